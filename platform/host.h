@@ -1,0 +1,46 @@
+// Host: what the desktop platform gives the program - modal message boxes, ending the program,
+// letting pending window events run, and the clocks. The console uses the Qt host (ui/qt_host.h);
+// tests use RecordingHost. Called from the window thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/date_time.h"
+
+namespace taliv {
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+// Answers keep the old numeric values (Retry = 4, Cancel = 2), which callers return as results.
+enum class MsgAnswer : int16_t { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Shows a modal box and returns the button pressed. An empty title means the program's title.
+    // Every box's text is also written to standard error. Without a screen no box is shown and
+    // the default button answers (the first one; Cancel for Retry/Cancel).
+    virtual MsgAnswer messageBox(const std::string& text, MsgIcon icon,
+                                 MsgButtons buttons = MsgButtons::OK,
+                                 const std::string& title = {}) = 0;
+    // Ends the program at once (the old `End`): nothing after the call runs.
+    [[noreturn]] virtual void endProgram(int exitCode = 0) = 0;
+    // Lets pending window events (timer ticks, clicks) run once (the old DoEvents).
+    virtual void pumpEvents() = 0;
+    // Blocks the window thread (the old Sleep).
+    virtual void sleepMs(int milliseconds) = 0;
+    // A clock that never jumps (elapsed-time limits).
+    virtual std::chrono::steady_clock::time_point monotonicNow() = 0;
+    // The local wall-clock date and time (today's date for promotions, temporary codes).
+    virtual DateTime localNow() = 0;
+    // The program's title, used for boxes without a title of their own.
+    virtual std::string programTitle() = 0;
+};
+
+// The default box answer when no one can click: the first button, Cancel for Retry/Cancel.
+MsgAnswer defaultAnswer(MsgButtons buttons);
+
+}  // namespace taliv
