@@ -1,0 +1,26 @@
+// What the administration commands need of the console window: the selected terminal, the
+// roster timer they pause, the log panel, the link library, the host and the program file's
+// folder. The console window implements it; tests implement it over a fake console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/link_library.h"
+#include "platform/host.h"
+
+namespace taliv {
+
+class ConsoleAccess {
+public:
+    virtual ~ConsoleAccess() = default;
+    virtual int16_t TerminalSelecionado() const = 0;  // 0 = none
+    virtual void PararTimer1() = 0;                   // roster timer
+    virtual void IniciarTimer1() = 0;
+    virtual void AdicionarLinhaLog(const std::string& line) = 0;  // log panel convention
+    virtual const LinkLibrary& Link() = 0;  // loads the library on first use
+    virtual Host& host() = 0;
+    virtual std::string PastaDoExecutavel() const = 0;  // folder of the program file, no trailing separator
+};
+
+}  // namespace taliv
