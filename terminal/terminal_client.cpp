@@ -67,7 +67,7 @@ int TerminalClient::run() {
     heartbeat();
     signals_.async_wait([this](std::error_code ec, int) {
         if (!ec)
-            finish(0);
+            finishGracefully(0);
     });
     if (options_.readStdin)
         startStdinReader();
@@ -83,7 +83,15 @@ void TerminalClient::readMore() {
         if (finished_)
             return;
         if (ec) {
-            finish(1, "connection closed by the server");
+            if (closing_) {
+                finish(exitCode_);
+            } else {
+                finish(1, "connection closed by the server");
+            }
+            return;
+        }
+        if (closing_) {
+            readMore();
             return;
         }
         std::span<const std::uint8_t> bytes(readBuffer_.data(), n);
@@ -103,6 +111,8 @@ void TerminalClient::readMore() {
 }
 
 void TerminalClient::send(std::vector<std::uint8_t> frame) {
+    if (closing_ || finished_)
+        return;
     writes_.push_back(std::move(frame));
     lastSent_ = std::chrono::steady_clock::now();
     if (!writing_)
@@ -112,6 +122,8 @@ void TerminalClient::send(std::vector<std::uint8_t> frame) {
 void TerminalClient::writeNext() {
     if (writes_.empty() || finished_) {
         writing_ = false;
+        if (closing_ && !finished_)
+            halfClose();
         return;
     }
     writing_ = true;
@@ -188,7 +200,28 @@ void TerminalClient::maybeFinish() {
     lingerTimer_.expires_after(std::chrono::milliseconds(options_.lingerMs));
     lingerTimer_.async_wait([this](std::error_code ec) {
         if (!ec)
-            finish(0);
+            finishGracefully(0);
+    });
+}
+
+void TerminalClient::finishGracefully(int code) {
+    if (closing_ || finished_)
+        return;
+    closing_ = true;
+    exitCode_ = code;
+    scanTimer_.cancel();
+    heartbeatTimer_.cancel();
+    if (!writing_)
+        halfClose();
+}
+
+void TerminalClient::halfClose() {
+    std::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    closeTimer_.expires_after(std::chrono::seconds(1));
+    closeTimer_.async_wait([this](std::error_code ec) {
+        if (!ec)
+            finish(exitCode_);
     });
 }
 
@@ -203,6 +236,7 @@ void TerminalClient::finish(int code, const std::string& message) {
     scanTimer_.cancel();
     lingerTimer_.cancel();
     heartbeatTimer_.cancel();
+    closeTimer_.cancel();
     signals_.cancel(ignored);
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);

@@ -33,7 +33,11 @@ class TerminalClient {
     void startStdinReader();
     void heartbeat();
     void maybeFinish();
+    // Ends the program: a graceful end first sends what is queued, then closes its half of the
+    // link and waits (briefly) for the server to close the other, so nothing sent is lost.
+    void finishGracefully(int code);
     void finish(int code, const std::string& message = {});
+    void halfClose();
 
     const TerminalOptions& options_;
     TerminalDevice& device_;
@@ -42,6 +46,7 @@ class TerminalClient {
     asio::steady_timer scanTimer_{io_};
     asio::steady_timer lingerTimer_{io_};
     asio::steady_timer heartbeatTimer_{io_};
+    asio::steady_timer closeTimer_{io_};
     asio::signal_set signals_{io_, SIGTERM, SIGINT};
     sc504::protocol::FrameDecoder decoder_{sc504::protocol::Direction::ToTerminal};
     std::array<std::uint8_t, 4096> readBuffer_{};
@@ -51,6 +56,7 @@ class TerminalClient {
     std::size_t nextScan_ = 0;
     bool stdinDone_ = true;
     bool lingering_ = false;
+    bool closing_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 };
