@@ -59,8 +59,32 @@ bool TerminalClient::connect() {
 }
 
 int TerminalClient::run() {
-    if (!connect())
-        return 2;
+    if (!start())
+        return exitCode_;
+    io_.run();
+    return exitCode_;
+}
+
+bool TerminalClient::poll() {
+    io_.poll();
+    return !finished_;
+}
+
+void TerminalClient::scanNow(const std::string& utf8Code) {
+    if (!closing_ && !finished_)
+        sendScan(utf8Code);
+}
+
+void TerminalClient::stop() {
+    finishGracefully(0);
+}
+
+bool TerminalClient::start() {
+    if (!connect()) {
+        exitCode_ = 2;
+        finished_ = true;
+        return false;
+    }
     std::cerr << "tc506m-terminal: connected to " << options_.host << ":" << options_.port << "\n";
     send(protocol::encodeHello());
     readMore();
@@ -74,8 +98,7 @@ int TerminalClient::run() {
     if (!options_.scans.empty())
         scheduleScan(std::chrono::milliseconds(0));
     maybeFinish();
-    io_.run();
-    return exitCode_;
+    return true;
 }
 
 void TerminalClient::readMore() {

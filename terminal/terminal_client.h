@@ -23,6 +23,13 @@ class TerminalClient {
     // Runs until the work is done (exit code 0), SIGTERM/SIGINT (0) or a failure (non-zero).
     int run();
 
+    // The same, driven by a window's event loop: start(), then poll() until it returns false.
+    bool start();  // false when the connection failed (exitCode() tells)
+    bool poll();   // runs what is ready; false once the terminal has finished
+    void scanNow(const std::string& utf8Code);
+    void stop();  // like SIGTERM
+    int exitCode() const { return exitCode_; }
+
   private:
     bool connect();
     void readMore();

@@ -241,6 +241,18 @@ TEST_F(TerminalLinkTest, PlaylistsAreSavedThenSent) {
     EXPECT_EQ(content.str(), lines);
 }
 
+TEST_F(TerminalLinkTest, WindowModeScansAndEndsLikeTheCommandLine) {
+    TerminalProcess t({"--server", server(), "--gui", "--scan", "42", "--linger-ms", "3000"});
+    std::int32_t id = 0, ignored = 0;
+    std::uint8_t buffer[SC504_SERIAL_SIZE];
+    ASSERT_TRUE(waitFor([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; }));
+    EXPECT_STREQ(reinterpret_cast<const char*>(buffer), "42");
+    ASSERT_EQ(ClearDisplay(1, 256), 1);
+    EXPECT_EQ(t.readLine(), "CLEAR 256");
+    t.terminate();
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
 TEST(TerminalCommandLine, ReportsAConnectionFailure) {
     TerminalProcess t({"--server", "127.0.0.1:1", "--scan", "1"});
     const auto code = t.waitExit();
