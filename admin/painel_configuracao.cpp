@@ -25,6 +25,7 @@ QSlider* CriarSlider(const char* nome, QWidget* pai) {
     slider->setRange(0, 100);
     slider->setPageStep(5);
     slider->setSingleStep(1);
+    slider->setMinimumWidth(120);
     return slider;
 }
 
@@ -43,6 +44,7 @@ int32_t ValorMarcado(const QCheckBox* box) {
 PainelConfiguracao::PainelConfiguracao(ConsoleAccess& console, QWidget* parent)
     : QWidget(parent), console_(console) {
     auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(CriarQuadroConfiguracoes());
     layout->addWidget(CriarComandosMidia());
     layout->addStretch();
@@ -63,20 +65,20 @@ QWidget* PainelConfiguracao::CriarQuadroConfiguracoes() {
     checked_audio_habilitado_ =
         CriarCheckBox("checked_audio_habilitado", "ÁUDIO HABILITADO", quadro);
     grade->addWidget(checked_sensor_habilitado_, 0, 0);
-    grade->addWidget(checked_sensor_ativado_, 0, 1);
-    grade->addWidget(checked_audio_habilitado_, 0, 2);
+    grade->addWidget(checked_sensor_ativado_, 1, 0);
+    grade->addWidget(checked_audio_habilitado_, 2, 0);
 
     auto* labelVolume = new QLabel("VOLUME", quadro);
     labelVolume->setObjectName("label_volume");
     slider_volume_ = CriarSlider("slider_volume", quadro);
-    grade->addWidget(labelVolume, 1, 0);
-    grade->addWidget(slider_volume_, 1, 1, 1, 2);
+    grade->addWidget(labelVolume, 0, 1);
+    grade->addWidget(slider_volume_, 0, 2);
 
     auto* labelBrilho = new QLabel("BRILHO DO DISPLAY", quadro);
     labelBrilho->setObjectName("label_brilho");
     slider_brilho_ = CriarSlider("slider_brilho", quadro);
-    grade->addWidget(labelBrilho, 2, 0);
-    grade->addWidget(slider_brilho_, 2, 1, 1, 2);
+    grade->addWidget(labelBrilho, 1, 1);
+    grade->addWidget(slider_brilho_, 1, 2);
 
     auto* receber = new QPushButton(QString::fromUtf8("RECEBER CONFIGURAÇÃO"), quadro);
     receber->setObjectName("button_receber_confiuracao");
@@ -153,6 +155,9 @@ void PainelConfiguracao::AlternarComandosMidia() {
     const bool mostrar = comandosMidia_.front()->isHidden();
     for (QWidget* comando : comandosMidia_)
         comando->setVisible(mostrar);
+    // Placed freely in the console's tab, the panel follows the size of its contents itself.
+    if (parentWidget() == nullptr || parentWidget()->layout() == nullptr)
+        adjustSize();
 }
 
 }  // namespace taliv

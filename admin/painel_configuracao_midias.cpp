@@ -41,7 +41,10 @@ QWidget* PainelConfiguracao::CriarComandosMidia() {
 
     grade->addWidget(botao("button_listar_midias", "LISTAR MÍDIAS DO TERMINAL",
                            &PainelConfiguracao::button_listar_midias_Click),
-                     0, 0, 1, 2);
+                     0, 0);
+    grade->addWidget(botao("button_limpar_mem_interna", "LIMPAR MEMÓRIA INTERNA",
+                           &PainelConfiguracao::button_limpar_mem_interna_Click),
+                     0, 1);
     text_midia_mem_interna_ = texto("text_midia_mem_interna");
     grade->addWidget(text_midia_mem_interna_, 1, 0);
     grade->addWidget(botao("button_enviar_mem_interna", "ENVIAR MÍDIA MEM. INTERNA",
@@ -57,15 +60,12 @@ QWidget* PainelConfiguracao::CriarComandosMidia() {
     grade->addWidget(
         botao("button_deletar_midia", "DELETAR", &PainelConfiguracao::button_deletar_midia_Click),
         3, 1);
-    grade->addWidget(botao("button_limpar_mem_interna", "LIMPAR MEMÓRIA INTERNA",
-                           &PainelConfiguracao::button_limpar_mem_interna_Click),
-                     4, 0, 1, 2);
     grade->addWidget(botao("Abrir_Tela_Midia", "PLAYLIST SLIDE SHOW",
                            &PainelConfiguracao::Abrir_Tela_Midia_Click),
-                     5, 0);
+                     4, 0);
     grade->addWidget(botao("Abrir_Tela_Sensor", "PLAYLIST INTERRUPÇÃO",
                            &PainelConfiguracao::Abrir_Tela_Sensor_Click),
-                     5, 1);
+                     4, 1);
     return area;
 }
 
