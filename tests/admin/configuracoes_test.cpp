@@ -14,14 +14,18 @@ using Nomes = std::vector<std::string>;
 class Configuracoes : public PainelTeste {};
 
 TEST_F(Configuracoes, FrameHoldsTheSettingsControls) {
-    EXPECT_EQ(Achar<QGroupBox>("frame_configuracoes")->title(), "CONFIGURAÇÕES");
-    EXPECT_EQ(Achar<QCheckBox>("checked_sensor_habilitado")->text(), "SENSOR HABILITADO");
-    EXPECT_EQ(Achar<QCheckBox>("checked_sensor_ativado")->text(), "SENSOR ATIVADO");
-    EXPECT_EQ(Achar<QCheckBox>("checked_audio_habilitado")->text(), "ÁUDIO HABILITADO");
-    EXPECT_EQ(Achar<QPushButton>("button_receber_confiuracao")->text(), "RECEBER CONFIGURAÇÃO");
-    EXPECT_EQ(Achar<QPushButton>("button_enviar_configuracao")->text(), "ENVIAR CONFIGURAÇÃO");
-    EXPECT_EQ(Achar<QLabel>("label_volume")->text(), "VOLUME");
-    EXPECT_EQ(Achar<QLabel>("label_brilho")->text(), "BRILHO DO DISPLAY");
+    EXPECT_EQ(Achar<QGroupBox>("frame_configuracoes")->title().toStdString(), "CONFIGURAÇÕES");
+    EXPECT_EQ(Achar<QCheckBox>("checked_sensor_habilitado")->text().toStdString(),
+              "SENSOR HABILITADO");
+    EXPECT_EQ(Achar<QCheckBox>("checked_sensor_ativado")->text().toStdString(), "SENSOR ATIVADO");
+    EXPECT_EQ(Achar<QCheckBox>("checked_audio_habilitado")->text().toStdString(),
+              "ÁUDIO HABILITADO");
+    EXPECT_EQ(Achar<QPushButton>("button_receber_confiuracao")->text().toStdString(),
+              "RECEBER CONFIGURAÇÃO");
+    EXPECT_EQ(Achar<QPushButton>("button_enviar_configuracao")->text().toStdString(),
+              "ENVIAR CONFIGURAÇÃO");
+    EXPECT_EQ(Achar<QLabel>("label_volume")->text().toStdString(), "VOLUME");
+    EXPECT_EQ(Achar<QLabel>("label_brilho")->text().toStdString(), "BRILHO DO DISPLAY");
     for (const char* nome : {"slider_volume", "slider_brilho"}) {
         auto* s = Achar<QSlider>(nome);
         EXPECT_EQ(s->orientation(), Qt::Horizontal) << nome;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -63,6 +64,8 @@ class FakeConsole : public ConsoleAccess {
     void PararTimer1() override {
         link_.Registrar({"PararTimer1"});
         timer1Ativo = false;
+        if (aoPararTimer1)
+            aoPararTimer1();
     }
     void IniciarTimer1() override {
         link_.Registrar({"IniciarTimer1"});
@@ -77,6 +80,7 @@ class FakeConsole : public ConsoleAccess {
     bool timer1Ativo = true;
     std::vector<std::string> log;
     std::string pasta = "/opt/taliv/bin";
+    std::function<void()> aoPararTimer1;
     RecordingHost hostGravador;
 
   private:

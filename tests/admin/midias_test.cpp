@@ -166,7 +166,10 @@ TEST_F(Midias, ShowDeleteAndClearPauseTheRosterAroundOneCall) {
 
 TEST_F(Midias, ShowMarksTheDisplayAsAskedForGood) {
     EXPECT_FALSE(painel.ExibicaoPedida());
+    bool marcadaAntesDaPausa = false;
+    console.aoPararTimer1 = [&] { marcadaAntesDaPausa = painel.ExibicaoPedida(); };
     Clicar("button_exibir_midia");
+    EXPECT_TRUE(marcadaAntesDaPausa);
     EXPECT_TRUE(painel.ExibicaoPedida());
     Clicar("button_exibir_midia");
     Clicar("button_limpar_mem_interna");

@@ -98,7 +98,7 @@ TEST_F(Playlist, OpenersShowTheEditorsWithoutATerminalAndReuseAnOpenOne) {
         EXPECT_FALSE(janela->windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_EQ(Achar<QLabel>("label_cabecalho", janela)->text().toStdString(),
                   "| CAMINHO DA MÍDIA | TEMPO DE EXIBIÇÃO | QUANTIDADE DE REPETIÇÃO |");
-        EXPECT_EQ(Achar<QPushButton>(m.botao, janela)->text(), "ENVIAR");
+        EXPECT_EQ(Achar<QPushButton>(m.botao, janela)->text().toStdString(), "ENVIAR");
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(Caixa(janela, m, i + 1)->text().toStdString(), m.textosIniciais[i]);
         }
@@ -107,7 +107,7 @@ TEST_F(Playlist, OpenersShowTheEditorsWithoutATerminalAndReuseAnOpenOne) {
         janela->hide();
         EXPECT_EQ(Abrir(m), janela) << "one window per editor";
         EXPECT_TRUE(janela->isVisible());
-        EXPECT_EQ(Caixa(janela, m, 3)->text(), "kept");
+        EXPECT_EQ(Caixa(janela, m, 3)->text().toStdString(), "kept");
     }
     EXPECT_TRUE(link.chamadas.empty());
     EXPECT_TRUE(Caixas().empty());
