@@ -8,7 +8,7 @@
 
 #include "admin/dados_playlist.h"
 #include "admin/pausa_timer1.h"
-#include "admin/texto_ansi.h"
+#include "platform/cp1252.h"
 
 namespace taliv {
 namespace {
@@ -87,7 +87,7 @@ void JanelaPlaylist::button_enviar_Click() {
 
     std::vector<std::string> caixas;
     for (const QLineEdit* caixa : caixas_)
-        caixas.push_back(Utf8ParaAnsi(caixa->text().toStdString()));
+        caixas.push_back(cp1252FromUtf8(caixa->text().toStdString()));
     const DadosPlaylist dados = MontarDadosPlaylist(caixas);
     if (!dados.Cabe()) {
         host.messageBox("A LINHA " + std::to_string(dados.linhaQueNaoCabe) +
@@ -99,8 +99,8 @@ void JanelaPlaylist::button_enviar_Click() {
     // The library writes the file from the save path; the terminal is sent the same file named
     // with a doubled separator, as it has always been given.
     const std::string pasta = console_.PastaDoExecutavel();
-    const std::string caminhoGravar = Utf8ParaAnsi(pasta + "\\" + modelo_.arquivo);
-    const std::string caminhoEnviar = Utf8ParaAnsi(pasta + "\\\\" + modelo_.arquivo);
+    const std::string caminhoGravar = cp1252FromUtf8(pasta + "\\" + modelo_.arquivo);
+    const std::string caminhoEnviar = cp1252FromUtf8(pasta + "\\\\" + modelo_.arquivo);
     const LinkLibrary& link = console_.Link();
     // A file that was not written is not sent: the terminal would get the previous playlist.
     const bool enviado =

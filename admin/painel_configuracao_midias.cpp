@@ -8,7 +8,7 @@
 #include "admin/lista_midias_scan.h"
 #include "admin/painel_configuracao.h"
 #include "admin/pausa_timer1.h"
-#include "admin/texto_ansi.h"
+#include "platform/cp1252.h"
 
 namespace taliv {
 namespace {
@@ -88,8 +88,8 @@ void PainelConfiguracao::button_enviar_mem_interna_Click() {
     PausaTimer1 pausa(console_);
     // The file comes from the program file's folder, not from the start-up folder.
     const std::string nome = text_midia_mem_interna_->text().toStdString();
-    const std::string local = Utf8ParaAnsi(console_.PastaDoExecutavel() + "\\" + nome);
-    const std::string noTerminal = Utf8ParaAnsi("INT_MEM\\" + nome);
+    const std::string local = cp1252FromUtf8(console_.PastaDoExecutavel() + "\\" + nome);
+    const std::string noTerminal = cp1252FromUtf8("INT_MEM\\" + nome);
     console_.Link().tc_sendfileStatus(console_.TerminalSelecionado(), local.c_str(),
                                       noTerminal.c_str(), 0);
 }
@@ -99,7 +99,7 @@ void PainelConfiguracao::button_exibir_midia_Click() {
         return;
     exibicaoPedida_ = true;
     PausaTimer1 pausa(console_);
-    const std::string caminho = Utf8ParaAnsi(text_midia_local_->text().toStdString());
+    const std::string caminho = cp1252FromUtf8(text_midia_local_->text().toStdString());
     console_.Link().tc_ShowLocalMedia(console_.TerminalSelecionado(), caminho.c_str());
 }
 
@@ -107,7 +107,7 @@ void PainelConfiguracao::button_deletar_midia_Click() {
     if (!TerminalEscolhido())
         return;
     PausaTimer1 pausa(console_);
-    const std::string caminho = Utf8ParaAnsi(text_deletar_midia_->text().toStdString());
+    const std::string caminho = cp1252FromUtf8(text_deletar_midia_->text().toStdString());
     console_.Link().tc_DeleteLocalMedia(console_.TerminalSelecionado(), caminho.c_str());
 }
 
@@ -125,7 +125,7 @@ void PainelConfiguracao::ListaMidias() {
     const auto entradas = EscanearListaMidias(std::span(dadosMidias.data(), kBytesListaExaminados));
     console_.AdicionarLinhaLog("LISTA DE MÍDIAS");
     for (const std::string& linha : LinhasListaMidias(entradas)) {
-        console_.AdicionarLinhaLog(AnsiParaUtf8(linha));
+        console_.AdicionarLinhaLog(utf8FromCp1252(linha));
     }
     console_.IniciarTimer1();
 }

@@ -7,7 +7,6 @@
 
 #include "admin/dados_playlist.h"
 #include "admin/lista_midias_scan.h"
-#include "admin/texto_ansi.h"
 
 namespace taliv {
 namespace {
@@ -134,13 +133,6 @@ TEST(DadosPlaylist, RefusesTheLineThatPassesTheEndOfTheBuffer) {
     EXPECT_EQ(MontarDadosPlaylist({std::string(8000, 'z')}).linhaQueNaoCabe, 1);
     // A long line after the first empty box is never collected, so it cannot overflow.
     EXPECT_TRUE(MontarDadosPlaylist({"a", "", std::string(9000, 'z')}).Cabe());
-}
-
-TEST(TextoAnsi, ConvertsBetweenUtf8AndWindows1252) {
-    EXPECT_EQ(Utf8ParaAnsi("ação É €"), "a\xE7\xE3o \xC9 \x80");
-    EXPECT_EQ(Utf8ParaAnsi("日"), "?");
-    EXPECT_EQ(AnsiParaUtf8("a\xE7\xE3o \xC9 \x80 \x93x\x94"), "ação É € “x”");
-    EXPECT_EQ(AnsiParaUtf8(Utf8ParaAnsi("MÍDIA_ÚNICA.bmp")), "MÍDIA_ÚNICA.bmp");
 }
 
 }  // namespace
