@@ -3,7 +3,7 @@
 #include <iostream>
 #include <thread>
 
-#include "cp1252.h"
+#include "platform/cp1252.h"
 
 namespace tc506m {
 
@@ -188,7 +188,7 @@ void TerminalClient::scheduleScan(std::chrono::milliseconds delay) {
 }
 
 void TerminalClient::sendScan(const std::string& utf8Code) {
-    std::string bytes = utf8ToCp1252(utf8Code);
+    std::string bytes = taliv::cp1252FromUtf8(utf8Code);
     if (bytes.size() > protocol::kMaxScanBytes)
         bytes.resize(protocol::kMaxScanBytes);
     send(protocol::encodeText(Kind::Scan, bytes));

@@ -1,11 +1,10 @@
 // The terminal's own pieces without a connection: its memory folder, the media list as the
-// console scans it, text encoding, and the device's answers to commands.
+// console scans it, and the device's answers to commands.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "cp1252.h"
 #include "media_memory.h"
 #include "terminal_device.h"
 #include "terminal_options.h"
@@ -108,24 +107,6 @@ TEST_F(MemoryTest, MediaListHoldsAtMost78EntriesAndSkipsNamesTooLongToList) {
     ASSERT_EQ(entries.size(), 78u);
     EXPECT_EQ(entries.front(), "INT_MEM\\m100.bmp");
     EXPECT_EQ(entries.back(), "INT_MEM\\m177.bmp");
-}
-
-TEST(Cp1252, DecodesAndEncodesTheAnsiCharacters) {
-    const struct {
-        std::string bytes;
-        std::string utf8;
-    } cases[] = {
-        {"Produto n\xE3o encontrado!", "Produto não encontrado!"},
-        {"\xC0GUA", "ÀGUA"},
-        {"R$ 1,99 \x80", "R$ 1,99 €"},
-        {"\x93ok\x94", "\u201Cok\u201D"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(cp1252ToUtf8(c.bytes), c.utf8) << c.utf8;
-        EXPECT_EQ(utf8ToCp1252(c.utf8), c.bytes) << c.utf8;
-    }
-    EXPECT_EQ(utf8ToCp1252("日本"), "??");
-    EXPECT_EQ(cp1252ToUtf8("\x81"), "\uFFFD");
 }
 
 TEST(TerminalDeviceTest, FileTransferMustMatchItsAnnouncedSize) {
