@@ -260,6 +260,25 @@ TEST_F(AberturaTest, SqlServerLockFileWithoutCopyEndsWith3024OnTheCopy) {
     EXPECT_EQ(texto.find("quintajo"), std::string::npos);
 }
 
+TEST_F(AberturaTest, ForcedLocalCopyIsOpenedWithoutCopying) {
+    criarBancoSqlServer();
+    std::filesystem::create_directories(pastaCopia());
+    criarBancoSqlServer(pastaCopia() + "TALIV.MDB");
+    {
+        auto copia = motor.OpenDatabase(pastaCopia() + "TALIV.MDB", false, false, kConexao);
+        copia->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
+    }
+    responderConfiguracao();
+    Camada_BaseDados& camada = novaCamada();
+    camada.BASE_Definir("\\servidor\\dados\\TALIV.MDB", kConexao, false, true, false, false, false,
+                        true);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(camada.BancoDados_Local, pastaCopia() + "TALIV.MDB");
+    EXPECT_TRUE(camada.Existe_Tabela("MARCA"));
+    EXPECT_EQ(camada.TipoBancoDados, 1);
+    EXPECT_EQ(camada.vBancoOriginal_Conexao, "");  // the shared file's data were not recorded
+}
+
 TEST_F(AberturaTest, FormerPasswordIsReplaced) {
     criarBanco("TALIV.MDB", {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))"},
                "gustrela");

@@ -208,6 +208,7 @@ TEST_F(ConsultasTest, SqlServerDriverErrorIsShownWithTheFirstDriverEntry) {
               0u)
         << texto;
     EXPECT_NE(texto.find(")(1105-"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("segredo"), std::string::npos);
     EXPECT_EQ(camada.RegistrosAfetados, 0);
 }
 
@@ -231,6 +232,7 @@ TEST_F(ConsultasTest, SqlServerLostConnectionEndsTheProgram) {
     EXPECT_NE(texto.find("Não foi possível se conectar ao SQL Server."), std::string::npos)
         << texto;
     EXPECT_EQ(texto.find("A movimentação não foi efetuada"), std::string::npos);
+    EXPECT_EQ(texto.find("segredo"), std::string::npos);
     const std::string fim = "\r\n\r\nO programa será encerrado!";
     EXPECT_EQ(texto.substr(texto.size() - fim.size()), fim);
 }
