@@ -1,0 +1,70 @@
+#include "tools/demo_database.h"
+
+#include <ostream>
+
+#include "db/engine/database.h"
+
+namespace taliv::tools {
+
+namespace {
+
+std::string produto(const std::string& valores) {
+    return "INSERT INTO tabela_pro (codigo, Descricao, Descricao_reduzida, Unidade, Preco_venda, "
+           "grade, Num_Grade, TAPETES, Serie, inicio_promocao, final_promocao, DiasPromocao, "
+           "preco_promocao) VALUES (" +
+           valores + ")";
+}
+
+std::string barras(const std::string& valores) {
+    return "INSERT INTO tabela_codigo (BARRAS, Codigo, Cor, Tamanho, Quantidade, Preco_venda) "
+           "VALUES (" +
+           valores + ")";
+}
+
+}  // namespace
+
+const std::vector<std::string>& linhasDemo() {
+    static const std::vector<std::string> linhas = {
+        // Scale barcodes on: 2, four product digits, seven price digits, check digit.
+        "UPDATE tabela_config SET DigitosInicio = 2, DigitosCodigo = 4, DigitosPreco = 7",
+        "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9009, 0, 1)",
+
+        produto("'1001', 'ARROZ AGULHINHA TIPO 1 PACOTE 5KG', 'ARROZ TIPO 1 5KG', 'UN', 27.9, 0, "
+                "NULL, 0, 0, NULL, NULL, NULL, NULL"),
+        produto("'1002', 'LEITE INTEGRAL UHT 1L', 'LEITE INTEGRAL 1L', 'UN', 4.99, 0, NULL, 0, 0, "
+                "NULL, NULL, NULL, NULL"),
+        produto("'2001', 'CAFE TORRADO E MOIDO 500G', 'CAFE TORRADO 500G', 'UN', 18.9, 0, NULL, 0, "
+                "0, '2000-01-01', '2099-12-31', '0111110', 15.9"),
+        produto("'3001', 'TOALHA DE BANHO GIGANTE 100% ALGODAO EGIPCIO', NULL, 'UN', 89.9, 0, "
+                "NULL, 0, 0, NULL, NULL, NULL, NULL"),
+        produto("'123', 'CAMISA POLO MASCULINA', 'CAMISA POLO', 'UN', 49.9, 1, 1, 0, 0, NULL, "
+                "NULL, NULL, NULL"),
+        produto("'TAP', 'TAPETE SALA', NULL, 'M2', 89.9, 0, NULL, 1, 0, NULL, NULL, NULL, NULL"),
+        produto("'SER', 'RELOGIO DIGITAL', NULL, 'UN', 120, 0, NULL, 0, 1, NULL, NULL, NULL, NULL"),
+        produto("'0042', 'QUEIJO MINAS FRESCAL', 'QUEIJO MINAS KG', 'KG', 39.9, 0, NULL, 0, 0, "
+                "NULL, NULL, NULL, NULL"),
+
+        barras("'7891000053508', '1002', NULL, NULL, 1, NULL"),
+        barras("'17891000053505', '1002', NULL, NULL, 12, 30"),
+        barras("'7890000123002', '123', '002', 'G', NULL, NULL"),
+
+        "INSERT INTO tabela_cor (codigo, Nome) VALUES ('001', 'AZUL')",
+        "INSERT INTO tabela_cor (codigo, Nome) VALUES ('002', 'PRETO')",
+        "INSERT INTO tabela_cor (codigo, Nome) VALUES ('003', ' SC')",
+        "INSERT INTO tabela_grade (codigo, Descricao, Tamanho1, Tamanho2, Tamanho3, Tamanho4, "
+        "Tamanho5) VALUES (1, 'ADULTO', 'P', 'M', 'G', 'GG', 'U')",
+        "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('123', 'M', "
+        "'001', 59.9)",
+
+        "INSERT INTO TABELA_TABPRECO (CODTABPRE, DescTabPre) VALUES (1, 'Balcão')",
+        "INSERT INTO TABELA_PRECOS (CODPRO, CODTABPRE, PRECO) VALUES ('1001', 1, 25.5)",
+    };
+    return linhas;
+}
+
+void inserirDadosDemo(dao::Database& db) {
+    for (const std::string& sql : linhasDemo())
+        db.Execute(sql, dao::dbFailOnError);
+}
+
+}  // namespace taliv::tools
