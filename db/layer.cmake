@@ -9,6 +9,8 @@ add_library(taliv_db STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Dialeto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Edicao.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Erros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instancia_global.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/verificacao_banco.cpp
 )
 target_include_directories(taliv_db PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(taliv_db PUBLIC taliv_db_engine taliv_platform)
