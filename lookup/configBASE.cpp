@@ -1,5 +1,7 @@
 #include "lookup/configBASE.h"
 
+#include <optional>
+
 #include "db/Camada_BaseDados.h"
 #include "lookup/leitura.h"
 #include "lookup/mod_Cust_Modulo.h"
@@ -22,16 +24,27 @@ void ignorandoErros(Passo&& passo) {
 }  // namespace
 
 configBASE::configBASE(ValoresLookup& valores) : valores_(valores) {
-    Registros config;
+    // The row set of tabela_config is read right away and closed, so that no read stays open on
+    // the second connection while the switch question may write through the first one.
+    bool semLinha = true;
+    std::optional<Variant> inicio, codigo, preco;
     ignorandoErros([&] {
         AbrirConfiguracao();
-        config = consultar(*base_, "SELECT * FROM tabela_config", false);
+        Registros config = consultar(*base_, "SELECT * FROM tabela_config", false);
+        struct Fechar {
+            Registros& rs;
+            ~Fechar() {
+                ignorandoErros([&] { fechar(rs); });
+            }
+        } fecharAoSair{config};
+        semLinha = !temLinha(config);
+        ignorandoErros([&] { inicio = valor(config, "DigitosInicio"); });
+        ignorandoErros([&] { codigo = valor(config, "DigitosCodigo"); });
+        ignorandoErros([&] { preco = valor(config, "DigitosPreco"); });
     });
     // An empty table, or a failed read: the defaults row. It takes effect from the next run.
     ignorandoErros([&] {
-        if (config && temLinha(config))
-            return;
-        if (!base_)
+        if (!semLinha || !base_)
             return;
         base_->EDITAR_CampoValor("digitosinicio", 2, 1);
         base_->EDITAR_CampoValor("digitoscodigo", 4, 1);
@@ -39,20 +52,20 @@ configBASE::configBASE(ValoresLookup& valores) : valores_(valores) {
         base_->EDITAR_Executar_INSERT("tabela_config", true, false, false);
     });
     ignorandoErros([&] { Balanca = fTemPermissao(valores_, 9009, 0, false, false); });
+    // A digit setting that could not be read (no row, no such column) stays 0.
     ignorandoErros([&] {
-        const Variant v = valor(config, "DigitosInicio");
-        DigitoInicial = v.isNull() ? int16_t{2} : v.toInt16();
+        if (inicio)
+            DigitoInicial = inicio->isNull() ? int16_t{2} : inicio->toInt16();
     });
     ignorandoErros([&] {
-        const Variant v = valor(config, "DigitosCodigo");
-        DigitosCodigo = v.isNull() ? int16_t{0} : v.toInt16();
+        if (codigo)
+            DigitosCodigo = codigo->isNull() ? int16_t{0} : codigo->toInt16();
     });
     ignorandoErros([&] {
-        const Variant v = valor(config, "DigitosPreco");
-        DigitosPreco = v.isNull() ? int16_t{0} : v.toInt16();
+        if (preco)
+            DigitosPreco = preco->isNull() ? int16_t{0} : preco->toInt16();
     });
     ignorandoErros([&] { Pode_Usar_BOX_v11 = fPodeUsarBox(); });
-    ignorandoErros([&] { fechar(config); });
     base_.reset();
 }
 

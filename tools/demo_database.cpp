@@ -44,7 +44,7 @@ const std::vector<std::string>& linhasDemo() {
         produto("'0042', 'QUEIJO MINAS FRESCAL', 'QUEIJO MINAS KG', 'KG', 39.9, 0, NULL, 0, 0, "
                 "NULL, NULL, NULL, NULL"),
 
-        barras("'7891000053508', '1002', NULL, NULL, 1, NULL"),
+        barras("'7891000053508', '1002', NULL, NULL, NULL, NULL"),
         barras("'17891000053505', '1002', NULL, NULL, 12, 30"),
         barras("'7890000123002', '123', '002', 'G', NULL, NULL"),
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "db/engine/engine.h"
-#include "tools/taliv_db_schema.h"
 
+namespace taliv {
+#include "/tmp/lk-schema.inc"
+}
 namespace taliv::lookup::teste {
 
 namespace {
@@ -37,6 +39,7 @@ std::string produto(const std::string& valores) {
 
 std::vector<std::string> linhasFixture() {
     return {
+        "DELETE FROM tabela_config",
         "INSERT INTO tabela_config (MINHA_UN, VERSAO, DigitosInicio, DigitosCodigo, DigitosPreco) "
         "VALUES (1, '10.04.0002', 2, 4, 7)",
         "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9009, 0, 1)",
@@ -138,8 +141,16 @@ DateTime segunda14() {
     return DateTime::fromParts(2026, 12, 14, 10, 30, 0);
 }
 
+// A folder in memory when the system has one: the file is the same, without waiting for the disk.
+static std::filesystem::path pastaTemporaria() {
+    std::error_code erro;
+    if (std::filesystem::is_directory("/dev/shm", erro))
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 BaseFixture::BaseFixture() {
-    pasta = std::filesystem::temp_directory_path() /
+    pasta = pastaTemporaria() /
             ("taliv-lookup-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
@@ -156,18 +167,25 @@ BaseFixture::BaseFixture() {
 
 BaseFixture::~BaseFixture() {
     base.reset();
+    arranjo_.reset();
     std::error_code ignorado;
     std::filesystem::remove_all(pasta, ignorado);
 }
 
+dao::Database& BaseFixture::arranjo() {
+    if (!arranjo_) {
+        arranjo_ =
+            dao::DBEngine().OpenDatabase(arquivo, false, false, std::string(";pwd=") + kSenha);
+    }
+    return *arranjo_;
+}
+
 void BaseFixture::executar(const std::string& sql) {
-    auto db = dao::DBEngine().OpenDatabase(arquivo, false, false, std::string(";pwd=") + kSenha);
-    db->Execute(sql, dao::dbFailOnError);
+    arranjo().Execute(sql, dao::dbFailOnError);
 }
 
 std::string BaseFixture::consultarTexto(const std::string& sql) {
-    auto db = dao::DBEngine().OpenDatabase(arquivo, false, false, std::string(";pwd=") + kSenha);
-    auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+    auto rs = arranjo().OpenRecordset(sql, dao::dbOpenSnapshot);
     std::string texto = rs->Eof() ? std::string() : rs->Fields(0).Value().textOrEmpty();
     rs->Close();
     return texto;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/Camada_BaseDados.h"
+#include "db/engine/database.h"
 #include "lookup/valores_lookup.h"
 #include "platform/recording_host.h"
 
@@ -33,6 +34,10 @@ class BaseFixture {
     std::string arquivo;
     RecordingHost host;
     std::unique_ptr<Camada_BaseDados> base;
+
+  private:
+    dao::Database& arranjo();
+    std::unique_ptr<dao::Database> arranjo_;  // the fixture's own connection
 };
 
 }  // namespace taliv::lookup::teste

@@ -13,17 +13,24 @@ namespace {
 
 const std::optional<std::string> kNaoAchou;
 
+// A day of the scan (kept as numbers: the table is built before any date routine may run).
+struct Dia {
+    int dia, mes, ano;
+    DateTime data() const { return DateTime::fromParts(ano, mes, dia, 9, 0, 0); }
+};
+constexpr Dia kSegunda14{14, 12, 2026};
+
 struct Caso {
     const char* codigo;
     std::optional<std::string> descricao;  // nullopt: not found
     std::string preco;
-    DateTime hoje = segunda14();
+    Dia hoje = kSegunda14;
     bool caixa = false;   // installation designated for box barcodes
     bool balcao = false;  // installation designated for counter prices
 };
 
-DateTime dia(int d, int mes = 12, int ano = 2026) {
-    return DateTime::fromParts(ano, mes, d, 9, 0, 0);
+constexpr Dia dia(int d, int mes = 12, int ano = 2026) {
+    return Dia{d, mes, ano};
 }
 
 class BuscaProdutoTest : public ::testing::Test {
@@ -65,9 +72,9 @@ const Caso kCasos[] = {
     {"SER1", "RELOGIO DIGITAL", "R$ 120,00 / UN"},            // short code, serial rule still runs
     // Registered barcodes.
     {"7891000200200", "LEITE INTEGRAL 1L", "R$ 4,99 / UN"},
-    {"7891000200200", "LEITE INTEGRAL 1L ( x 12 )", "R$ 30,00 / UN", segunda14(), true},
-    {"7891000200217", "LEITE INTEGRAL 1L ( x 1,500 )", "R$ 4,99 / UN", segunda14(), true},
-    {"7890000123001", "CAMISA POLO AZUL M", "R$ 55,00 / UN", segunda14(), true},
+    {"7891000200200", "LEITE INTEGRAL 1L ( x 12 )", "R$ 30,00 / UN", kSegunda14, true},
+    {"7891000200217", "LEITE INTEGRAL 1L ( x 1,500 )", "R$ 4,99 / UN", kSegunda14, true},
+    {"7890000123001", "CAMISA POLO AZUL M", "R$ 55,00 / UN", kSegunda14, true},
     {" 7891000300300", "ARROZ 5KG", "R$ 27,90 / UN"},         // stored with its leading blank
     {"7891000300300", kNaoAchou, ""},
     {"7890000123999", "CAMISA POLO AZUL GG'", "R$ 99,00 / UN"},  // size with a quote
@@ -94,10 +101,10 @@ const Caso kCasos[] = {
     {"G6001M", "SAIA PLISSADA AZUL M", "R$ 40,00 / UN", dia(14)},  // promotion without price
     {"G6001M", "SAIA PLISSADA AZUL M", "R$ 45,00 / UN", dia(4, 1, 2027)},
     // Counter prices ("Balcão" stored as "balcão").
-    {"1001", "ARROZ 5KG", "R$ 25,50 / UN", segunda14(), false, true},
+    {"1001", "ARROZ 5KG", "R$ 25,50 / UN", kSegunda14, false, true},
     {"P1", "PROMO HOJE", "R$ 10,00 / UN", dia(14), false, true},   // Balcão price 0, no promotion
-    {"ABC", "AMACIANTE ABC 2L", "R$ 12,50 / UN", segunda14(), false, true},  // NULL price
-    {"123001M", "CAMISA POLO AZUL M", "R$ 50,00 / UN", segunda14(), false, true},
+    {"ABC", "AMACIANTE ABC 2L", "R$ 12,50 / UN", kSegunda14, false, true},  // NULL price
+    {"123001M", "CAMISA POLO AZUL M", "R$ 50,00 / UN", kSegunda14, false, true},
     // Unknown codes, and codes that try to leave their quotes.
     {"9999", kNaoAchou, ""},
     {"", kNaoAchou, ""},
@@ -115,8 +122,8 @@ TEST_F(BuscaProdutoTest, ScannedCodesGiveTheirTexts) {
     const std::string produtos = fixture.consultarTexto("SELECT COUNT(*) FROM tabela_pro");
     for (const Caso& caso : kCasos) {
         SCOPED_TRACE(std::string("code [") + caso.codigo + "]" + (caso.caixa ? " box" : "") +
-                     (caso.balcao ? " counter" : "") + " on " + caso.hoje.toIso());
-        fixture.host.now = caso.hoje;
+                     (caso.balcao ? " counter" : "") + " on " + caso.hoje.data().toIso());
+        fixture.host.now = caso.hoje.data();
         auto valores = fixture.valores(caso.caixa, caso.balcao);
         std::string descricao = "antes", preco = "antes";
         const bool achou = BuscarProduto(*valores, caso.codigo, descricao, preco);

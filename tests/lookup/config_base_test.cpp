@@ -71,9 +71,10 @@ TEST(ConfigBaseTest, MissingSwitchIsCreatedOff) {
         "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9010, 0, 1)");
     auto valores = fixture.valores();
     EXPECT_FALSE(configPadrao(*valores).Balanca);
-    EXPECT_EQ(fixture.consultarTexto(
-                  "SELECT HABILITADO FROM TABELA_HABILITA WHERE CODIGO = 9009 AND FUNCIONARIO = 0"),
-              "0");
+    EXPECT_EQ(
+        fixture.consultarTexto(
+            "SELECT 0 + HABILITADO FROM TABELA_HABILITA WHERE CODIGO = 9009 AND FUNCIONARIO = 0"),
+        "0");
 }
 
 TEST(ConfigBaseTest, BoxBarcodesNeedBothColumns) {

@@ -42,9 +42,10 @@ TEST_F(PermissoesTest, EmployeeMinusOneHasEverySwitch) {
 
 TEST_F(PermissoesTest, MissingSwitchIsInsertedOnceThenAnsweredFromTheCache) {
     EXPECT_TRUE(permissoes.Permissoes(200, 7, false, true));
-    EXPECT_EQ(fixture.consultarTexto(
-                  "SELECT HABILITADO FROM TABELA_HABILITA WHERE CODIGO = 200 AND FUNCIONARIO = 7"),
-              "1");
+    EXPECT_EQ(
+        fixture.consultarTexto(
+            "SELECT 0 + HABILITADO FROM TABELA_HABILITA WHERE CODIGO = 200 AND FUNCIONARIO = 7"),
+        "1");
     fixture.executar("DELETE FROM TABELA_HABILITA WHERE CODIGO = 200");
     EXPECT_TRUE(permissoes.Permissoes(200, 7, false, false));  // the cached row, no new insert
     EXPECT_EQ(contar("TABELA_HABILITA WHERE CODIGO = 200"), "0");
@@ -60,9 +61,10 @@ TEST_F(PermissoesTest, WriteModeSendsAnUpdateOnlyOnAChange) {
     EXPECT_EQ(contar("atualizacoes"), "0");
     EXPECT_FALSE(permissoes.Permissoes(100, 7, true, false));
     EXPECT_EQ(contar("atualizacoes"), "1");
-    EXPECT_EQ(fixture.consultarTexto(
-                  "SELECT HABILITADO FROM TABELA_HABILITA WHERE CODIGO = 100 AND FUNCIONARIO = 7"),
-              "0");
+    EXPECT_EQ(
+        fixture.consultarTexto(
+            "SELECT 0 + HABILITADO FROM TABELA_HABILITA WHERE CODIGO = 100 AND FUNCIONARIO = 7"),
+        "0");
     EXPECT_FALSE(permissoes.Permissoes(100, 7, false, true));
 }
 

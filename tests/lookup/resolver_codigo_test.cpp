@@ -91,6 +91,7 @@ TEST(ResolverCodigoBalancaTest, ReadsProductAndPriceFromTheCode) {
     EXPECT_EQ(achado->codigo, "0042");
     EXPECT_EQ(achado->preco, Money::fromTicks(125000));
     EXPECT_FALSE(ResolverCodigoBalanca(*valores, "2004200012503", "2004200012503"));
+    achado.reset();  // closes the product's row
 
     // Two opening digits: "20", then the product and six price digits.
     fixture.executar("UPDATE tabela_config SET DigitosInicio = 20, DigitosPreco = 6");
