@@ -10,8 +10,38 @@
 #include "db/engine/engine.h"
 
 namespace taliv {
-#include "/tmp/lk-schema.inc"
+// Provisional schema until taliv-db init lands on this branch.
+namespace tools {
+inline void criarBaseVazia(const std::string& arquivo, const std::string& senha) {
+    dao::Engine::CreateDatabase(arquivo, senha);
+    auto db = dao::DBEngine().OpenDatabase(arquivo, false, false, ";pwd=" + senha);
+    const char* ddl[] = {
+        "CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT, DigitosInicio INTEGER, "
+        "DigitosCodigo INTEGER, DigitosPreco INTEGER)",
+        "INSERT INTO TABELA_CONFIG (MINHA_UN, VERSAO) VALUES (1, '10.04.0002')",
+        "CREATE TABLE TABELA_HABILITA (CODIGO INTEGER, FUNCIONARIO INTEGER, HABILITADO BOOLEAN, "
+        "ORDEM SMALLINT)",
+        "CREATE TABLE tabela_pro (codigo TEXT PRIMARY KEY, Descricao TEXT, Descricao_reduzida "
+        "TEXT, Unidade TEXT, Preco_venda MONEY, grade BOOLEAN, Num_Grade INTEGER, TAPETES BOOLEAN, "
+        "Serie BOOLEAN, inicio_promocao DATETIME, final_promocao DATETIME, DiasPromocao TEXT, "
+        "preco_promocao MONEY)",
+        "CREATE TABLE tabela_codigo (BARRAS TEXT PRIMARY KEY, Codigo TEXT, Cor TEXT, Tamanho TEXT, "
+        "Quantidade REAL, Preco_venda MONEY)",
+        "CREATE TABLE tabela_cor (codigo TEXT PRIMARY KEY, Nome TEXT)",
+        "CREATE TABLE tabela_grade (codigo INTEGER PRIMARY KEY, Descricao TEXT, Tamanho1 TEXT, "
+        "Tamanho2 TEXT, Tamanho3 TEXT, Tamanho4 TEXT, Tamanho5 TEXT, Tamanho6 TEXT, Tamanho7 TEXT, "
+        "Tamanho8 TEXT, Tamanho9 TEXT, Tamanho10 TEXT, Tamanho11 TEXT, Tamanho12 TEXT, Tamanho13 "
+        "TEXT, Tamanho14 TEXT, Tamanho15 TEXT, Tamanho16 TEXT, Tamanho17 TEXT, Tamanho18 TEXT, "
+        "Tamanho19 TEXT, Tamanho20 TEXT)",
+        "CREATE TABLE tabela_prograde (codigo TEXT, tamanho TEXT, cor TEXT, Preco_venda MONEY)",
+        "CREATE TABLE TABELA_TABPRECO (CODTABPRE INTEGER PRIMARY KEY, DescTabPre TEXT)",
+        "CREATE TABLE TABELA_PRECOS (CODPRO TEXT, CODTABPRE INTEGER, PRECO MONEY)",
+    };
+    for (const char* sql : ddl)
+        db->Execute(sql, dao::dbFailOnError);
 }
+}  // namespace tools
+}  // namespace taliv
 namespace taliv::lookup::teste {
 
 namespace {
