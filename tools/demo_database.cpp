@@ -1,8 +1,10 @@
 #include "tools/demo_database.h"
 
+#include <filesystem>
 #include <ostream>
 
-#include "db/engine/database.h"
+#include "db/engine/engine.h"
+#include "db/installation_settings.h"
 
 namespace taliv::tools {
 
@@ -25,8 +27,7 @@ std::string barras(const std::string& valores) {
 
 const std::vector<std::string>& linhasDemo() {
     static const std::vector<std::string> linhas = {
-        // Scale barcodes on: 2, four product digits, seven price digits, check digit.
-        "UPDATE tabela_config SET DigitosInicio = 2, DigitosCodigo = 4, DigitosPreco = 7",
+        // Scale barcodes on (init stores the digit settings 2, 4 and 7).
         "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9009, 0, 1)",
 
         produto("'1001', 'ARROZ AGULHINHA TIPO 1 PACOTE 5KG', 'ARROZ TIPO 1 5KG', 'UN', 27.9, 0, "
@@ -51,8 +52,8 @@ const std::vector<std::string>& linhasDemo() {
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('001', 'AZUL')",
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('002', 'PRETO')",
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('003', ' SC')",
-        "INSERT INTO tabela_grade (codigo, Descricao, Tamanho1, Tamanho2, Tamanho3, Tamanho4, "
-        "Tamanho5) VALUES (1, 'ADULTO', 'P', 'M', 'G', 'GG', 'U')",
+        "INSERT INTO tabela_grade (codigo, Descricao, T01, T02, T03, T04, T05) "
+        "VALUES (1, 'ADULTO', 'P', 'M', 'G', 'GG', 'U')",
         "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('123', 'M', "
         "'001', 59.9)",
 
@@ -63,8 +64,39 @@ const std::vector<std::string>& linhasDemo() {
 }
 
 void inserirDadosDemo(dao::Database& db) {
+    db.BeginTrans();
     for (const std::string& sql : linhasDemo())
         db.Execute(sql, dao::dbFailOnError);
+    db.CommitTrans();
+}
+
+int comandoDemo(const std::vector<std::string>& argumentos, ToolContext& contexto) {
+    std::string arquivo = "TALIV.MDB";
+    for (size_t i = 0; i < argumentos.size(); ++i) {
+        if (argumentos[i] == "--file" && i + 1 < argumentos.size()) {
+            arquivo = argumentos[++i];
+        } else {
+            contexto.err << "taliv-db: uso: taliv-db demo [--file ARQUIVO]\n";
+            return 2;
+        }
+    }
+    // The file and its schema exactly as init makes them; init refuses an existing file.
+    const int criado = runTool({"init", "--file", arquivo}, contexto);
+    if (criado != 0)
+        return criado;
+    try {
+        dao::Engine motor;
+        const InstallationSettings ajustes = loadInstallationSettings(installationSettingsPath());
+        auto db = motor.OpenDatabase(arquivo, true, false, ajustes.databaseConnect());
+        inserirDadosDemo(*db);
+        db->Close();
+    } catch (...) {
+        std::error_code ignorado;
+        std::filesystem::remove(arquivo, ignorado);
+        throw;
+    }
+    contexto.out << "Dados de demonstração gravados; os códigos a escanear estão em docs/demo.md\n";
+    return 0;
 }
 
 }  // namespace taliv::tools

@@ -2,9 +2,10 @@
 // products whose codes exercise every road of the product lookup (docs/demo.md lists them).
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "tools/taliv_db/commands.h"
 
 namespace taliv::dao {
 class Database;
@@ -18,9 +19,8 @@ const std::vector<std::string>& linhasDemo();
 // Adds the demo rows to a database that holds the schema and nothing else of the lookup's.
 void inserirDadosDemo(dao::Database& db);
 
-// `taliv-db demo [--file F]`: makes F (default TALIV.MDB in the current folder) with the schema
-// and the demo rows. An existing file is left alone and reported. Returns the exit code.
-int comandoDemo(const std::vector<std::string>& argumentos, std::ostream& saida,
-                std::ostream& erro);
+// `taliv-db demo [--file F]`: makes F (default TALIV.MDB in the current folder) as `init` does,
+// then adds the demo rows. An existing file is left alone and reported. Returns the exit code.
+int comandoDemo(const std::vector<std::string>& argumentos, ToolContext& contexto);
 
 }  // namespace taliv::tools

@@ -19,7 +19,7 @@
 #include "lookup/AcharProduto.h"
 #include "lookup/valores_lookup.h"
 #include "platform/recording_host.h"
-#include "tools/taliv_db_schema.h"
+#include "tools/taliv_db/schema.h"
 
 namespace {
 
@@ -68,9 +68,21 @@ std::string codigoBarras(int i) {
     return b;
 }
 
+// The file and schema as taliv-db init makes them.
+void criarBaseVazia(const std::string& arquivo) {
+    dao::Engine::CreateDatabase(arquivo, kSenha);
+    auto db = dao::DBEngine().OpenDatabase(arquivo, true, false, std::string(";pwd=") + kSenha);
+    db->BeginTrans();
+    for (const auto& sql : tools::schemaStatements())
+        db->Execute(sql, dao::dbFailOnError);
+    db->Execute(tools::configurationRowStatement(), dao::dbFailOnError);
+    db->CommitTrans();
+    db->Close();
+}
+
 // The schema of taliv-db, then the rows in one transaction with prepared inserts.
 void construirBase(const std::string& arquivo) {
-    tools::criarBaseVazia(arquivo, kSenha);
+    criarBaseVazia(arquivo);
     sqlite3* db = nullptr;
     if (sqlite3_open(arquivo.c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("open failed");
@@ -116,12 +128,11 @@ void construirBase(const std::string& arquivo) {
     }
     exec(db, "INSERT INTO tabela_cor (codigo, Nome) VALUES ('001', 'AZUL')");
     exec(db,
-         "INSERT INTO tabela_grade (codigo, Descricao, Tamanho1, Tamanho2, Tamanho3) "
+         "INSERT INTO tabela_grade (codigo, Descricao, T01, T02, T03) "
          "VALUES (1, 'ADULTO', 'P', 'M', 'G')");
     exec(db,
          "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('123', 'M', "
          "'001', 12)");
-    exec(db, "UPDATE tabela_config SET DigitosInicio = 2, DigitosCodigo = 4, DigitosPreco = 7");
     exec(db, "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9009, 0, 1)");
     exec(db, "COMMIT");
     sqlite3_close(db);

@@ -8,40 +8,8 @@
 #include <vector>
 
 #include "db/engine/engine.h"
+#include "tools/taliv_db/schema.h"
 
-namespace taliv {
-// Provisional schema until taliv-db init lands on this branch.
-namespace tools {
-inline void criarBaseVazia(const std::string& arquivo, const std::string& senha) {
-    dao::Engine::CreateDatabase(arquivo, senha);
-    auto db = dao::DBEngine().OpenDatabase(arquivo, false, false, ";pwd=" + senha);
-    const char* ddl[] = {
-        "CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT, DigitosInicio INTEGER, "
-        "DigitosCodigo INTEGER, DigitosPreco INTEGER)",
-        "INSERT INTO TABELA_CONFIG (MINHA_UN, VERSAO) VALUES (1, '10.04.0002')",
-        "CREATE TABLE TABELA_HABILITA (CODIGO INTEGER, FUNCIONARIO INTEGER, HABILITADO BOOLEAN, "
-        "ORDEM SMALLINT)",
-        "CREATE TABLE tabela_pro (codigo TEXT PRIMARY KEY, Descricao TEXT, Descricao_reduzida "
-        "TEXT, Unidade TEXT, Preco_venda MONEY, grade BOOLEAN, Num_Grade INTEGER, TAPETES BOOLEAN, "
-        "Serie BOOLEAN, inicio_promocao DATETIME, final_promocao DATETIME, DiasPromocao TEXT, "
-        "preco_promocao MONEY)",
-        "CREATE TABLE tabela_codigo (BARRAS TEXT PRIMARY KEY, Codigo TEXT, Cor TEXT, Tamanho TEXT, "
-        "Quantidade REAL, Preco_venda MONEY)",
-        "CREATE TABLE tabela_cor (codigo TEXT PRIMARY KEY, Nome TEXT)",
-        "CREATE TABLE tabela_grade (codigo INTEGER PRIMARY KEY, Descricao TEXT, Tamanho1 TEXT, "
-        "Tamanho2 TEXT, Tamanho3 TEXT, Tamanho4 TEXT, Tamanho5 TEXT, Tamanho6 TEXT, Tamanho7 TEXT, "
-        "Tamanho8 TEXT, Tamanho9 TEXT, Tamanho10 TEXT, Tamanho11 TEXT, Tamanho12 TEXT, Tamanho13 "
-        "TEXT, Tamanho14 TEXT, Tamanho15 TEXT, Tamanho16 TEXT, Tamanho17 TEXT, Tamanho18 TEXT, "
-        "Tamanho19 TEXT, Tamanho20 TEXT)",
-        "CREATE TABLE tabela_prograde (codigo TEXT, tamanho TEXT, cor TEXT, Preco_venda MONEY)",
-        "CREATE TABLE TABELA_TABPRECO (CODTABPRE INTEGER PRIMARY KEY, DescTabPre TEXT)",
-        "CREATE TABLE TABELA_PRECOS (CODPRO TEXT, CODTABPRE INTEGER, PRECO MONEY)",
-    };
-    for (const char* sql : ddl)
-        db->Execute(sql, dao::dbFailOnError);
-}
-}  // namespace tools
-}  // namespace taliv
 namespace taliv::lookup::teste {
 
 namespace {
@@ -52,7 +20,7 @@ std::string grade(int codigo, const std::string& nome, const std::vector<std::st
     std::string colunas = "codigo, Descricao",
                 valores = std::to_string(codigo) + ", '" + nome + "'";
     for (size_t i = 0; i < tamanhos.size(); ++i) {
-        colunas += ", Tamanho" + std::to_string(i + 1);
+        colunas += std::string(", T") + (i < 9 ? "0" : "") + std::to_string(i + 1);
         valores += ", '" + tamanhos[i] + "'";
     }
     return "INSERT INTO tabela_grade (" + colunas + ") VALUES (" + valores + ")";
@@ -69,9 +37,7 @@ std::string produto(const std::string& valores) {
 
 std::vector<std::string> linhasFixture() {
     return {
-        "DELETE FROM tabela_config",
-        "INSERT INTO tabela_config (MINHA_UN, VERSAO, DigitosInicio, DigitosCodigo, DigitosPreco) "
-        "VALUES (1, '10.04.0002', 2, 4, 7)",
+        // tabela_config: the row of taliv-db init (digits 2, 4 and 7).
         "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9009, 0, 1)",
         // Plain products.
         produto("'1001', 'ARROZ AGULHINHA TIPO 1 PACOTE 5KG', 'ARROZ 5KG', 'UN', 27.9, 0, NULL, 0, "
@@ -185,9 +151,14 @@ BaseFixture::BaseFixture() {
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
     arquivo = (pasta / "TALIV.MDB").string();
-    tools::criarBaseVazia(arquivo, kSenha);
+    dao::Engine::CreateDatabase(arquivo, kSenha);
+    arranjo().BeginTrans();
+    for (const auto& sql : tools::schemaStatements())
+        executar(sql);
+    executar(tools::configurationRowStatement());
     for (const auto& sql : linhasFixture())
         executar(sql);
+    arranjo().CommitTrans();
 
     host.now = segunda14();
     base = std::make_unique<Camada_BaseDados>(host);

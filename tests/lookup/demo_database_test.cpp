@@ -23,9 +23,11 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     std::filesystem::create_directories(pasta);
     const std::string arquivo = (pasta / "TALIV.MDB").string();
 
+    std::istringstream entrada;
     std::ostringstream saida, erro;
-    ASSERT_EQ(tools::comandoDemo({"--file", arquivo}, saida, erro), 0) << erro.str();
-    EXPECT_NE(tools::comandoDemo({"--file", arquivo}, saida, erro), 0);  // never overwritten
+    tools::ToolContext contexto{entrada, saida, erro};
+    ASSERT_EQ(tools::runTool({"demo", "--file", arquivo}, contexto), 0) << erro.str();
+    EXPECT_NE(tools::runTool({"demo", "--file", arquivo}, contexto), 0);  // never overwritten
 
     RecordingHost host;
     host.now = DateTime::fromParts(2026, 12, 14, 10, 0, 0);  // a Monday

@@ -75,8 +75,7 @@ TEST(AcharComprimentoCodigoTest, FindsTheShortestProductCode) {
 
 TEST(AcharComprimentoCodigoTest, SizeListWithTooFewColumnsIsAnError) {
     BaseFixture fixture;
-    fixture.executar(
-        "CREATE TABLE grade_curta AS SELECT codigo, Descricao, Tamanho1 FROM tabela_grade");
+    fixture.executar("CREATE TABLE grade_curta AS SELECT codigo, Descricao, T01 FROM tabela_grade");
     fixture.executar("DROP TABLE tabela_grade");
     fixture.executar("ALTER TABLE grade_curta RENAME TO tabela_grade");
     EXPECT_THROW(AcharComprimentoCodigo(*fixture.base, "123001M", 1), RuntimeError);
