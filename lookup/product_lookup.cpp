@@ -30,4 +30,16 @@ BuscaProduto criarBuscaProduto(Host& host, Camada_BaseDados& base, std::string s
     };
 }
 
+BuscaProduto criarBuscaProduto(Host& host, Camada_BaseDados& base,
+                               std::function<std::string()> simboloMoeda) {
+    auto busca = std::make_shared<ProductLookup>(
+        host, base, std::string(),
+        lerInstalacaoLookup(loadInstallationSettings(installationSettingsPath())));
+    return [busca, simboloMoeda = std::move(simboloMoeda)](
+               const std::string& codigo, std::string& descricao, std::string& preco) {
+        busca->valores().simboloMoeda = simboloMoeda();
+        return (*busca)(codigo, descricao, preco);
+    };
+}
+
 }  // namespace taliv::lookup

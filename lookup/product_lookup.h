@@ -38,5 +38,9 @@ InstalacaoLookup lerInstalacaoLookup(const InstallationSettings& ajustes);
 // The lookup contract for the console, with the settings of servidor-tc506m.ini in the current
 // folder (read once, here).
 BuscaProduto criarBuscaProduto(Host& host, Camada_BaseDados& base, std::string simboloMoeda);
+// The same, for a console that reads its currency symbol at start-up, after wiring the lookup:
+// the symbol is asked of `simboloMoeda` at every scan (e.g. the window's SimboloMoeda).
+BuscaProduto criarBuscaProduto(Host& host, Camada_BaseDados& base,
+                               std::function<std::string()> simboloMoeda);
 
 }  // namespace taliv::lookup
