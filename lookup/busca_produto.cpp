@@ -1,6 +1,7 @@
 // Description and price text: which resolution path applies, which price is shown, and how
 // both texts are composed.
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "db/Camada_BaseDados.h"
@@ -33,17 +34,25 @@ std::string comUnidade(const ValoresLookup& valores, Money preco, const Registro
     return textoPreco(valores, preco) + " / " + valor(produto, "Unidade").textOrEmpty();
 }
 
-// A measure of a measure code: a whole number of hundredths, shown with two decimals.
+// A measure of a measure code: a whole number of hundredths (CLng of the text), shown with two
+// decimals. Anything but an optionally signed run of digits is a type mismatch; a number beyond
+// the 32-bit range an overflow.
 std::string medida(const std::string& texto) {
-    const std::string digitos = Trim(texto);
-    size_t inicio = !digitos.empty() && (digitos[0] == '-' || digitos[0] == '+') ? 1 : 0;
-    if (inicio == digitos.size())
+    const std::string numero = Trim(texto);
+    const size_t inicio = !numero.empty() && (numero[0] == '-' || numero[0] == '+') ? 1 : 0;
+    if (inicio == numero.size())
         throw RuntimeError(err::kTypeMismatch, "AcharProduto.BuscarProduto");
-    for (size_t i = inicio; i < digitos.size(); ++i) {
-        if (digitos[i] < '0' || digitos[i] > '9')
+    int64_t valor = 0;
+    for (size_t i = inicio; i < numero.size(); ++i) {
+        if (numero[i] < '0' || numero[i] > '9')
             throw RuntimeError(err::kTypeMismatch, "AcharProduto.BuscarProduto");
+        valor = valor * 10 + (numero[i] - '0');
+        if (valor > INT32_MAX)
+            throw RuntimeError(err::kOverflow, "AcharProduto.BuscarProduto");
     }
-    return formatNumber(std::stod(digitos) / 100.0, "0.00");
+    if (numero[0] == '-')
+        valor = -valor;
+    return formatNumber(static_cast<double>(valor) / 100.0, "0.00");
 }
 
 // Reads back a number written with the regional separators.
@@ -73,7 +82,9 @@ std::string descricaoResolvida(Camada_BaseDados& base, const Registros& produto,
         return descricao + " " + nome + " " + tamanhoMostrado;
     }
     if (verdadeiro(valor(produto, "TAPETES"))) {
-        return descricao + " " + medida(cor) + " x " + medida(tamanho) + " Forn. " + fornecedor;
+        const std::string primeira = medida(cor);  // left to right, as the text reads
+        const std::string segunda = medida(tamanho);
+        return descricao + " " + primeira + " x " + segunda + " Forn. " + fornecedor;
     }
     if (quantidade > 0)
         return descricao + " ( x " + FormatarQuantidade(quantidade) + " )";

@@ -146,11 +146,12 @@ TEST_F(BuscaProdutoTest, FaultsEndThePriceQueryWithAnError) {
         const char* codigo;
         int32_t numero;
     } const falhas[] = {
-        {"SEMDESC", err::kInvalidUseOfNull},    // blank short description, NULL description
-        {"123009M", err::kInvalidUseOfNull},    // colour without a name
-        {"TPSABC", err::kTypeMismatch},         // measure product reached by its serial
-        {"7890000000011", err::kTypeMismatch},  // measure product reached by a barcode
-        {"20042000A2502", err::kTypeMismatch},  // letter inside a scale barcode
+        {"SEMDESC", err::kInvalidUseOfNull},          // blank short description, NULL description
+        {"123009M", err::kInvalidUseOfNull},          // colour without a name
+        {"TPSABC", err::kTypeMismatch},               // measure product reached by its serial
+        {"TPS99999999999999999999", err::kOverflow},  // a measure beyond a whole number
+        {"7890000000011", err::kTypeMismatch},        // measure product reached by a barcode
+        {"20042000A2502", err::kTypeMismatch},        // letter inside a scale barcode
     };
     for (const Falha& falha : falhas) {
         SCOPED_TRACE(falha.codigo);
@@ -160,7 +161,7 @@ TEST_F(BuscaProdutoTest, FaultsEndThePriceQueryWithAnError) {
             BuscarProduto(*valores, falha.codigo, descricao, preco);
             ADD_FAILURE() << "no error";
         } catch (const RuntimeError& e) {
-            EXPECT_EQ(e.number(), falha.numero) << e.description();
+            EXPECT_EQ(e.number(), falha.numero) << e.description() << " in " << e.source();
         }
         EXPECT_EQ(descricao, "antes");
         EXPECT_EQ(preco, "antes");
