@@ -5,18 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "db/Camada_BaseDados.h"
 #include "platform/variant.h"
 
 namespace taliv::lookup {
 
-// The recordset type the layer hands back (owned by the caller).
-using Registros =
-    decltype(std::declval<Camada_BaseDados&>().CONSULTA_Carregar({}, false, false, 0));
+// The recordset the layer hands back (owned by the caller; none when the read gave nothing).
+using Registros = std::unique_ptr<dao::Recordset>;
 
 inline constexpr int16_t kTempoLimite = 270;
 
