@@ -279,6 +279,33 @@ TEST_F(AberturaTest, ForcedLocalCopyIsOpenedWithoutCopying) {
     EXPECT_EQ(camada.vBancoOriginal_Conexao, "");  // the shared file's data were not recorded
 }
 
+// Opening the local copy itself, with the shared file's data already recorded: a copy whose link
+// no longer matches the one recorded when it was made is refreshed from the shared file.
+TEST_F(AberturaTest, StaleLocalCopyIsRefreshedFromTheSharedFile) {
+    criarBancoSqlServer();
+    responderConfiguracao();
+    responderConfiguracao();
+    Camada_BaseDados& camada = novaCamada();
+    abrirComoConsole(camada);
+    ASSERT_EQ(camada.BancoDados_Local, pastaCopia() + "TALIV.MDB");
+    camada.BancoDados.reset();
+
+    std::filesystem::remove(pastaCopia() + "TALIV.MDB");
+    criarBancoSqlServer(pastaCopia() + "TALIV.MDB", "ODBC;DRIVER={SQL Server};SERVER=ANTIGO");
+    {
+        auto copia = motor.OpenDatabase(pastaCopia() + "TALIV.MDB", false, false, kConexao);
+        copia->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
+    }
+    responderConfiguracao();
+    responderConfiguracao();
+    camada.BASE_Definir(pastaCopia() + "TALIV.MDB", kConexao, false, true, true, false, false,
+                        false);
+    EXPECT_TRUE(host.boxes.empty());
+    ASSERT_TRUE(camada.BancoDados);
+    EXPECT_FALSE(camada.Existe_Tabela("MARCA"));
+    EXPECT_EQ(camada.BancoDados->TableDefs("TABELA_CONFIG").Connect(), kLinkServidor);
+}
+
 TEST_F(AberturaTest, FormerPasswordIsReplaced) {
     criarBanco("TALIV.MDB", {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))"},
                "gustrela");

@@ -2,6 +2,7 @@
 #include "banco_teste.h"
 #include "db/instancia_global.h"
 #include "db/verificacao_banco.h"
+#include "tools/taliv_db/schema.h"
 
 namespace taliv::teste {
 namespace {
@@ -35,6 +36,21 @@ TEST_F(VerificacaoTest, Version10IsAccepted) {
     FinalizarBancoDados();
     EXPECT_FALSE(ExisteBaseDadosPrograma());
     EXPECT_FALSE(std::filesystem::exists("TALIV.LDB"));  // closed
+}
+
+// What `taliv-db init` makes is what the console accepts.
+TEST_F(VerificacaoTest, DatabaseOfTheToolIsAccepted) {
+    dao::Engine::CreateDatabase("TALIV.MDB", kSenha);
+    {
+        auto banco = dao::DBEngine().OpenDatabase("TALIV.MDB", false, false, kConexao);
+        for (const auto& sql : tools::schemaStatements())
+            banco->Execute(sql, dao::dbFailOnError);
+        banco->Execute(tools::configurationRowStatement(), dao::dbFailOnError);
+    }
+    VerificarBancoDadosInicial(host, kConexao);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(BaseDadosPrograma(host).VersaoCompletaBase, "10.04.0002");
+    EXPECT_EQ(BaseDadosPrograma(host).MinhaUN, 1);
 }
 
 TEST_F(VerificacaoTest, MissingFileEndsBeforeOpening) {
