@@ -10,20 +10,27 @@
 
 namespace taliv {
 
-// The program folder: the current folder at start-up with a trailing backslash. Set once by the
+// The program folder: the current folder at start-up with a trailing backslash (one already ending
+// in '/' is kept as it is), so that CaminhoPrograma() + "Dlls\\" is a usable path. Set once by the
 // console's start-up, before OrganizarArquivos first runs.
 const std::string& CaminhoPrograma();
 void DefinirCaminhoPrograma(const std::string& folder);
 
-// Converts a system path ("Dlls\SC504.DLL", "C:\x" style separators) to a native one.
+// Converts a system path ("Dlls\SC504.DLL", "C:\x" style separators) to a native one: every '\'
+// becomes '/' and a run of separators becomes one.
 std::string caminhoNativo(const std::string& path);
 
 bool ExisteArquivo(Host& host, const std::string& path);
 bool ExistePasta(const std::string& path);
-void CriarPasta(const std::string& path);  // raises the creation's error; one level only
+// Raises the creation's error: 76 when the parent is missing, 75 over a file or where access is
+// refused. One level only.
+void CriarPasta(const std::string& path);
 void ApagarArquivo(Host& host, const std::string& path);
+// Nothing when the source is missing or is the target itself; a copy error reaches the caller and
+// leaves no partial target, and a failed move keeps its source.
 void CopiarArquivo(Host& host, const std::string& source, const std::string& target,
                    bool apagarOrigem);
+// Errors are gathered; one information box at the end when any step failed.
 void OrganizarArquivos(Host& host, const std::string& extensao, const std::string& subpasta);
 
 }  // namespace taliv

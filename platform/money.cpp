@@ -1,5 +1,6 @@
 #include "platform/money.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -35,63 +36,61 @@ Money Money::fromDecimalText(const std::string& text) {
         negative = text[i] == '-';
         ++i;
     }
-    __int128 units = 0;
-    bool anyDigit = false;
+    // All digits as one string; the value is digits * 10^-(fraction digits) * 10^exponent.
+    std::string digits;
+    int64_t fractionDigits = 0;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        units = units * 10 + (text[i] - '0');
-        anyDigit = true;
-        if (units > std::numeric_limits<int64_t>::max()) throw RuntimeError(err::kOverflow, "Money");
-        ++i;
+        digits += text[i++];
     }
-    std::string fraction;
     if (i < text.size() && text[i] == '.') {
         ++i;
         while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            fraction += text[i];
-            anyDigit = true;
-            ++i;
+            digits += text[i++];
+            ++fractionDigits;
         }
     }
-    int exponent = 0;
+    const bool anyDigit = !digits.empty();
+    int64_t exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && anyDigit) {
         char* end = nullptr;
-        long e = std::strtol(text.c_str() + i + 1, &end, 10);
-        if (end == text.c_str() + i + 1) throw RuntimeError(err::kTypeMismatch, "Money");
-        exponent = static_cast<int>(e);
+        long long e = std::strtoll(text.c_str() + i + 1, &end, 10);
+        const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+        const bool signOrDigit =
+            after == '+' || after == '-' || std::isdigit(static_cast<unsigned char>(after));
+        if (!signOrDigit || end == text.c_str() + i + 1) {
+            throw RuntimeError(err::kTypeMismatch, "Money");
+        }
+        // Beyond this the value is zero or out of range anyway; clamping keeps the sums exact.
+        exponent = std::clamp<long long>(e, -1000000, 1000000);
         i = static_cast<size_t>(end - text.c_str());
     }
     while (i < text.size() && text[i] == ' ') ++i;
     if (!anyDigit || i != text.size()) throw RuntimeError(err::kTypeMismatch, "Money");
 
-    // All digits as one integer with a decimal exponent, then shift to ten-thousandths.
-    std::string digits = std::to_string(static_cast<long long>(units)) + fraction;
-    int scale = exponent - static_cast<int>(fraction.size()) + 4;  // value = digits * 10^scale
-    if (scale > 30) throw RuntimeError(err::kOverflow, "Money");
+    // Ten-thousandths: the digits before `point` are whole ticks, the rest decide the rounding.
+    const size_t firstSignificant = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.erase(0, firstSignificant);
+    if (digits.empty()) return Money(0);
+    const int64_t point = static_cast<int64_t>(digits.size()) - fractionDigits + exponent + 4;
+    if (point > 19) throw RuntimeError(err::kOverflow, "Money");
+    if (point < 0) return Money(0);
     __int128 ticks = 0;
-    for (char c : digits) {
-        ticks = ticks * 10 + (c - '0');
-        if (ticks > (static_cast<__int128>(1) << 100)) throw RuntimeError(err::kOverflow, "Money");
+    for (int64_t k = 0; k < point; ++k) {
+        ticks = ticks * 10 + (k < static_cast<int64_t>(digits.size()) ? digits[k] - '0' : 0);
     }
-    if (scale >= 0) {
-        for (int k = 0; k < scale; ++k) {
-            ticks *= 10;
-            if (ticks > std::numeric_limits<int64_t>::max()) throw RuntimeError(err::kOverflow, "Money");
-        }
-    } else {
-        // Drop -scale digits, rounding half to even.
-        __int128 divisor = 1;
-        int drop = -scale;
-        if (drop > 36) return Money(0);
-        for (int k = 0; k < drop; ++k) divisor *= 10;
-        __int128 quotient = ticks / divisor;
-        __int128 remainder = ticks % divisor;
-        __int128 twice = remainder * 2;
-        if (twice > divisor || (twice == divisor && (quotient % 2) != 0)) ++quotient;
-        ticks = quotient;
+    // Half to even: up when the rest is above one half, or exactly one half after an odd tick.
+    if (point < static_cast<int64_t>(digits.size())) {
+        const char first = digits[point];
+        const bool restNonZero =
+            digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string::npos;
+        if (first > '5' || (first == '5' && (restNonZero || ticks % 2 != 0))) ++ticks;
     }
-    if (ticks > std::numeric_limits<int64_t>::max()) throw RuntimeError(err::kOverflow, "Money");
-    int64_t result = static_cast<int64_t>(ticks);
-    return Money(negative ? -result : result);
+    if (negative) ticks = -ticks;
+    if (ticks > std::numeric_limits<int64_t>::max() ||
+        ticks < std::numeric_limits<int64_t>::min()) {
+        throw RuntimeError(err::kOverflow, "Money");
+    }
+    return Money(static_cast<int64_t>(ticks));
 }
 
 std::string Money::toDecimalText() const {

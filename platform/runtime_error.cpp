@@ -19,6 +19,7 @@ std::string errorDescription(int32_t number) {
         case err::kDeviceIo: return "Erro de E/S no dispositivo";
         case err::kFileAlreadyExists: return "Arquivo já existe";
         case err::kDiskFull: return "Disco cheio";
+        case err::kTooManyFiles: return "Arquivos demais";
         case err::kPermissionDenied: return "Permissão negada";
         case err::kPathFileAccess: return "Erro de acesso ao caminho/arquivo";
         case err::kPathNotFound: return "Caminho não encontrado";

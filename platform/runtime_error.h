@@ -22,6 +22,7 @@ inline constexpr int32_t kFileAlreadyOpen = 55;
 inline constexpr int32_t kDeviceIo = 57;
 inline constexpr int32_t kFileAlreadyExists = 58;
 inline constexpr int32_t kDiskFull = 61;
+inline constexpr int32_t kTooManyFiles = 67;
 inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kPathFileAccess = 75;
 inline constexpr int32_t kPathNotFound = 76;

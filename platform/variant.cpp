@@ -20,8 +20,15 @@ namespace {
 bool parseNumber(const std::string& text, double& out) {
     std::string normal;
     const NumberSeparators seps = regionalSeparators();
+    // A '.' thousands separator is only one when the regional decimal separator is also there
+    // ("1.234,56"); alone it is the database's decimal point ("30.00").
+    const bool dotIsThousands = seps.thousands == '.' && seps.decimal != '.' &&
+                                text.find(seps.decimal) != std::string::npos;
     for (char c : text) {
-        if (c == seps.thousands && seps.thousands != seps.decimal && seps.thousands != '.') continue;
+        if (c == seps.thousands && seps.thousands != seps.decimal &&
+            (seps.thousands != '.' || dotIsThousands)) {
+            continue;
+        }
         normal += (c == seps.decimal) ? '.' : c;
     }
     size_t start = normal.find_first_not_of(' ');

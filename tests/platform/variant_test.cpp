@@ -42,6 +42,8 @@ TEST(Variant, TextsReadWithRegionalOrDotSeparator) {
     EXPECT_DOUBLE_EQ(Variant(" 2 ").toDouble(), 2.0);
     EXPECT_EQ(Variant(1.5).toText(), "1,5");
     EXPECT_EQ(Variant("30.00").toMoney().ticks(), 300000);
+    EXPECT_EQ(Variant("1.234,56").toMoney().ticks(), 12345600);
+    EXPECT_DOUBLE_EQ(Variant("1.234,500").toDouble(), 1234.5);
     EXPECT_FALSE(Variant("").isNumeric());
     EXPECT_TRUE(Variant("045").isNumeric());
     overrideRegionalSeparators(std::nullopt);
