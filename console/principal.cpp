@@ -321,11 +321,10 @@ bool Principal::eventFilter(QObject* watched, QEvent* event) {
         return false;
     // An unaccepted key event travels up the parent chain and passes here once per widget:
     // handle it only at the first one.
-    const bool repassada = event == ultimaTecla_ && ultimoAlvoTecla_ != nullptr &&
-                           ultimoAlvoTecla_ != watched &&
-                           alvo->isAncestorOf(static_cast<QWidget*>(ultimoAlvoTecla_));
+    const bool repassada = event == ultimaTecla_ && !ultimoAlvoTecla_.isNull() &&
+                           ultimoAlvoTecla_ != alvo && alvo->isAncestorOf(ultimoAlvoTecla_);
     ultimaTecla_ = event;
-    ultimoAlvoTecla_ = watched;
+    ultimoAlvoTecla_ = alvo;
     if (repassada)
         return false;
     auto* tecla = static_cast<QKeyEvent*>(event);

@@ -6,6 +6,7 @@
 // The database check, the layer's release and the product lookup are handed in by main.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -114,7 +115,7 @@ class Principal : public QWidget, public ConsoleAccess {
     // Key preview: the last key event handled, so that its propagation to parent widgets is
     // not handled again.
     const QEvent* ultimaTecla_ = nullptr;
-    QObject* ultimoAlvoTecla_ = nullptr;
+    QPointer<QWidget> ultimoAlvoTecla_;
 
     QMenuBar* commandBars_ = nullptr;
     QListWidget* listTerminais_ = nullptr;
