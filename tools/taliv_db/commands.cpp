@@ -30,7 +30,7 @@ struct Options {
     std::vector<std::string> positional;
 };
 
-// Paths may be written with '\\' as on the store's other machines.
+// Paths may be written with backslashes, as on the store's other machines.
 std::string nativePath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
