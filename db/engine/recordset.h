@@ -36,7 +36,7 @@ class Recordset {
     // Moves to the next row; raises 3021 when there is no current row.
     void MoveNext();
 
-    // Field of the current row (the name and type also when Eof(); the value then raises 3021).
+    // Field of the current row; at Eof() a known name raises 3021 (no current record).
     Field Fields(std::string_view name) const;
     Field Fields(int32_t index) const;
     int32_t FieldCount() const;
