@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/engine/odbc/connect_string.h"
 #include "stand_in.h"
 
 namespace taliv::dao::odbc {
@@ -234,6 +235,18 @@ TEST_F(OdbcTransportTest, ThePasswordJoinsOnlyTheDriversConnectString) {
     EXPECT_EQ(passwordRequests, 1);
     ASSERT_EQ(transport.run(withoutPassword).status, Status::Ok);
     EXPECT_EQ(passwordRequests, 1);  // asked when connecting only
+}
+
+TEST_F(OdbcTransportTest, TheColumnsOfATableAreReadWithTheNameTakenLiterally) {
+    // '_' is a wildcard to SQLColumns: tabelaXpro must not lend its columns to tabela_pro.
+    server.exec("CREATE TABLE tabelaXpro (intrusa INTEGER)");
+    auto environment = std::make_shared<OdbcEnvironment>();
+    OdbcConnection connection(environment, driverConnectString(server.connect(), {}), 20);
+    OdbcStatement statement(connection);
+    EXPECT_EQ(statement.tableColumns("TABELA_PRO"),
+              (std::vector<std::string>{"codigo", "descricao", "preco", "cadastro", "observacao"}));
+    OdbcStatement another(connection);
+    EXPECT_TRUE(another.tableColumns("tabela_que_nao_existe").empty());
 }
 
 TEST(ConnectionLoss, ClassifiesTheDriversRecords) {
