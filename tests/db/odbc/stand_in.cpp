@@ -22,7 +22,7 @@ StandInServer::StandInServer() {
         throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     file_ = folder_ / "servidor.db";
-    exec("CREATE TABLE IF NOT EXISTS TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT)");
+    exec("PRAGMA user_version = 1");  // the file exists from the start
 }
 
 StandInServer::~StandInServer() {
