@@ -1,0 +1,28 @@
+// The playlist buffer (DadosPlaylist) handed to tc_savemedias: the lines of a playlist window,
+// each as Windows-1252 bytes followed by CR LF, the rest of the 8001 bytes zero. Pure, no window.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace taliv {
+
+inline constexpr std::size_t kTamanhoDadosPlaylist = 8001;
+
+struct DadosPlaylist {
+    std::array<uint8_t, kTamanhoDadosPlaylist> bytes{};
+    int32_t linhas = 0;       // lines written into bytes
+    int linhaQueNaoCabe = 0;  // 1-based box whose line overflows the buffer; 0 = all fit
+
+    bool Cabe() const { return linhaQueNaoCabe == 0; }
+};
+
+// Collects the boxes in order up to the first empty one; a line is taken exactly as typed.
+// When a line with its CR LF would pass the end of the buffer, collecting stops and the result
+// names that line: the caller must not send it.
+DadosPlaylist MontarDadosPlaylist(const std::vector<std::string>& caixasAnsi);
+
+}  // namespace taliv

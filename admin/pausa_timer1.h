@@ -1,0 +1,27 @@
+// Pauses the console's roster timer for the life of a command handler and starts it again on
+// every way out, an error included; the media list request alone leaves it stopped on purpose.
+#pragma once
+
+#include "admin/console_access.h"
+
+namespace taliv {
+
+class PausaTimer1 {
+  public:
+    explicit PausaTimer1(ConsoleAccess& console) : console_(console) { console_.PararTimer1(); }
+    ~PausaTimer1() {
+        if (!manterParado_)
+            console_.IniciarTimer1();
+    }
+    PausaTimer1(const PausaTimer1&) = delete;
+    PausaTimer1& operator=(const PausaTimer1&) = delete;
+
+    // The roster stays stopped until someone else starts it (reply 98 does).
+    void ManterParado() { manterParado_ = true; }
+
+  private:
+    ConsoleAccess& console_;
+    bool manterParado_ = false;
+};
+
+}  // namespace taliv
