@@ -13,6 +13,7 @@
 #include "db/engine/lock_file.h"
 #include "db/installation_settings.h"
 #include "platform/runtime_error.h"
+#include "tools/link_commands.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/password_input.h"
 #include "tools/taliv_db/schema.h"
@@ -290,6 +291,8 @@ const std::vector<Command>& commands() {
          "carrega um CSV (UTF-8, cabeçalho com os nomes das colunas) numa transação; com "
          "qualquer valor inválido nada é carregado",
          runImportCsv},
+        {"link", kLinkUsage, kLinkSummary, runLink},
+        {"unlink", kUnlinkUsage, kUnlinkSummary, runUnlink},
         {"help", "", "mostra esta ajuda", runHelp},
     };
     return table;
