@@ -1,7 +1,7 @@
 // The layer in a SQL Server installation whose server is the stand-in, through the real ODBC
-// transport: the opening of a linked front end (engine kind, local copy), reads of linked tables
-// (the stand-in accepts their SQL) and the failures of the layer's T-SQL batches and of a lost
-// connection, classified from the real driver's records. The T-SQL batches succeeding is the
+// transport: the opening of a linked front end (engine kind, local copy, field names from the
+// server) and the failures of the layer's T-SQL batches and of a lost connection, classified
+// from the real driver's records. The T-SQL batches succeeding is the
 // layer's own tests' matter (scripted transport) and the SQL Server suite's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -92,23 +92,16 @@ TEST_F(LayerOnSqlServerTest, TheLinkedFrontEndOpensAsSqlServerOnItsLocalCopy) {
     EXPECT_FALSE(camada->Existe_Campo("TABELA_CONFIG", "MINHA_UN"));
 }
 
-TEST_F(LayerOnSqlServerTest, AnEditableReadGoesThroughTheLinkToTheServer) {
-    auto rows = camada->CONSULTA_Carregar("tabela_pro", true, false, 270);
-    ASSERT_TRUE(rows);
-    ASSERT_FALSE(rows->Eof());
-    EXPECT_EQ(rows->Fields("descricao").Value(), Variant("Feijão carioca"));
-    rows->Close();
-    EXPECT_TRUE(host.boxes.empty());
-}
-
 TEST_F(LayerOnSqlServerTest, AFailedPassThroughReadIsReportedWithTheDriversOwnError) {
     auto rows = camada->CONSULTA_Carregar("SELECT codigo FROM tabela_pro", false, false, 270);
     EXPECT_FALSE(rows);
-    EXPECT_EQ(camada->ErroNumero, -1);  // the stand-in's native number, not 3146
+    // The stand-in refuses the batch's first line, " SET LANGUAGE 'English' ", as SQLite would.
+    EXPECT_EQ(camada->ErroNumero, 1);  // the driver's native number, not 3146
     ASSERT_EQ(host.boxes.size(), 1u);
     const std::string& text = host.boxes[0].text;
-    EXPECT_EQ(text.rfind("Ocorreu o erro -1 na base de dados (SQL Server). ", 0), 0u) << text;
-    EXPECT_NE(text.find("only one SQL statement allowed"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Ocorreu o erro 1 na base de dados (SQL Server). [SQLite]near \"SET\"", 0),
+              0u)
+        << text;
     EXPECT_NE(text.find("A movimentação não foi efetuada."), std::string::npos) << text;
 
     // What the server was sent: the read query of this program, on the link's connect string.
@@ -123,23 +116,24 @@ TEST_F(LayerOnSqlServerTest, AFailedPassThroughCommandListsTheDriversRecords) {
     camada->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false, true, 270);
     EXPECT_EQ(camada->RegistrosAfetados, 0);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("(-1-[SQLite]only one SQL statement allowed"),
+    EXPECT_NE(host.boxes[0].text.find("\r\n(1-[SQLite]near \"SET\": syntax error"),
               std::string::npos)
         << host.boxes[0].text;
 }
 
 TEST_F(LayerOnSqlServerTest, ALostConnectionEndsTheProgram) {
-    camada->CONSULTA_Carregar("tabela_pro", true, false, 270)->Close();
+    // A first read opens the connection (and fails as a call: the stand-in knows no T-SQL).
+    EXPECT_THROW(camada->CONSULTA_Carregar("SELECT 1", false, true, 270), RuntimeError);
     ASSERT_EQ(connections.size(), 1u);
     connections[0]->disconnect();  // the server went away
-    EXPECT_THROW(camada->CONSULTA_Carregar("tabela_pro", true, false, 270), ProgramEnded);
+    EXPECT_THROW(camada->CONSULTA_Carregar("SELECT 1", false, false, 270), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].title, "A T E N Ç Ã O");
     EXPECT_NE(host.boxes[0].text.find("Não foi possível se conectar ao SQL Server."),
               std::string::npos)
         << host.boxes[0].text;
     EXPECT_NE(host.boxes[0].text.find("O programa será encerrado!"), std::string::npos);
-    EXPECT_EQ(host.boxes[0].text.find(server.file().string()), std::string::npos);
+    EXPECT_EQ(host.boxes[0].text.find("DRIVER="), std::string::npos);  // no connect string
 }
 
 }  // namespace
