@@ -170,6 +170,8 @@ TEST_F(OdbcTransportTest, AConnectionThatCannotBeMadeIsAConnectionFailure) {
     static const char* connects[] = {
         "ODBC;DRIVER=SQLite3;Database=/nonexistent/folder/servidor.db;NoCreat=1",
         "ODBC;DRIVER=DriverQueNaoExiste;SERVER=ninguem",
+        // The real SQL Server driver, with nothing listening on the port.
+        "ODBC;DRIVER=FreeTDS;SERVER=127.0.0.1;PORT=1;DATABASE=TALIV;UID=taliv",
     };
     OdbcTransport transport(makePool());
     for (const char* connect : connects) {
@@ -177,6 +179,9 @@ TEST_F(OdbcTransportTest, AConnectionThatCannotBeMadeIsAConnectionFailure) {
         EXPECT_EQ(reply.status, Status::ConnectionFailed) << connect;
         EXPECT_FALSE(reply.diagnostics.empty()) << connect;
     }
+    PassThroughReply reply = transport.run({connects[2], "SELECT 1", 270, true});
+    ASSERT_FALSE(reply.diagnostics.empty());
+    EXPECT_TRUE(isConnectionLoss(reply.diagnostics)) << reply.diagnostics[0].sqlState;
 }
 
 TEST_F(OdbcTransportTest, ALostConnectionFailsItsCallAndIsReopenedOnTheNextUse) {
