@@ -1,5 +1,7 @@
 #include "db/engine/odbc/install_transport.h"
 
+#include <filesystem>
+
 #include "db/installation_settings.h"
 
 namespace taliv::dao {
@@ -14,7 +16,10 @@ std::shared_ptr<odbc::OdbcConnectionPool> InstalarTransporteOdbc(Engine& engine,
 }
 
 odbc::PasswordProvider senhaSqlServerDasConfiguracoes(std::string settingsPath) {
-    return [path = std::move(settingsPath)] {
+    // Made absolute now: a later change of the current folder must not lose the settings.
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(settingsPath, ignored);
+    return [path = absolute.empty() ? settingsPath : absolute.string()] {
         return loadInstallationSettings(path).sqlServerPassword;
     };
 }

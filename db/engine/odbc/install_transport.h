@@ -15,7 +15,8 @@ namespace taliv::dao {
 std::shared_ptr<odbc::OdbcConnectionPool> InstalarTransporteOdbc(Engine& engine,
                                                                  odbc::PasswordProvider senha);
 
-// The password of [SQLServer] Senha in the settings file at that path ("" when none).
+// The password of [SQLServer] Senha in the settings file at that path ("" when none), read at
+// each call. A relative path is taken from the current folder at this call.
 odbc::PasswordProvider senhaSqlServerDasConfiguracoes(std::string settingsPath);
 
 }  // namespace taliv::dao

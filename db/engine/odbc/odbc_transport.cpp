@@ -63,7 +63,14 @@ std::unique_ptr<OdbcConnection> OdbcConnectionPool::acquire(const std::string& c
     ++opened_;
     lock.unlock();  // logging in may take long; other databases need not wait for it
 
-    std::string password = options_.password ? options_.password() : std::string();
+    std::string password;
+    try {
+        if (options_.password)
+            password = options_.password();
+    } catch (const std::exception& failure) {
+        // Without its password the connection cannot be made (the text names no secret).
+        throw OdbcFailure({{0, "08001", failure.what()}});
+    }
     std::string driverConnect = driverConnectString(connect, password);
     std::fill(password.begin(), password.end(), '\0');
     try {

@@ -6,6 +6,7 @@
 #include "db/engine/engine.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/odbc/install_transport.h"
+#include "db/installation_settings.h"
 #include "platform/runtime_error.h"
 #include "stand_in.h"
 
@@ -83,6 +84,42 @@ TEST_F(EnginePassThroughTest, AServerThatCannotBeReachedIs3151) {
     EXPECT_EQ(errors[errors.Count() - 1].Number, jet::kOdbcConnectionFailed);
     for (const auto& entry : errors.entries())
         EXPECT_EQ(entry.Description.find("Database="), std::string::npos) << entry.Description;
+}
+
+}  // namespace
+}  // namespace taliv::dao
+
+namespace taliv::dao {
+namespace {
+
+TEST(SenhaSqlServerDasConfiguracoes, ReadsTheSettingAtEachConnectionWhateverTheCurrentFolder) {
+    odbc::testing::StandInServer folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.folder());
+    InstallationSettings settings;
+    settings.sqlServerPassword = "primeira";
+    saveInstallationSettings(settings, kInstallationSettingsFileName);
+    odbc::PasswordProvider senha = senhaSqlServerDasConfiguracoes(kInstallationSettingsFileName);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(senha(), "primeira");
+    settings.sqlServerPassword = "segunda";
+    saveInstallationSettings(settings, (folder.folder() / kInstallationSettingsFileName).string());
+    EXPECT_EQ(senha(), "segunda");
+}
+
+TEST(SenhaSqlServerDasConfiguracoes, AnUnreadableSettingsFileFailsTheConnection) {
+    odbc::testing::StandInServer server;
+    odbc::OdbcPoolOptions options;
+    options.password = [] {
+        throw RuntimeError(err::kPathFileAccess, "Não foi possível ler servidor-tc506m.ini", "");
+        return std::string();
+    };
+    odbc::OdbcTransport transport(std::make_shared<odbc::OdbcConnectionPool>(options));
+    PassThroughReply reply = transport.run({server.connect(), "SELECT 1", 270, true});
+    EXPECT_EQ(reply.status, PassThroughReply::Status::ConnectionFailed);
+    ASSERT_EQ(reply.diagnostics.size(), 1u);
+    EXPECT_NE(reply.diagnostics[0].message.find("servidor-tc506m.ini"), std::string::npos);
 }
 
 }  // namespace
