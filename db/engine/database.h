@@ -64,8 +64,9 @@ class Database {
     std::unique_ptr<Recordset> OpenRecordset(const std::string& source, int32_t type = dbOpenTable,
                                              int32_t options = 0);
 
-    // Runs an action query (INSERT, UPDATE, DELETE, DDL). dbFailOnError: any failure raises and
-    // leaves nothing changed (the statement runs in its own savepoint either way here).
+    // Runs one action query (INSERT, UPDATE, DELETE, DDL). Any failure raises and the statement
+    // leaves nothing changed, with or without dbFailOnError (Jet without it skipped failing rows
+    // silently; reporting them is the safe reading). A SELECT raises 3065.
     void Execute(const std::string& sql, int32_t options = 0);
     // Rows touched by the last Execute.
     int32_t RecordsAffected() const;

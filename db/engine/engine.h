@@ -6,7 +6,8 @@
 // keeps about it: table links, stored queries and a password verifier. The connect string
 // ";pwd=X" must match the verifier. Failures: 3024 the file does not exist, 3031 wrong password,
 // 3343 not a database file of ours, 3049 damaged, 3356 opened exclusively by someone else (or
-// someone else has it open and we asked for exclusive use), 3043 disk or network error.
+// someone else has it open and we asked for exclusive use), 3044 a folder, 3051 no permission,
+// 3043 disk or network error.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,12 @@ struct Options {
     std::vector<std::string> positional;
 };
 
+// Paths may be written with backslashes, as on the store's other machines.
+std::string nativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 // Reads --file F (and --force where allowed); false with a message on anything else.
 bool parseOptions(const std::vector<std::string>& args, bool allowForce, Options& options,
                   ToolContext& context) {
@@ -39,9 +46,9 @@ bool parseOptions(const std::vector<std::string>& args, bool allowForce, Options
                 context.err << "taliv-db: --file precisa do nome do arquivo\n";
                 return false;
             }
-            options.file = args[++i];
+            options.file = nativePath(args[++i]);
         } else if (args[i].rfind("--file=", 0) == 0) {
-            options.file = args[i].substr(7);
+            options.file = nativePath(args[i].substr(7));
         } else if (allowForce && args[i] == "--force") {
             options.force = true;
         } else if (args[i].rfind("--", 0) == 0 && args[i] != "--") {
