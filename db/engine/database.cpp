@@ -123,6 +123,12 @@ void Database::CreateTableLink(const std::string& name, const std::string& conne
     detail::insertLink(*connection_, {name, connect, sourceTableName, fieldNames});
 }
 
+void Database::DeleteTableLink(std::string_view name) {
+    connection_->db(kSource);
+    if (!detail::deleteLink(*connection_, name))
+        connection_->engine().raise(jet::kItemNotFound, jet::describe(jet::kItemNotFound), kSource);
+}
+
 QueryDef Database::QueryDefs(std::string_view name) const {
     connection_->db(kSource);
     auto query = detail::findQuery(*connection_, name);

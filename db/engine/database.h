@@ -47,6 +47,8 @@ class Database {
     void CreateTableLink(const std::string& name, const std::string& connect,
                          const std::string& sourceTableName,
                          const std::vector<std::string>& fieldNames);
+    // Removes a link (TableDefs.Delete of a linked table); a name that is not a link raises 3265.
+    void DeleteTableLink(std::string_view name);
 
     // Stored queries; a missing name raises 3265.
     QueryDef QueryDefs(std::string_view name) const;

@@ -140,6 +140,14 @@ void insertLink(const Connection& c, const LinkRow& link) {
     run(c, stmt, sql);
 }
 
+bool deleteLink(const Connection& c, std::string_view name) {
+    const std::string sql = "DELETE FROM MSysLinks WHERE name = ?1";
+    Statement stmt = prepare(c, sql, kSource);
+    bindText(stmt.get(), 1, name);
+    run(c, stmt, sql);
+    return sqlite3_changes(c.db()) > 0;
+}
+
 std::optional<QueryRow> findQuery(const Connection& c, std::string_view name) {
     const std::string sql =
         "SELECT name, sql, connect, odbc_timeout, returns_records FROM MSysQueries "

@@ -42,6 +42,7 @@ void writeVerifier(const Connection& c, const std::optional<std::string>& verifi
 std::optional<LinkRow> findLink(const Connection& c, std::string_view name);
 std::vector<std::string> linkNames(const Connection& c);
 void insertLink(const Connection& c, const LinkRow& link);
+bool deleteLink(const Connection& c, std::string_view name);
 
 std::optional<QueryRow> findQuery(const Connection& c, std::string_view name);
 std::vector<std::string> queryNames(const Connection& c);

@@ -15,6 +15,7 @@
 #include "db/installation_settings.h"
 #include "platform/runtime_error.h"
 #include "tools/demo_database.h"
+#include "tools/link_commands.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/password_input.h"
 #include "tools/taliv_db/schema.h"
@@ -300,6 +301,8 @@ const std::vector<Command>& commands() {
          runImportCsv},
         {"demo", "[--file ARQUIVO]", "cria um banco de demonstração (códigos em docs/demo.md)",
          comandoDemo},
+        {"link", kLinkUsage, kLinkSummary, runLink},
+        {"unlink", kUnlinkUsage, kUnlinkSummary, runUnlink},
         {"help", "", "mostra esta ajuda", runHelp},
     };
     return table;

@@ -1,0 +1,163 @@
+#include "db/engine/odbc/odbc_transport.h"
+
+#include <algorithm>
+
+#include "db/engine/odbc/batch_results.h"
+#include "db/engine/odbc/connect_string.h"
+
+namespace taliv::dao::odbc {
+namespace {
+
+// The native error of a connection reset by the server's side (WSAECONNRESET).
+constexpr int32_t kConnectionReset = 10054;
+
+PassThroughReply failedReply(PassThroughReply::Status status,
+                             std::vector<DriverDiagnostic> diagnostics) {
+    PassThroughReply reply;
+    reply.status = status;
+    reply.diagnostics = std::move(diagnostics);
+    return reply;
+}
+
+}  // namespace
+
+bool isConnectionLoss(const std::vector<DriverDiagnostic>& diagnostics) {
+    return std::any_of(diagnostics.begin(), diagnostics.end(), [](const DriverDiagnostic& d) {
+        return d.sqlState.starts_with("08") || d.sqlState == "HYT01" ||
+               d.nativeError == kConnectionReset;
+    });
+}
+
+OdbcConnectionPool::OdbcConnectionPool(OdbcPoolOptions options) : options_(std::move(options)) {
+    if (!options_.clock)
+        options_.clock = [] { return std::chrono::steady_clock::now(); };
+    if (!options_.connector) {
+        options_.connector = [](const std::shared_ptr<OdbcEnvironment>& environment,
+                                const std::string& driverConnect, int loginTimeout) {
+            return std::make_unique<OdbcConnection>(environment, driverConnect, loginTimeout);
+        };
+    }
+}
+
+OdbcConnectionPool::~OdbcConnectionPool() = default;
+
+std::chrono::steady_clock::time_point OdbcConnectionPool::now() const {
+    return options_.clock();
+}
+
+std::unique_ptr<OdbcConnection> OdbcConnectionPool::acquire(const std::string& connect) {
+    std::unique_lock lock(mutex_);
+    const auto current = options_.clock();
+    std::erase_if(kept_,
+                  [&](const Kept& kept) { return current - kept.since > options_.idleLimit; });
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->connect == connect && !it->connection->reportsDead()) {
+            auto connection = std::move(it->connection);
+            kept_.erase(it);
+            return connection;
+        }
+    }
+    if (!environment_)
+        environment_ = std::make_shared<OdbcEnvironment>();
+    auto environment = environment_;
+    ++opened_;
+    lock.unlock();  // logging in may take long; other databases need not wait for it
+
+    std::string password;
+    try {
+        if (options_.password)
+            password = options_.password();
+    } catch (const std::exception& failure) {
+        // Without its password the connection cannot be made (the text names no secret).
+        throw OdbcFailure({{0, "08001", failure.what()}});
+    }
+    std::string driverConnect = driverConnectString(connect, password);
+    std::fill(password.begin(), password.end(), '\0');
+    try {
+        auto connection =
+            options_.connector(environment, driverConnect, options_.loginTimeoutSeconds);
+        std::fill(driverConnect.begin(), driverConnect.end(), '\0');
+        return connection;
+    } catch (...) {
+        std::fill(driverConnect.begin(), driverConnect.end(), '\0');
+        throw;
+    }
+}
+
+void OdbcConnectionPool::release(const std::string& connect,
+                                 std::unique_ptr<OdbcConnection> connection) {
+    if (!connection)
+        return;
+    std::lock_guard lock(mutex_);
+    size_t same = static_cast<size_t>(std::count_if(
+        kept_.begin(), kept_.end(), [&](const Kept& kept) { return kept.connect == connect; }));
+    if (same < options_.maxIdlePerConnect)
+        kept_.push_back({connect, std::move(connection), options_.clock()});
+}
+
+size_t OdbcConnectionPool::connectionsOpened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+size_t OdbcConnectionPool::idleConnections() const {
+    std::lock_guard lock(mutex_);
+    return kept_.size();
+}
+
+OdbcTransport::OdbcTransport(std::shared_ptr<OdbcConnectionPool> pool) : pool_(std::move(pool)) {}
+
+OdbcTransport::~OdbcTransport() {
+    const auto current = pool_->now();
+    for (auto& [connect, held] : held_) {
+        if (current - held.lastUsed <= pool_->idleLimit())
+            pool_->release(connect, std::move(held.connection));
+    }
+}
+
+OdbcConnection& OdbcTransport::connectionFor(const std::string& connect) {
+    const auto current = pool_->now();
+    auto it = held_.find(connect);
+    if (it != held_.end() && (current - it->second.lastUsed > pool_->idleLimit() ||
+                              it->second.connection->reportsDead())) {
+        held_.erase(it);
+        it = held_.end();
+    }
+    if (it == held_.end())
+        it = held_.emplace(connect, Held{pool_->acquire(connect), current}).first;
+    return *it->second.connection;
+}
+
+PassThroughReply OdbcTransport::run(const PassThroughRequest& request) {
+    OdbcConnection* connection = nullptr;
+    try {
+        connection = &connectionFor(request.connect);
+    } catch (const OdbcFailure& failure) {
+        return failedReply(PassThroughReply::Status::ConnectionFailed, failure.diagnostics());
+    }
+    std::vector<DriverDiagnostic> diagnostics;
+    try {
+        OdbcStatement statement(*connection);
+        statement.setQueryTimeout(request.timeoutSeconds);
+        statement.execute(request.sql);
+        PassThroughReply reply = readBatchResults(statement);
+        held_[request.connect].lastUsed = pool_->now();
+        return reply;
+    } catch (const OdbcFailure& failure) {
+        diagnostics = failure.diagnostics();
+    }
+    if (isConnectionLoss(diagnostics)) {
+        held_.erase(request.connect);  // opened again on the next use
+        return failedReply(PassThroughReply::Status::ConnectionFailed, std::move(diagnostics));
+    }
+    held_[request.connect].lastUsed = pool_->now();
+    return failedReply(PassThroughReply::Status::CallFailed, std::move(diagnostics));
+}
+
+TransportFactory makeOdbcTransportFactory(std::shared_ptr<OdbcConnectionPool> pool) {
+    return [pool]() -> std::shared_ptr<PassThroughTransport> {
+        return std::make_shared<OdbcTransport>(pool);
+    };
+}
+
+}  // namespace taliv::dao::odbc
