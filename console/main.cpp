@@ -5,15 +5,42 @@
 
 #include "console/encerramento_por_sinal.h"
 #include "console/principal.h"
+#include "db/engine/engine.h"
+#include "db/engine/odbc/install_transport.h"
+#include "db/installation_settings.h"
+#include "db/instancia_global.h"
+#include "db/verificacao_banco.h"
+#include "lookup/product_lookup.h"
+#include "platform/number_format.h"
 #include "platform/runtime_error.h"
 #include "ui/qt_host.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Qt takes the whole locale from the environment; numbers in the C libraries stay "C", the
+    // regional separators are applied by our own formats.
+    taliv::keepNumericLocaleClassic();
     taliv::QtHost host;
     taliv::Principal janela(host);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
     try {
+        // The installation's settings live beside the database, in the current folder.
+        const std::string arquivoConfiguracao = taliv::installationSettingsPath();
+        const taliv::InstallationSettings configuracao =
+            taliv::loadInstallationSettings(arquivoConfiguracao);
+        taliv::dao::InstalarTransporteOdbc(
+            taliv::dao::DBEngine(),
+            taliv::dao::senhaSqlServerDasConfiguracoes(arquivoConfiguracao));
+
+        janela.DefinirVerificacaoInicial([&host, configuracao] {
+            taliv::BaseDadosPrograma(host).DefinirSenhasAntigas(
+                configuracao.formerDatabaseConnects());
+            taliv::VerificarBancoDadosInicial(host, configuracao.databaseConnect());
+        });
+        janela.DefinirLiberacaoCamada([] { taliv::FinalizarBancoDados(); });
+        janela.DefinirBuscarProduto(
+            taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),
+                                             [&janela] { return janela.Valores().SimboloMoeda; }));
         janela.Form_Load();
     } catch (const taliv::RuntimeError& erro) {
         host.messageBox("Erro " + std::to_string(erro.number()) + " - " + erro.description(),

@@ -221,7 +221,7 @@ void Camada_BaseDados::pTratarFalhaAbertura(const RuntimeError& erro, int passo,
         texto += std::string(kCrLf) + "(Base de dados = " + vLocal + ")";
         Erro_Tratar(true, "Camada_BaseDados.BASE_Definir", texto, false, false, false);
     }
-    host_.endProgram();
+    host_.endProgram(1);
 }
 
 void Camada_BaseDados::pTrocarSenha(const std::string& vLocal, const std::string& vSenha) {
@@ -241,7 +241,7 @@ void Camada_BaseDados::pTrocarSenha(const std::string& vLocal, const std::string
         if (tentativa >= senhasAntigas_.size()) {
             host_.messageBox("A base de dados do Taliv não se encontra na versão 9!",
                              MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
-            host_.endProgram();
+            host_.endProgram(1);
         }
         const std::string& antiga = senhasAntigas_[tentativa];
         try {
@@ -259,7 +259,7 @@ void Camada_BaseDados::pTrocarSenha(const std::string& vLocal, const std::string
     host_.messageBox("Não foi possível atualizar a versão da base " + vLocal + std::string(kCrLf) +
                          "Certifique-se que ninguém esteja utilizando este arquivo!",
                      MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
-    host_.endProgram();
+    host_.endProgram(1);
 }
 
 }  // namespace taliv

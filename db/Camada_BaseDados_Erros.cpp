@@ -90,7 +90,7 @@ int16_t Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const std::string& vRot
         host_.messageBox(
             texto + std::string(kCrLf) + std::string(kCrLf) + "O programa será encerrado!",
             MsgIcon::Critical, MsgButtons::OK, "A T E N Ç Ã O");
-        host_.endProgram();
+        host_.endProgram(1);
     }
     if (vMostrarErro)
         host_.messageBox(texto, MsgIcon::Critical, MsgButtons::OK, host_.programTitle());

@@ -10,14 +10,14 @@ void VerificarBancoDadosInicial(Host& host, const std::string& conexao) {
     if (!ExisteArquivo(host, kArquivoBancoDados)) {
         host.messageBox("O banco de dados do Taliv não foi encontrado!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
-        host.endProgram();
+        host.endProgram(1);
     }
     banco.BASE_Definir(kArquivoBancoDados, conexao, false, true, false, false, false, false);
     if (banco.VersaoBase != "10") {
         host.messageBox("O banco de dados do TALIV não está na versão 10!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
         LiberarBaseDadosPrograma();
-        host.endProgram();
+        host.endProgram(1);
     }
 }
 

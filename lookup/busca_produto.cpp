@@ -1,5 +1,6 @@
 // Description and price text: which resolution path applies, which price is shown, and how
 // both texts are composed.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -64,7 +65,11 @@ double lerNumeroRegional(const std::string& texto) {
             continue;
         simples += c == separadores.decimal ? '.' : c;
     }
-    return std::stod(simples);
+    double valor = 0;
+    auto [fim, erro] = std::from_chars(simples.data(), simples.data() + simples.size(), valor);
+    if (erro != std::errc() || fim != simples.data() + simples.size())
+        throw RuntimeError(err::kTypeMismatch, "AcharProduto.FormatarQuantidade");
+    return valor;
 }
 
 std::string descricaoResolvida(Camada_BaseDados& base, const Registros& produto,

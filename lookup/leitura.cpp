@@ -1,5 +1,6 @@
 #include "lookup/leitura.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -59,8 +60,8 @@ std::string numeroSql(const Variant& numero) {
         return std::to_string(static_cast<int64_t>(d));
     }
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", d);
-    return buffer;
+    auto fim = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 15).ptr;
+    return std::string(buffer, fim);
 }
 
 bool verdadeiro(const Variant& v) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,17 @@ Money Money::fromDouble(double value) {
     // Decide ties on the decimal text of the double: binary noise (1.00005 stored as
     // 1.0000499999...) must not decide which way a printed tie goes.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return fromDecimalText(buffer);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    if (ec != std::errc())
+        throw RuntimeError(err::kOverflow, "Money");
+    return fromDecimalText(std::string(buffer, end));
 }
 
 Money Money::fromDecimalText(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         negative = text[i] == '-';
@@ -64,16 +69,21 @@ Money Money::fromDecimalText(const std::string& text) {
         exponent = std::clamp<long long>(e, -1000000, 1000000);
         i = static_cast<size_t>(end - text.c_str());
     }
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (!anyDigit || i != text.size()) throw RuntimeError(err::kTypeMismatch, "Money");
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (!anyDigit || i != text.size())
+        throw RuntimeError(err::kTypeMismatch, "Money");
 
     // Ten-thousandths: the digits before `point` are whole ticks, the rest decide the rounding.
     const size_t firstSignificant = std::min(digits.find_first_not_of('0'), digits.size());
     digits.erase(0, firstSignificant);
-    if (digits.empty()) return Money(0);
+    if (digits.empty())
+        return Money(0);
     const int64_t point = static_cast<int64_t>(digits.size()) - fractionDigits + exponent + 4;
-    if (point > 19) throw RuntimeError(err::kOverflow, "Money");
-    if (point < 0) return Money(0);
+    if (point > 19)
+        throw RuntimeError(err::kOverflow, "Money");
+    if (point < 0)
+        return Money(0);
     __int128 ticks = 0;
     for (int64_t k = 0; k < point; ++k) {
         ticks = ticks * 10 + (k < static_cast<int64_t>(digits.size()) ? digits[k] - '0' : 0);
@@ -83,9 +93,11 @@ Money Money::fromDecimalText(const std::string& text) {
         const char first = digits[point];
         const bool restNonZero =
             digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string::npos;
-        if (first > '5' || (first == '5' && (restNonZero || ticks % 2 != 0))) ++ticks;
+        if (first > '5' || (first == '5' && (restNonZero || ticks % 2 != 0)))
+            ++ticks;
     }
-    if (negative) ticks = -ticks;
+    if (negative)
+        ticks = -ticks;
     if (ticks > std::numeric_limits<int64_t>::max() ||
         ticks < std::numeric_limits<int64_t>::min()) {
         throw RuntimeError(err::kOverflow, "Money");
@@ -94,7 +106,8 @@ Money Money::fromDecimalText(const std::string& text) {
 }
 
 std::string Money::toDecimalText() const {
-    uint64_t magnitude = ticks_ < 0 ? 0 - static_cast<uint64_t>(ticks_) : static_cast<uint64_t>(ticks_);
+    uint64_t magnitude =
+        ticks_ < 0 ? 0 - static_cast<uint64_t>(ticks_) : static_cast<uint64_t>(ticks_);
     std::string fraction = std::to_string(magnitude % kScale);
     fraction.insert(0, 4 - fraction.size(), '0');
     return (ticks_ < 0 ? "-" : "") + std::to_string(magnitude / kScale) + "." + fraction;
@@ -102,7 +115,8 @@ std::string Money::toDecimalText() const {
 
 Money Money::operator+(Money other) const {
     int64_t sum;
-    if (__builtin_add_overflow(ticks_, other.ticks_, &sum)) throw RuntimeError(err::kOverflow, "Money");
+    if (__builtin_add_overflow(ticks_, other.ticks_, &sum))
+        throw RuntimeError(err::kOverflow, "Money");
     return Money(sum);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/number_format.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -26,12 +28,15 @@ Mask parseMask(const std::string& mask) {
     size_t point = mask.find('.');
     std::string integerPart = mask.substr(0, point);
     for (char c : integerPart) {
-        if (c == '0') ++m.minIntegerDigits;
-        if (c == ',') m.grouping = true;
+        if (c == '0')
+            ++m.minIntegerDigits;
+        if (c == ',')
+            m.grouping = true;
     }
     if (point != std::string::npos) {
         for (size_t i = point + 1; i < mask.size(); ++i) {
-            if (mask[i] == '0' || mask[i] == '#') ++m.decimals;
+            if (mask[i] == '0' || mask[i] == '#')
+                ++m.decimals;
         }
     }
     return m;
@@ -44,7 +49,8 @@ void roundDecimalText(const std::string& text, int decimals, std::string& intege
     size_t point = text.find('.');
     integerDigits = text.substr(0, point);
     std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-    if (integerDigits.empty()) integerDigits = "0";
+    if (integerDigits.empty())
+        integerDigits = "0";
     bool roundUp = static_cast<int>(fraction.size()) > decimals && fraction[decimals] >= '5';
     fraction.resize(decimals, '0');
     std::string digits = integerDigits + fraction;
@@ -59,7 +65,8 @@ void roundDecimalText(const std::string& text, int decimals, std::string& intege
                 break;
             }
         }
-        if (i < 0) digits.insert(digits.begin(), '1');
+        if (i < 0)
+            digits.insert(digits.begin(), '1');
     }
     integerDigits = digits.substr(0, digits.size() - decimals);
     fractionDigits = digits.substr(digits.size() - decimals);
@@ -79,7 +86,8 @@ std::string applyMask(bool negative, const std::string& plainDecimal, const std:
     if (mask.grouping) {
         int count = 0;
         for (int i = static_cast<int>(integerDigits.size()) - 1; i >= 0; --i) {
-            if (count > 0 && count % 3 == 0) grouped.insert(grouped.begin(), seps.thousands);
+            if (count > 0 && count % 3 == 0)
+                grouped.insert(grouped.begin(), seps.thousands);
             grouped.insert(grouped.begin(), integerDigits[i]);
             ++count;
         }
@@ -87,9 +95,11 @@ std::string applyMask(bool negative, const std::string& plainDecimal, const std:
         grouped = integerDigits;
     }
     std::string result = grouped;
-    if (mask.decimals > 0) result += seps.decimal + fractionDigits;
+    if (mask.decimals > 0)
+        result += seps.decimal + fractionDigits;
     bool allZero = (integerDigits + fractionDigits).find_first_not_of('0') == std::string::npos;
-    if (negative && !allZero) result.insert(result.begin(), '-');
+    if (negative && !allZero)
+        result.insert(result.begin(), '-');
     return result;
 }
 
@@ -103,7 +113,8 @@ std::string plainDecimalOf(double magnitude) {
     int exponent = std::atoi(s.c_str() + e + 1);
     std::string digits;
     for (size_t i = 0; i < e; ++i) {
-        if (std::isdigit(static_cast<unsigned char>(s[i]))) digits += s[i];
+        if (std::isdigit(static_cast<unsigned char>(s[i])))
+            digits += s[i];
     }
     // digits = d0 d1 ... d15, value = d0.d1d2... * 10^exponent
     // keep 15 significant digits, rounding half away from zero on the 16th
@@ -131,17 +142,33 @@ std::string plainDecimalOf(double magnitude) {
 NumberSeparators regionalSeparators() {
     {
         std::lock_guard<std::mutex> lock(overrideMutex);
-        if (separatorOverride) return *separatorOverride;
+        if (separatorOverride)
+            return *separatorOverride;
     }
-    NumberSeparators seps;
-    const std::lconv* lc = std::localeconv();
-    if (lc && lc->decimal_point && lc->decimal_point[0]) seps.decimal = lc->decimal_point[0];
-    if (lc && lc->thousands_sep && lc->thousands_sep[0]) {
-        seps.thousands = lc->thousands_sep[0];
-    } else {
-        seps.thousands = seps.decimal == ',' ? '.' : ',';
-    }
-    return seps;
+    // The separators of the locale the environment selects (LC_ALL, LC_NUMERIC, LANG), read
+    // without touching the process locale, which programs keep at "C" for numbers (see
+    // keepNumericLocaleClassic). Read once: the environment does not change while we run.
+    static const NumberSeparators fromEnvironment = [] {
+        NumberSeparators seps;
+        if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
+            const char* decimal = nl_langinfo_l(RADIXCHAR, loc);
+            const char* thousands = nl_langinfo_l(THOUSEP, loc);
+            if (decimal && decimal[0])
+                seps.decimal = decimal[0];
+            if (thousands && thousands[0] && static_cast<unsigned char>(thousands[0]) < 0x80) {
+                seps.thousands = thousands[0];
+            } else {
+                seps.thousands = seps.decimal == ',' ? '.' : ',';
+            }
+            freelocale(loc);
+        }
+        return seps;
+    }();
+    return fromEnvironment;
+}
+
+void keepNumericLocaleClassic() {
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 void overrideRegionalSeparators(std::optional<NumberSeparators> separators) {
@@ -150,7 +177,8 @@ void overrideRegionalSeparators(std::optional<NumberSeparators> separators) {
 }
 
 std::string formatNumber(double value, const std::string& mask) {
-    if (!std::isfinite(value)) throw RuntimeError(err::kOverflow, "Format");
+    if (!std::isfinite(value))
+        throw RuntimeError(err::kOverflow, "Format");
     return applyMask(std::signbit(value), plainDecimalOf(std::fabs(value)), mask);
 }
 
@@ -165,19 +193,23 @@ std::string formatDateMask(const DateTime& value, const std::string& mask) {
     char buffer[8];
     for (size_t i = 0; i < mask.size(); ++i) {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(mask[i])));
-        bool pair = i + 1 < mask.size() &&
-                    std::toupper(static_cast<unsigned char>(mask[i + 1])) == c;
+        bool pair =
+            i + 1 < mask.size() && std::toupper(static_cast<unsigned char>(mask[i + 1])) == c;
         int field = -1;
-        if (c == 'N') field = value.minute();
-        if (c == 'S') field = value.second();
-        if (c == 'H') field = value.hour();
+        if (c == 'N')
+            field = value.minute();
+        if (c == 'S')
+            field = value.second();
+        if (c == 'H')
+            field = value.hour();
         if (field < 0) {
             out += mask[i];
             continue;
         }
         std::snprintf(buffer, sizeof buffer, pair ? "%02d" : "%d", field);
         out += buffer;
-        if (pair) ++i;
+        if (pair)
+            ++i;
     }
     return out;
 }
@@ -186,19 +218,24 @@ std::string formatGeneralNumber(double value) {
     char buffer[64];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value) break;
+        if (std::strtod(buffer, nullptr) == value)
+            break;
     }
     std::string text = buffer;
     // Write out exponents of plain magnitudes the way the old text conversion did.
-    if (text.find('e') != std::string::npos && std::fabs(value) >= 1e-4 && std::fabs(value) < 1e15) {
+    if (text.find('e') != std::string::npos && std::fabs(value) >= 1e-4 &&
+        std::fabs(value) < 1e15) {
         std::snprintf(buffer, sizeof buffer, "%.15f", value);
         text = buffer;
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
     }
     const char decimal = regionalSeparators().decimal;
     for (char& c : text) {
-        if (c == '.') c = decimal;
+        if (c == '.')
+            c = decimal;
     }
     return text;
 }
@@ -217,12 +254,14 @@ std::string formatGeneralDate(const DateTime& value) {
 
 std::optional<DateTime> parseRegionalDate(const std::string& text) {
     int d = 0, m = 0, y = 0, h = 0, mi = 0, s = 0, consumed = 0;
-    if (std::sscanf(text.c_str(), "%2d/%2d/%4d%n", &d, &m, &y, &consumed) != 3) return std::nullopt;
+    if (std::sscanf(text.c_str(), "%2d/%2d/%4d%n", &d, &m, &y, &consumed) != 3)
+        return std::nullopt;
     std::string rest = text.substr(consumed);
     if (!rest.empty()) {
         int more = 0;
         int n = std::sscanf(rest.c_str(), " %2d:%2d%n:%2d%n", &h, &mi, &more, &s, &more);
-        if (n < 2 || static_cast<size_t>(more) != rest.size()) return std::nullopt;
+        if (n < 2 || static_cast<size_t>(more) != rest.size())
+            return std::nullopt;
     }
     std::string iso(32, '\0');
     std::snprintf(iso.data(), iso.size(), "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s);

@@ -17,8 +17,13 @@ struct NumberSeparators {
     char thousands = ',';
 };
 
-// Separators in force: the override when one is set, else those of the process locale.
+// Separators in force: the override when one is set, else those of the locale the environment
+// selects for numbers (LC_ALL / LC_NUMERIC / LANG).
 NumberSeparators regionalSeparators();
+// Sets the C library's numeric locale to "C", so that every number written or read by the C and
+// C++ libraries, the database engine and its drivers uses '.'; regional texts come from
+// regionalSeparators() instead. Every program calls it at start (after Qt sets the locale).
+void keepNumericLocaleClassic();
 // Tests set fixed separators; std::nullopt goes back to the locale.
 void overrideRegionalSeparators(std::optional<NumberSeparators> separators);
 

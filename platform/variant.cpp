@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 namespace taliv {
 namespace {
 
-[[noreturn]] void raise(int32_t number) { throw RuntimeError(number, "Variant"); }
+[[noreturn]] void raise(int32_t number) {
+    throw RuntimeError(number, "Variant");
+}
 
 // Reads a text as a number the way the old conversions did: blanks around it are allowed, the
 // regional decimal separator is accepted, and so is '.', as the database writes numbers.
@@ -32,30 +35,34 @@ bool parseNumber(const std::string& text, double& out) {
         normal += (c == seps.decimal) ? '.' : c;
     }
     size_t start = normal.find_first_not_of(' ');
-    if (start == std::string::npos) return false;
+    if (start == std::string::npos)
+        return false;
     size_t end = normal.find_last_not_of(' ');
     normal = normal.substr(start, end - start + 1);
-    if (normal.empty()) return false;
+    if (normal.empty())
+        return false;
     for (char c : normal) {
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
               c == 'e' || c == 'E')) {
             return false;
         }
     }
-    errno = 0;
-    char* parsed = nullptr;
-    out = std::strtod(normal.c_str(), &parsed);
-    return parsed == normal.c_str() + normal.size() && errno != ERANGE;
+    if (normal[0] == '+')
+        normal.erase(0, 1);
+    auto [parsed, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), out);
+    return ec == std::errc() && parsed == normal.data() + normal.size();
 }
 
 int64_t roundHalfEven(double value) {
     double rounded = std::nearbyint(value);  // default rounding mode: to nearest, ties to even
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) raise(err::kOverflow);
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        raise(err::kOverflow);
     return static_cast<int64_t>(rounded);
 }
 
 int64_t checkedRange(int64_t value, int64_t low, int64_t high) {
-    if (value < low || value > high) raise(err::kOverflow);
+    if (value < low || value > high)
+        raise(err::kOverflow);
     return value;
 }
 
@@ -80,19 +87,29 @@ bool Variant::isNumeric() const {
 
 bool Variant::toBool() const {
     switch (type()) {
-        case Type::Empty: return false;
-        case Type::Null: raise(err::kInvalidUseOfNull);
-        case Type::Boolean: return std::get<bool>(value_);
-        case Type::Long: return std::get<int64_t>(value_) != 0;
-        case Type::Double: return std::get<double>(value_) != 0.0;
-        case Type::Currency: return !std::get<Money>(value_).isZero();
-        case Type::Date: return std::get<DateTime>(value_).totalSeconds() != 0;
+        case Type::Empty:
+            return false;
+        case Type::Null:
+            raise(err::kInvalidUseOfNull);
+        case Type::Boolean:
+            return std::get<bool>(value_);
+        case Type::Long:
+            return std::get<int64_t>(value_) != 0;
+        case Type::Double:
+            return std::get<double>(value_) != 0.0;
+        case Type::Currency:
+            return !std::get<Money>(value_).isZero();
+        case Type::Date:
+            return std::get<DateTime>(value_).totalSeconds() != 0;
         case Type::String: {
             const std::string& s = std::get<std::string>(value_);
-            if (s == "True" || s == "Verdadeiro" || s == "true") return true;
-            if (s == "False" || s == "Falso" || s == "false") return false;
+            if (s == "True" || s == "Verdadeiro" || s == "true")
+                return true;
+            if (s == "False" || s == "Falso" || s == "false")
+                return false;
             double d;
-            if (!parseNumber(s, d)) raise(err::kTypeMismatch);
+            if (!parseNumber(s, d))
+                raise(err::kTypeMismatch);
             return d != 0.0;
         }
     }
@@ -101,19 +118,26 @@ bool Variant::toBool() const {
 
 int64_t Variant::toInt64() const {
     switch (type()) {
-        case Type::Empty: return 0;
-        case Type::Null: raise(err::kInvalidUseOfNull);
-        case Type::Boolean: return std::get<bool>(value_) ? -1 : 0;
-        case Type::Long: return std::get<int64_t>(value_);
+        case Type::Empty:
+            return 0;
+        case Type::Null:
+            raise(err::kInvalidUseOfNull);
+        case Type::Boolean:
+            return std::get<bool>(value_) ? -1 : 0;
+        case Type::Long:
+            return std::get<int64_t>(value_);
         case Type::Currency: {
             // Currency to whole number: ties to even, exactly.
             int64_t t = std::get<Money>(value_).ticks();
             int64_t q = t / Money::kScale, r = t % Money::kScale;
-            if (r > 5000 || (r == 5000 && q % 2 != 0)) ++q;
-            if (r < -5000 || (r == -5000 && q % 2 != 0)) --q;
+            if (r > 5000 || (r == 5000 && q % 2 != 0))
+                ++q;
+            if (r < -5000 || (r == -5000 && q % 2 != 0))
+                --q;
             return q;
         }
-        default: return roundHalfEven(toDouble());
+        default:
+            return roundHalfEven(toDouble());
     }
 }
 
@@ -128,16 +152,24 @@ int32_t Variant::toInt32() const {
 
 double Variant::toDouble() const {
     switch (type()) {
-        case Type::Empty: return 0.0;
-        case Type::Null: raise(err::kInvalidUseOfNull);
-        case Type::Boolean: return std::get<bool>(value_) ? -1.0 : 0.0;
-        case Type::Long: return static_cast<double>(std::get<int64_t>(value_));
-        case Type::Double: return std::get<double>(value_);
-        case Type::Currency: return std::get<Money>(value_).toDouble();
-        case Type::Date: return std::get<DateTime>(value_).toSerial();
+        case Type::Empty:
+            return 0.0;
+        case Type::Null:
+            raise(err::kInvalidUseOfNull);
+        case Type::Boolean:
+            return std::get<bool>(value_) ? -1.0 : 0.0;
+        case Type::Long:
+            return static_cast<double>(std::get<int64_t>(value_));
+        case Type::Double:
+            return std::get<double>(value_);
+        case Type::Currency:
+            return std::get<Money>(value_).toDouble();
+        case Type::Date:
+            return std::get<DateTime>(value_).toSerial();
         case Type::String: {
             double d;
-            if (!parseNumber(std::get<std::string>(value_), d)) raise(err::kTypeMismatch);
+            if (!parseNumber(std::get<std::string>(value_), d))
+                raise(err::kTypeMismatch);
             return d;
         }
     }
@@ -146,7 +178,8 @@ double Variant::toDouble() const {
 
 Money Variant::toMoney() const {
     switch (type()) {
-        case Type::Currency: return std::get<Money>(value_);
+        case Type::Currency:
+            return std::get<Money>(value_);
         case Type::Long: {
             int64_t v = std::get<int64_t>(value_);
             if (v > std::numeric_limits<int64_t>::max() / Money::kScale ||
@@ -164,38 +197,51 @@ Money Variant::toMoney() const {
                 return Money::fromDouble(toDouble());
             }
         }
-        default: return Money::fromDouble(toDouble());
+        default:
+            return Money::fromDouble(toDouble());
     }
 }
 
 std::string Variant::toText() const {
     switch (type()) {
-        case Type::Empty: return {};
-        case Type::Null: raise(err::kInvalidUseOfNull);
-        case Type::Boolean: return std::get<bool>(value_) ? "Verdadeiro" : "Falso";
-        case Type::Long: return std::to_string(std::get<int64_t>(value_));
-        case Type::Double: return formatGeneralNumber(std::get<double>(value_));
-        case Type::Currency: return formatGeneralNumber(std::get<Money>(value_).toDouble());
+        case Type::Empty:
+            return {};
+        case Type::Null:
+            raise(err::kInvalidUseOfNull);
+        case Type::Boolean:
+            return std::get<bool>(value_) ? "Verdadeiro" : "Falso";
+        case Type::Long:
+            return std::to_string(std::get<int64_t>(value_));
+        case Type::Double:
+            return formatGeneralNumber(std::get<double>(value_));
+        case Type::Currency:
+            return formatGeneralNumber(std::get<Money>(value_).toDouble());
         case Type::Date: {
             const DateTime& d = std::get<DateTime>(value_);
             return formatGeneralDate(d);
         }
-        case Type::String: return std::get<std::string>(value_);
+        case Type::String:
+            return std::get<std::string>(value_);
     }
     raise(err::kTypeMismatch);
 }
 
 DateTime Variant::toDate() const {
     switch (type()) {
-        case Type::Null: raise(err::kInvalidUseOfNull);
-        case Type::Date: return std::get<DateTime>(value_);
+        case Type::Null:
+            raise(err::kInvalidUseOfNull);
+        case Type::Date:
+            return std::get<DateTime>(value_);
         case Type::String: {
             const std::string& s = std::get<std::string>(value_);
-            if (auto iso = DateTime::parseIso(s)) return *iso;
-            if (auto regional = parseRegionalDate(s)) return *regional;
+            if (auto iso = DateTime::parseIso(s))
+                return *iso;
+            if (auto regional = parseRegionalDate(s))
+                return *regional;
             raise(err::kTypeMismatch);
         }
-        default: return DateTime::fromSerial(toDouble());
+        default:
+            return DateTime::fromSerial(toDouble());
     }
 }
 

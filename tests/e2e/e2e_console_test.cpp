@@ -89,6 +89,35 @@ class PontaAPonta : public ::testing::Test {
         ASSERT_TRUE(terminal.waitForStarted());
     }
 
+  public:
+    // Runs build/bin/taliv-db in the data folder; true when it exits 0.
+    bool talivDb(const QStringList& argumentos) {
+        QProcess ferramenta;
+        ferramenta.setProcessEnvironment(ambiente_);
+        ferramenta.setWorkingDirectory(QString::fromStdString(pasta_.string()));
+        ferramenta.start(QString::fromStdString((pastaDoPrograma() / "taliv-db").string()),
+                         argumentos);
+        return ferramenta.waitForFinished(60000) && ferramenta.exitCode() == 0;
+    }
+
+    void iniciarConsole(QProcess& console) {
+        console.setProcessEnvironment(ambiente_);
+        console.setWorkingDirectory(QString::fromStdString(pasta_.string()));
+        console.start(QString::fromStdString((pastaDoPrograma() / "servidor-tc506m").string()), {});
+        ASSERT_TRUE(console.waitForStarted());
+    }
+
+  protected:
+    // Starts the console and waits for the terminal server to be up.
+    void iniciarConsoleServindo(QProcess& console, QByteArray& log) {
+        iniciarConsole(console);
+        ASSERT_TRUE(esperar([&] {
+            log += console.readAllStandardOutput();
+            return log.contains("SERVIDOR INICIALIZADO COM SUCESSO!");
+        })) << log.toStdString()
+            << console.readAllStandardError().toStdString();
+    }
+
     fs::path pasta_;
     int porta_ = 0;
     QProcessEnvironment ambiente_;
@@ -128,17 +157,11 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
 }
 
 TEST_F(PontaAPonta, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
+    ASSERT_TRUE(talivDb({"init"}));
     { std::ofstream("log_dll.txt") << "old"; }
     QProcess console;
-    console.setProcessEnvironment(ambiente_);
-    console.setWorkingDirectory(QString::fromStdString(pasta_.string()));
-    console.start(QString::fromStdString((pastaDoPrograma() / "servidor-tc506m").string()), {});
-    ASSERT_TRUE(console.waitForStarted());
     QByteArray log;
-    ASSERT_TRUE(esperar([&] {
-        log += console.readAllStandardOutput();
-        return log.contains("SERVIDOR INICIALIZADO COM SUCESSO!");
-    })) << log.toStdString();
+    iniciarConsoleServindo(console, log);
 
     QProcess terminal;
     iniciarTerminal(terminal, {"123", "ABÇ"}, 1500);
@@ -157,6 +180,106 @@ TEST_F(PontaAPonta, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(console.exitCode(), 0);
     EXPECT_FALSE(fs::exists(pasta_ / "log_dll.txt"));
+}
+
+// Brazilian regional settings: the price text carries "R$ " and a decimal comma.
+TEST_F(PontaAPonta, ScansOfTheDemoDatabaseShowDescriptionsAndPrices) {
+    if (std::system("locale -a 2>/dev/null | grep -qi '^pt_BR.utf-\\?8$'") != 0)
+        GTEST_SKIP() << "locale pt_BR.UTF-8 not installed";
+    ambiente_.insert("LC_ALL", "pt_BR.UTF-8");
+    ambiente_.insert("LANG", "pt_BR.UTF-8");
+    ASSERT_TRUE(talivDb({"demo"}));
+    // The box barcode answers with the box price on the installation designated for it; its
+    // 26-character description splits at the last blank.
+    { std::ofstream("servidor-tc506m.ini") << "[Instalacao]\nCodigoBarrasCaixa=1\n"; }
+    QProcess console;
+    QByteArray log;
+    iniciarConsoleServindo(console, log);
+
+    QProcess terminal;
+    iniciarTerminal(terminal, {"1001", "17891000053505", "3001", "' OR '1'='1"}, 1500);
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    EXPECT_EQ(terminal.readAllStandardOutput().toStdString(),
+              "CLEAR 271\n"
+              "TEXT x=96 y=75 font=Vera.ttf size=26 fg=260 bg=271 text=ARROZ TIPO 1 5KG\n"
+              "TEXT x=105 y=150 font=Vera.ttf size=38 fg=260 bg=271 text=R$ 27,90 / UN\n"
+              "CLEAR 271\n"
+              "TEXT x=32 y=50 font=Vera.ttf size=26 fg=260 bg=271 text=LEITE INTEGRAL 1L ( x 12\n"
+              "TEXT x=216 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=)\n"
+              "TEXT x=105 y=150 font=Vera.ttf size=38 fg=260 bg=271 text=R$ 30,00 / UN\n"
+              "CLEAR 271\n"
+              "TEXT x=40 y=50 font=Vera.ttf size=26 fg=260 bg=271 text=TOALHA DE BANHO GIGANTE\n"
+              "TEXT x=64 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=100% ALGODAO EGIPCIO\n"
+              "TEXT x=105 y=150 font=Vera.ttf size=38 fg=260 bg=271 text=R$ 89,90 / UN\n" +
+                  std::string(kAvisoNaoEncontrado));
+    console.terminate();
+    ASSERT_TRUE(console.waitForFinished(20000));
+}
+
+// A price query that fails (a product without a description) is logged and the next scan is
+// answered as usual.
+TEST_F(PontaAPonta, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
+    ASSERT_TRUE(talivDb({"demo"}));
+    ASSERT_TRUE(talivDb({"sql",
+                         "INSERT INTO tabela_pro (codigo, Descricao, Preco_venda) "
+                         "VALUES ('SEMNOME', NULL, 1)"}));
+    QProcess console;
+    QByteArray log;
+    iniciarConsoleServindo(console, log);
+
+    QProcess terminal;
+    iniciarTerminal(terminal, {"SEMNOME", "1001"}, 1500);
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    const std::string tela = terminal.readAllStandardOutput().toStdString();
+    EXPECT_NE(tela.find("text=ARROZ TIPO 1 5KG"), std::string::npos) << tela;
+    ASSERT_TRUE(esperar([&] {
+        log += console.readAllStandardOutput();
+        return log.contains("Enviou o código de barras: 1001");
+    })) << log.toStdString();
+    EXPECT_TRUE(log.contains("Ocorreu o erro 94 - ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" - Principal.Consulta")) << log.toStdString();
+    console.terminate();
+    ASSERT_TRUE(console.waitForFinished(20000));
+}
+
+// The console refuses to run without the database in the expected state; each refusal is a
+// critical message (on standard error, with no screen) and the program ends with no server.
+TEST_F(PontaAPonta, ServerProcessRefusesABadDatabase) {
+    static const struct {
+        const char* caso;
+        std::function<bool(PontaAPonta&)> preparar;
+        const char* mensagem;
+    } casos[] = {
+        {"missing file", [](PontaAPonta&) { return true; },
+         "O banco de dados do Taliv não foi encontrado!"},
+        {"version 9.5",
+         [](PontaAPonta& t) {
+             return t.talivDb({"init"}) &&
+                    t.talivDb({"sql", "UPDATE tabela_config SET VERSAO = '9.5'"});
+         },
+         "O banco de dados do TALIV não está na versão 10!"},
+        {"wrong password",
+         [](PontaAPonta& t) {
+             if (!t.talivDb({"init"}))
+                 return false;
+             std::ofstream("servidor-tc506m.ini") << "[BancoDados]\nSenha=outra\n";
+             return true;
+         },
+         "A base de dados do Taliv não se encontra na versão 9! Erro na linha: 310"},
+    };
+    for (const auto& caso : casos) {
+        fs::remove(pasta_ / "TALIV.MDB");
+        fs::remove(pasta_ / "servidor-tc506m.ini");
+        ASSERT_TRUE(caso.preparar(*this)) << caso.caso;
+        QProcess console;
+        iniciarConsole(console);
+        ASSERT_TRUE(console.waitForFinished(30000)) << caso.caso;
+        EXPECT_EQ(console.exitCode(), 1) << caso.caso;
+        const std::string erro = console.readAllStandardError().toStdString();
+        EXPECT_NE(erro.find(caso.mensagem), std::string::npos) << caso.caso << ": " << erro;
+        EXPECT_EQ(console.readAllStandardOutput().toStdString().find("SERVIDOR"), std::string::npos)
+            << caso.caso;
+    }
 }
 
 }  // namespace

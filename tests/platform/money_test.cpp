@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime_error.h"
+#include "platform/variant.h"
+
+#include <clocale>
+#include <string>
 
 namespace taliv {
 namespace {
@@ -75,6 +79,24 @@ TEST(Money, DecimalTextOfAnyLengthRoundsOnItsDigits) {
             EXPECT_EQ(e.number(), f.number) << f.text;
         }
     }
+}
+
+}  // namespace
+}  // namespace taliv
+
+namespace taliv {
+namespace {
+
+// Conversions between numbers and texts never depend on the C library's numeric locale: a
+// program that left LC_NUMERIC at a comma locale must still read and write the database's
+// decimal point.
+TEST(Money, ConversionsIgnoreTheNumericLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8")) GTEST_SKIP() << "locale pt_BR.UTF-8 missing";
+    EXPECT_EQ(Money::fromDouble(27.9).ticks(), 279000);
+    EXPECT_DOUBLE_EQ(Variant("27.9").toDouble(), 27.9);
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace
