@@ -1,0 +1,24 @@
+// The colour and font choices of the price display: the 13 colour names of every colour list with
+// their terminal colour codes, and the 75 font file names of both font lists, in list order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace taliv {
+
+inline constexpr int kQuantidadeCores = 13;
+inline constexpr int kQuantidadeFontes = 75;
+
+const std::array<const char*, kQuantidadeCores>& NomesCores();    // UTF-8
+const std::array<const char*, kQuantidadeFontes>& NomesFontes();  // ASCII
+
+// Terminal colour code of the colour at position `Index` of a colour list; 0 outside the list.
+int16_t ConverteCor(int16_t Index);
+
+// Default choices set after a successful start.
+inline constexpr int kIndiceCorFundoPadrao = 11;  // "BRANCO", 271
+inline constexpr int kIndiceCorLetraPadrao = 6;   // "AZUL MARINHO", 260
+inline constexpr int kIndiceFontePadrao = 72;     // "Vera.ttf"
+
+}  // namespace taliv

@@ -1,0 +1,145 @@
+#include "link_library.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "link_paths.h"
+#include "playlist_file.h"
+
+namespace sc504 {
+namespace {
+
+using protocol::Kind;
+
+template <typename T>
+std::optional<T> envNumber(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return std::nullopt;
+    T value{};
+    const char* end = text + std::strlen(text);
+    auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ServerConfig configFromEnvironment() {
+    ServerConfig config;
+    if (auto port = envNumber<std::uint16_t>("SC504_PORT"))
+        config.port = *port;
+    if (const char* bind = std::getenv("SC504_BIND"); bind && *bind)
+        config.bindAddress = bind;
+    if (auto seconds = envNumber<int>("SC504_PEER_TIMEOUT_S"); seconds && *seconds > 0) {
+        config.peerTimeout = std::chrono::seconds(*seconds);
+    }
+    return config;
+}
+
+void LinkLibrary::setWorkDir(std::string_view folder) {
+    workDir_ = resolveLocalPath(folder, std::filesystem::current_path());
+}
+
+std::filesystem::path LinkLibrary::local(std::string_view given) const {
+    return resolveLocalPath(given, workDir_.empty() ? std::filesystem::current_path() : workDir_);
+}
+
+bool LinkLibrary::sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames) {
+    const auto ref = registry_.slotForId(id);
+    return ref && server_.send(*ref, std::move(frames));
+}
+
+bool LinkLibrary::sendLive(std::uint32_t address) {
+    bool any = false;
+    for (const SlotRef& ref : registry_.slotsWithAddress(address)) {
+        any = server_.send(ref, {protocol::encode(Kind::KeepAlive)}) || any;
+    }
+    return any;
+}
+
+bool LinkLibrary::popScan(std::int32_t& id, std::uint8_t* buffer) {
+    std::string code;
+    if (!registry_.popScan(id, code))
+        return false;
+    const std::size_t n = std::min<std::size_t>(code.size(), SC504_SERIAL_SIZE - 1);
+    std::memcpy(buffer, code.data(), n);
+    buffer[n] = 0;
+    return true;
+}
+
+bool LinkLibrary::clearDisplay(std::int32_t id, std::int32_t colour) {
+    return sendFrames(id, {protocol::encodeInt32(Kind::ClearDisplay, colour)});
+}
+
+bool LinkLibrary::sendText(std::int32_t id, const RegistroTexto& record) {
+    static_assert(sizeof(RegistroTexto) == protocol::kTextRecordBytes);
+    // The record's layout is the wire layout (packed, little-endian on every host we build for).
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+    return sendFrames(id, {protocol::encode(Kind::Text, std::span(bytes, sizeof record))});
+}
+
+bool LinkLibrary::request(std::int32_t id, Kind kind) {
+    return sendFrames(id, {protocol::encode(kind)});
+}
+
+bool LinkLibrary::sendValue(std::int32_t id, Kind kind, std::int32_t value) {
+    return sendFrames(id, {protocol::encodeInt32(kind, value)});
+}
+
+bool LinkLibrary::sendPath(std::int32_t id, Kind kind, std::string_view path) {
+    if (path.size() > protocol::kMaxPathBytes)
+        return false;
+    return sendFrames(id, {protocol::encodeText(kind, path)});
+}
+
+bool LinkLibrary::copyMediaList(std::int32_t id, std::uint8_t* buffer) const {
+    std::vector<std::uint8_t> list;
+    if (!registry_.mediaList(id, list))
+        return false;
+    const std::size_t n = std::min<std::size_t>(list.size(), SC504_MEDIA_LIST_SIZE - 1);
+    std::memcpy(buffer, list.data(), n);
+    std::memset(buffer + n, 0, SC504_MEDIA_LIST_SIZE - n);
+    return true;
+}
+
+bool LinkLibrary::sendFile(std::int32_t id, std::string_view localPath,
+                           std::string_view terminalPath) {
+    if (terminalPath.empty() || terminalPath.size() > protocol::kMaxPathBytes)
+        return false;
+    if (!registry_.slotForId(id))
+        return false;
+    const auto content = readSmallFile(local(localPath), kMaxTransferFileBytes);
+    if (!content)
+        return false;
+
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint8_t> begin;
+    protocol::appendInt32(begin, static_cast<std::int32_t>(content->size()));
+    begin.insert(begin.end(), terminalPath.begin(), terminalPath.end());
+    frames.push_back(protocol::encode(Kind::FileBegin, begin));
+    for (std::size_t at = 0; at < content->size(); at += kFileChunkBytes) {
+        const std::size_t n = std::min(kFileChunkBytes, content->size() - at);
+        frames.push_back(
+            protocol::encodeText(Kind::FileChunk, std::string_view(*content).substr(at, n)));
+    }
+    frames.push_back(protocol::encode(Kind::FileEnd));
+    return sendFrames(id, std::move(frames));
+}
+
+bool LinkLibrary::savePlaylist(const std::uint8_t* lines, std::int32_t lineCount,
+                               std::string_view path) {
+    const auto content = playlistLines(lines, lineCount);
+    return content && writeFileReplacing(local(path), *content);
+}
+
+bool LinkLibrary::sendPlaylist(std::int32_t id, Kind kind, std::string_view path) {
+    if (!registry_.slotForId(id))
+        return false;
+    const auto content = readSmallFile(local(path), protocol::kMaxPlaylistBytes);
+    return content && sendFrames(id, {protocol::encodeText(kind, *content)});
+}
+
+}  // namespace sc504

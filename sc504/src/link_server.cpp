@@ -1,0 +1,169 @@
+#include "link_server.h"
+
+namespace sc504 {
+namespace {
+
+std::size_t chargeFor(const std::vector<std::uint8_t>& frame) {
+    return frame.size() + kFrameOverheadCharge;
+}
+
+// IPv4 address in network byte order, first octet in the lowest byte; 0 when not IPv4.
+std::uint32_t packedAddress(const asio::ip::address& address) {
+    asio::ip::address_v4 v4;
+    if (address.is_v4()) {
+        v4 = address.to_v4();
+    } else if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        v4 = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    } else {
+        return 0;
+    }
+    const auto b = v4.to_bytes();
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+           std::uint32_t{b[3]} << 24;
+}
+
+}  // namespace
+
+bool LinkServer::start(const ServerConfig& config) {
+    if (running_)
+        return true;
+    config_ = config;
+    io_ = std::make_unique<asio::io_context>(1);
+    try {
+        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config.bindAddress),
+                                               config.port);
+        acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(*io_);
+        acceptor_->open(endpoint.protocol());
+        acceptor_->set_option(asio::ip::tcp::acceptor::reuse_address(true));
+        acceptor_->bind(endpoint);
+        acceptor_->listen(asio::socket_base::max_listen_connections);
+        port_ = acceptor_->local_endpoint().port();
+    } catch (const std::exception&) {
+        acceptor_.reset();
+        io_.reset();
+        return false;
+    }
+    sweepTimer_ = std::make_unique<asio::steady_timer>(*io_);
+    accept();
+    sweep();
+    running_ = true;
+    thread_ = std::thread([io = io_.get()] { io->run(); });
+    return true;
+}
+
+void LinkServer::stop() {
+    if (!running_)
+        return;
+    asio::post(*io_, [this] {
+        std::error_code ignored;
+        acceptor_->close(ignored);
+        sweepTimer_->cancel();
+        for (auto& session : sessions_) {
+            if (auto s = session)
+                s->close();
+        }
+        io_->stop();
+    });
+    thread_.join();
+    sessions_.fill(nullptr);
+    {
+        std::lock_guard lock(outboxMutex_);
+        for (const Outgoing& out : outbox_) {
+            for (const auto& frame : out.frames)
+                registry_.outputSent(out.ref, chargeFor(frame));
+        }
+        outbox_.clear();
+        drainScheduled_ = false;
+    }
+    sweepTimer_.reset();
+    acceptor_.reset();
+    io_.reset();
+    running_ = false;
+    port_ = 0;
+}
+
+void LinkServer::accept() {
+    acceptor_->async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_->is_open())
+            return;
+        if (!ec)
+            admit(std::move(socket));
+        accept();
+    });
+}
+
+void LinkServer::admit(asio::ip::tcp::socket socket) {
+    std::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    const std::uint32_t address = ec ? 0 : packedAddress(remote.address());
+    if (address == 0)
+        return;  // socket closes here
+    const auto ref = registry_.reserveSlot();
+    if (!ref)
+        return;  // every slot taken: the connection is closed
+    socket.set_option(asio::ip::tcp::no_delay(true), ec);
+    auto session = std::make_shared<Session>(
+        std::move(socket), *ref, address, registry_, [this](SlotRef closed) {
+            auto& held = sessions_[closed.slot];
+            if (held && held->ref().generation == closed.generation) {
+                held.reset();
+            }
+        });
+    sessions_[ref->slot] = session;
+    session->start();
+}
+
+void LinkServer::sweep() {
+    const auto now = Session::Clock::now();
+    for (auto& session : sessions_) {
+        if (auto s = session; s && s->stalled(now, config_.peerTimeout))
+            s->close();
+    }
+    const auto period =
+        std::min<Session::Clock::duration>(std::chrono::seconds(1), config_.peerTimeout / 2);
+    sweepTimer_->expires_after(period);
+    sweepTimer_->async_wait([this](std::error_code ec) {
+        if (!ec)
+            sweep();
+    });
+}
+
+bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames) {
+    if (!running_)
+        return false;
+    std::size_t charge = 0;
+    for (const auto& frame : frames)
+        charge += chargeFor(frame);
+    if (!registry_.chargeOutput(ref, charge))
+        return false;
+    std::lock_guard lock(outboxMutex_);
+    outbox_.push_back(Outgoing{ref, std::move(frames)});
+    if (!drainScheduled_) {
+        drainScheduled_ = true;
+        asio::post(*io_, [this] { drainOutbox(); });
+    }
+    return true;
+}
+
+void LinkServer::drainOutbox() {
+    std::vector<Outgoing> batch;
+    {
+        std::lock_guard lock(outboxMutex_);
+        batch.swap(outbox_);
+        drainScheduled_ = false;
+    }
+    for (Outgoing& out : batch) {
+        const auto session = sessions_[out.ref.slot];
+        const bool live = session && session->ref().generation == out.ref.generation;
+        for (auto& frame : out.frames) {
+            const std::size_t charge = chargeFor(frame);
+            if (live) {
+                session->send(std::move(frame), charge);
+            } else {
+                registry_.outputSent(out.ref, charge);
+            }
+        }
+    }
+}
+
+}  // namespace sc504

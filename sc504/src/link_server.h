@@ -1,0 +1,72 @@
+// The TCP side of the link library: the acceptor, the sessions and the I/O thread that runs
+// them. The console's thread starts and stops it and queues frames through send(); everything
+// else happens on the I/O thread. Frames queued by the console travel in one bounded outbox.
+#pragma once
+
+#include <array>
+#include <asio.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link_limits.h"
+#include "session.h"
+#include "terminal_registry.h"
+
+namespace sc504 {
+
+struct ServerConfig {
+    std::string bindAddress = "0.0.0.0";
+    std::uint16_t port = 7506;
+    std::chrono::milliseconds peerTimeout = kDefaultPeerTimeout;
+};
+
+class LinkServer {
+  public:
+    explicit LinkServer(TerminalRegistry& registry) : registry_(registry) {}
+    ~LinkServer() { stop(); }
+    LinkServer(const LinkServer&) = delete;
+    LinkServer& operator=(const LinkServer&) = delete;
+
+    // Binds and starts the I/O thread; false (with nothing running) when the address can't be
+    // bound. Console thread.
+    bool start(const ServerConfig& config);
+    // Closes every peer and joins the I/O thread. Idempotent. Console thread.
+    void stop();
+    bool running() const { return running_; }
+    std::uint16_t port() const { return port_; }
+
+    // Queues frames for the terminal in `ref`, in order; false when a bound refuses them.
+    bool send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames);
+
+  private:
+    struct Outgoing {
+        SlotRef ref;
+        std::vector<std::vector<std::uint8_t>> frames;
+    };
+
+    void accept();
+    void admit(asio::ip::tcp::socket socket);
+    void sweep();
+    void drainOutbox();
+
+    TerminalRegistry& registry_;
+    ServerConfig config_;
+    bool running_ = false;
+    std::uint16_t port_ = 0;
+    std::unique_ptr<asio::io_context> io_;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+    std::unique_ptr<asio::steady_timer> sweepTimer_;
+    std::thread thread_;
+    std::array<std::shared_ptr<Session>, kMaxTerminals> sessions_;
+
+    std::mutex outboxMutex_;
+    std::vector<Outgoing> outbox_;
+    bool drainScheduled_ = false;
+};
+
+}  // namespace sc504

@@ -1,0 +1,25 @@
+// The playlist file of tc_savemedias: the first `lineCount` lines of the console's buffer, each
+// ended by CR LF, written byte for byte (Windows-1252) and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sc504 {
+
+constexpr std::size_t kPlaylistBufferSize = 8001;
+
+// The bytes of the first `lineCount` CR-LF-ended lines found in the first 8001 bytes of
+// `buffer`; nullopt when lineCount is negative or the buffer holds fewer complete lines.
+std::optional<std::string> playlistLines(const std::uint8_t* buffer, std::int32_t lineCount);
+
+// Writes `content` to `file` through a temporary file beside it, so a failed write leaves the
+// previous playlist whole. False on any error.
+bool writeFileReplacing(const std::filesystem::path& file, const std::string& content);
+
+// Reads a whole file of at most `maxBytes`; nullopt when missing, unreadable or larger.
+std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+}  // namespace sc504

@@ -1,0 +1,142 @@
+#include "session.h"
+
+namespace sc504 {
+
+using protocol::Frame;
+using protocol::Kind;
+
+Session::Session(asio::ip::tcp::socket socket, SlotRef ref, std::uint32_t address,
+                 TerminalRegistry& registry, ClosedHandler onClosed)
+    : socket_(std::move(socket)),
+      ref_(ref),
+      address_(address),
+      registry_(registry),
+      onClosed_(std::move(onClosed)),
+      lastHeard_(Clock::now()) {}
+
+void Session::start() {
+    readMore();
+}
+
+void Session::readMore() {
+    socket_.async_read_some(asio::buffer(readBuffer_),
+                            [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                                if (self->closed_)
+                                    return;
+                                if (ec || !self->consume(n)) {
+                                    self->close();
+                                    return;
+                                }
+                                self->readMore();
+                            });
+}
+
+bool Session::consume(std::size_t size) {
+    lastHeard_ = Clock::now();
+    std::span<const std::uint8_t> bytes(readBuffer_.data(), size);
+    while (!bytes.empty()) {
+        bytes = bytes.subspan(decoder_.feed(bytes));
+        switch (decoder_.status()) {
+            case protocol::FrameDecoder::Status::Rejected:
+                return false;
+            case protocol::FrameDecoder::Status::Ready:
+                if (!handle(decoder_.take()) || closed_)
+                    return false;
+                break;
+            case protocol::FrameDecoder::Status::NeedMore:
+                break;
+        }
+    }
+    return true;
+}
+
+bool Session::handle(Frame frame) {
+    if (!helloDone_) {
+        if (!protocol::isHello(frame))
+            return false;
+        helloDone_ = true;
+        registry_.markConnected(ref_, address_);
+        return true;
+    }
+    const auto value = [&] { return protocol::readInt32(frame.payload); };
+    const auto code = static_cast<std::uint8_t>(frame.kind);
+    switch (frame.kind) {
+        case Kind::Alive:
+            return true;
+        case Kind::Scan:
+            registry_.pushScan(ref_, frame.payload);
+            return true;
+        case Kind::Volume:
+            registry_.storeSetting(ref_, Setting::Volume, value(), code);
+            return true;
+        case Kind::Brightness:
+            registry_.storeSetting(ref_, Setting::Brightness, value(), code);
+            return true;
+        case Kind::AudioStatus:
+            registry_.storeSetting(ref_, Setting::Audio, value(), code);
+            return true;
+        case Kind::SensorStatus:
+            registry_.storeSetting(ref_, Setting::Sensor, value(), code);
+            return true;
+        case Kind::MediaList:
+            registry_.storeMediaList(ref_, frame.payload, code);
+            return true;
+        case Kind::MediaShown:
+        case Kind::MediaDeleted:
+        case Kind::MemoryCleared:
+            registry_.pushReply(ref_, code);
+            return true;
+        default:
+            return false;  // a second hello
+    }
+}
+
+void Session::send(std::vector<std::uint8_t> frame, std::size_t charge) {
+    if (closed_) {
+        registry_.outputSent(ref_, charge);
+        return;
+    }
+    writes_.push_back(Outgoing{std::move(frame), charge});
+    if (!writing_)
+        writeNext();
+}
+
+void Session::writeNext() {
+    if (writes_.empty() || closed_) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    writeStarted_ = Clock::now();
+    asio::async_write(socket_, asio::buffer(writes_.front().bytes),
+                      [self = shared_from_this()](std::error_code ec, std::size_t) {
+                          if (self->closed_)
+                              return;
+                          if (ec) {
+                              self->close();
+                              return;
+                          }
+                          self->registry_.outputSent(self->ref_, self->writes_.front().charge);
+                          self->writes_.pop_front();
+                          self->writeNext();
+                      });
+}
+
+bool Session::stalled(Clock::time_point now, Clock::duration timeout) const {
+    return now - lastHeard_ > timeout || (writing_ && now - writeStarted_ > timeout);
+}
+
+void Session::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    std::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    writes_.clear();
+    registry_.release(ref_);
+    if (onClosed_)
+        onClosed_(ref_);
+}
+
+}  // namespace sc504

@@ -1,0 +1,36 @@
+// The terminal's 480x272 display as an image: cleared to a colour, texts drawn with their fonts
+// and colours, stored pictures shown full screen. Saved as PNG after every change when a file is
+// given. Needs a QGuiApplication; main thread only.
+#pragma once
+
+#include <QImage>
+#include <string>
+
+#include "font_finder.h"
+#include "terminal_device.h"
+
+namespace tc506m {
+
+constexpr int kDisplayWidth = 480;
+constexpr int kDisplayHeight = 272;
+
+class DisplayModel : public DisplaySink {
+  public:
+    explicit DisplayModel(std::string pngFile);
+
+    void clear(std::int32_t colour) override;
+    void text(const TextCommand& command) override;
+    bool showMedia(const std::filesystem::path& file) override;
+
+    const QImage& image() const { return image_; }
+    bool save() const;  // true when there is no file to write or it was written
+
+  private:
+    void changed();
+
+    std::string pngFile_;
+    QImage image_;
+    FontFinder fonts_;
+};
+
+}  // namespace tc506m

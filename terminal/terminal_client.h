@@ -1,0 +1,58 @@
+// The terminal's connection: connects (from --bind when given), says hello, feeds every frame
+// from the server to the device and writes its answers, sends the scans on schedule and the
+// lines typed on standard input, keeps the link alive, and decides when the program ends.
+// Runs on one thread with its own io_context; standard input is read by a helper thread.
+#pragma once
+
+#include <asio.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "terminal_device.h"
+#include "terminal_options.h"
+
+namespace tc506m {
+
+class TerminalClient {
+  public:
+    TerminalClient(const TerminalOptions& options, TerminalDevice& device);
+    // Runs until the work is done (exit code 0), SIGTERM/SIGINT (0) or a failure (non-zero).
+    int run();
+
+  private:
+    bool connect();
+    void readMore();
+    void send(std::vector<std::uint8_t> frame);
+    void writeNext();
+    void scheduleScan(std::chrono::milliseconds delay);
+    void sendScan(const std::string& utf8Code);
+    void startStdinReader();
+    void heartbeat();
+    void maybeFinish();
+    void finish(int code, const std::string& message = {});
+
+    const TerminalOptions& options_;
+    TerminalDevice& device_;
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_{io_};
+    asio::steady_timer scanTimer_{io_};
+    asio::steady_timer lingerTimer_{io_};
+    asio::steady_timer heartbeatTimer_{io_};
+    asio::signal_set signals_{io_, SIGTERM, SIGINT};
+    sc504::protocol::FrameDecoder decoder_{sc504::protocol::Direction::ToTerminal};
+    std::array<std::uint8_t, 4096> readBuffer_{};
+    std::deque<std::vector<std::uint8_t>> writes_;
+    bool writing_ = false;
+    std::chrono::steady_clock::time_point lastSent_;
+    std::size_t nextScan_ = 0;
+    bool stdinDone_ = true;
+    bool lingering_ = false;
+    bool finished_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace tc506m

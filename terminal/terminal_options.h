@@ -1,0 +1,34 @@
+// The virtual terminal's command line:
+//   tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... [--scan-interval-ms N]
+//     [--linger-ms N] [--png FILE] [--stdin] [--volume N] [--brightness N] [--audio N]
+//     [--sensor N] [--memory-dir DIR]
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tc506m {
+
+struct TerminalOptions {
+    std::string host;
+    std::uint16_t port = 0;
+    std::string bindAddress;
+    std::vector<std::string> scans;
+    int scanIntervalMs = 500;
+    int lingerMs = 1000;
+    std::string pngFile;
+    bool readStdin = false;
+    std::int32_t volume = 50;
+    std::int32_t brightness = 50;
+    std::int32_t audio = 1;
+    std::int32_t sensor = 0;
+    std::string memoryDir;
+};
+
+// Throws std::invalid_argument with a message for the user on a bad command line.
+TerminalOptions parseOptions(const std::vector<std::string>& args);
+extern const char* const kUsage;
+
+}  // namespace tc506m

@@ -1,0 +1,103 @@
+#include "fake_link.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace taliv::teste {
+namespace {
+
+FakeLink* atual = nullptr;
+
+int32_t startserver(int32_t* janela, int16_t, int16_t) {
+    atual->chamadas.push_back("tc_startserver");
+    atual->enderecoJanela = janela;
+    return atual->resultadoInicio;
+}
+int32_t setWorkDir(const char* pasta) {
+    atual->chamadas.push_back("tc_setWorkDir");
+    atual->pastaDeTrabalho = pasta;
+    return 1;
+}
+int32_t finishserver() {
+    atual->chamadas.push_back("tc_finishserver");
+    return 1;
+}
+int32_t getTabConectados(uint8_t* tabela) {
+    atual->chamadas.push_back("GetTabConectados");
+    std::memcpy(tabela, atual->conectados.data(), atual->conectados.size());
+    return 1;
+}
+int32_t sendlive(uint32_t endereco) {
+    atual->keepAlives.push_back(endereco);
+    return 1;
+}
+int32_t temResposta(int32_t* id, uint8_t* codigo, int32_t*, int32_t*) {
+    atual->chamadas.push_back("tc_TemResposta");
+    if (atual->respostas.empty())
+        return 0;
+    *id = atual->respostas.front().first;
+    *codigo = atual->respostas.front().second;
+    atual->respostas.pop_front();
+    return 1;
+}
+int32_t getSerial(int32_t* id, int32_t*, uint8_t* buffer, int32_t*) {
+    atual->chamadas.push_back("GetSerial");
+    if (atual->codigos.empty())
+        return 0;
+    const auto& [terminal, bytes] = atual->codigos.front();
+    *id = terminal;
+    std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), SC504_SERIAL_SIZE));
+    atual->codigos.pop_front();
+    return 1;
+}
+int32_t clearDisplay(int32_t id, int32_t cor) {
+    atual->chamadas.push_back("ClearDisplay " + std::to_string(id) + " " + std::to_string(cor));
+    if (atual->aoLimparDisplay)
+        atual->aoLimparDisplay();
+    return 1;
+}
+int32_t sendtext(int32_t id, const RegistroTexto* registro) {
+    atual->chamadas.push_back("tc_sendtext " + std::to_string(id));
+    atual->textos.push_back({id, *registro});
+    return 1;
+}
+
+}  // namespace
+
+FakeLink::FakeLink() {
+    if (atual != nullptr)
+        throw std::logic_error("one FakeLink at a time");
+    atual = this;
+}
+
+FakeLink::~FakeLink() {
+    atual = nullptr;
+}
+
+void FakeLink::usar(int slot, const std::string& endereco) {
+    in_addr addr{};
+    inet_pton(AF_INET, endereco.c_str(), &addr);
+    std::memcpy(conectados.data() + SC504_TABLE_IP_OFFSET + 4 * slot, &addr.s_addr, 4);
+}
+
+void FakeLink::liberar(int slot) {
+    std::memset(conectados.data() + SC504_TABLE_IP_OFFSET + 4 * slot, 0, 4);
+}
+
+std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
+    auto link = std::make_shared<LinkLibrary>();
+    link->tc_startserver = startserver;
+    link->tc_setWorkDir = setWorkDir;
+    link->tc_finishserver = finishserver;
+    link->GetTabConectados = getTabConectados;
+    link->tc_sendlive = sendlive;
+    link->tc_TemResposta = temResposta;
+    link->GetSerial = getSerial;
+    link->ClearDisplay = clearDisplay;
+    link->tc_sendtext = sendtext;
+    return link;
+}
+
+}  // namespace taliv::teste

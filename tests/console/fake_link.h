@@ -1,0 +1,49 @@
+// A fake link library at the console's boundary: a LinkLibrary function table whose operations
+// read and record the state of one FakeLink object (the current one). It stands in for the
+// terminals where a test needs exact control of the table, the replies and the scanned codes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/tabela_conectados.h"
+#include "link/link_library.h"
+
+namespace taliv::teste {
+
+struct TextoEnviado {
+    int32_t id;
+    RegistroTexto registro;
+};
+
+struct FakeLink {
+    FakeLink();
+    ~FakeLink();
+
+    // The table GetTabConectados copies; slot n holds `a.b.c.d` after usar(n, "a.b.c.d").
+    void usar(int slot, const std::string& endereco);
+    void liberar(int slot);
+    void responder(uint8_t codigo, int32_t id = 1) { respostas.push_back({id, codigo}); }
+    void ler(const std::string& bytes, int32_t id = 1) { codigos.push_back({id, bytes}); }
+
+    std::shared_ptr<const LinkLibrary> tabela() const;
+
+    int32_t resultadoInicio = 1;
+    BytesTabelaConectados conectados{};
+    std::deque<std::pair<int32_t, uint8_t>> respostas;
+    std::deque<std::pair<int32_t, std::string>> codigos;
+
+    // What the console did, in order ("tc_TemResposta", "GetSerial", "ClearDisplay 3 271", ...).
+    std::vector<std::string> chamadas;
+    int32_t* enderecoJanela = nullptr;
+    std::string pastaDeTrabalho;
+    std::vector<uint32_t> keepAlives;
+    std::vector<TextoEnviado> textos;
+    std::function<void()> aoLimparDisplay;
+};
+
+}  // namespace taliv::teste

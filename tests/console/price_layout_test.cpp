@@ -1,0 +1,102 @@
+// The description split, the centring and the colour and font lists of the price answer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/cores_fontes.h"
+#include "console/price_layout.h"
+#include "console/versao.h"
+
+namespace taliv {
+namespace {
+
+TEST(DividirDescricao, SplitsAtTheLastBreakAmongCharacters4To25) {
+    static const struct {
+        const char* descricao;
+        const char* linha1;
+        const char* linha2;
+    } casos[] = {
+        // 25 characters: one line, untouched.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY", ""},
+        {"  CAFE  ", "  CAFE  ", ""},
+        {"", "", ""},
+        // 26 characters without a break: hard cut after 25.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXY", "Z"},
+        // 19th character a space: 18 + the last 7, the space in neither line.
+        {"AAAAAAAAAAAAAAAAAA BBBBBBB", "AAAAAAAAAAAAAAAAAA", "BBBBBBB"},
+        // 30 characters, no break at 4..25: hard cut, the next 5 on line two.
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", "ABCDEFGHIJKLMNOPQRSTUVWXY", "Z1234"},
+        // "-", "." and "/" stay on both lines.
+        {"ABCDEFGHIJKLMNOPQRSTU-VWXYZ12", "ABCDEFGHIJKLMNOPQRSTU-", "-VWXYZ12"},
+        {"SABAO EM PO 1KG CX.12 UNIDADES", "SABAO EM PO 1KG CX.12", "UNIDADES"},
+        {"ABCDEFGHIJKLMNOPQRST/UVWXYZ", "ABCDEFGHIJKLMNOPQRST/", "/UVWXYZ"},
+        // A space at 25 is the last break: it vanishes from both lines.
+        {"OLEO SOJA 900ML PET 20/1 LIQ", "OLEO SOJA 900ML PET 20/1", "LIQ"},
+        // A break only at position 3 does not count.
+        {"AB CDEFGHIJKLMNOPQRSTUVWXYZ", "AB CDEFGHIJKLMNOPQRSTUVWX", "YZ"},
+        // The last break wins; the rest of a long description is not shown.
+        {"CAMISA MASCULINA MANGA LONGA AZUL", "CAMISA MASCULINA MANGA", "LONGA AZUL"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+         "ABCDEFGHIJKLMNOPQRSTUVWXY", "ZABCDEFGHIJKLMNOPQRSTUVWX"},
+        {"ABCDEFGHIJKLMNOPQR STUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQR",
+         "STUVWXYZABCDEFGHIJKLMNOP"},
+        // A space at position 25: line one loses it, line two starts after it.
+        {"ABCDEFGHIJKLMNOPQRSTUVWX YZ", "ABCDEFGHIJKLMNOPQRSTUVWX", "YZ"},
+    };
+    for (const auto& caso : casos) {
+        const DescricaoDividida linhas = DividirDescricao(caso.descricao);
+        EXPECT_EQ(linhas.linha1, caso.linha1) << caso.descricao;
+        EXPECT_EQ(linhas.linha2, caso.linha2) << caso.descricao;
+        EXPECT_LE(linhas.linha2.size(), 25u) << caso.descricao;
+    }
+}
+
+TEST(Centragem, DescriptionAndPricePositions) {
+    EXPECT_EQ(PosXDescricao(25), 24);
+    EXPECT_EQ(PosXDescricao(18), 80);
+    EXPECT_EQ(PosXDescricao(0), 224);
+    EXPECT_EQ(PosXPreco(0), 300);  // empty price
+    EXPECT_EQ(PosXPreco(8), 180);
+    EXPECT_EQ(PosXPreco(20), 0);
+    EXPECT_EQ(PosXPreco(23), 0);  // cut to 20 for the centring only
+}
+
+TEST(PreencherCampo, ZerosAfterTheTextNoZeroWhenFull) {
+    uint8_t campo[8];
+    PreencherCampo(campo, sizeof campo, "AB");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(campo), 8), std::string("AB\0\0\0\0\0\0", 8));
+    PreencherCampo(campo, sizeof campo, "ABCDEFGHIJ");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(campo), 8), "ABCDEFGH");
+}
+
+TEST(SemQuebrasDeLinha, RemovesEveryCarriageReturnAndLineFeed) {
+    EXPECT_EQ(SemQuebrasDeLinha("\r\n789\r1\n23\r\n"), "789123");
+}
+
+TEST(ConverteCor, EveryListPositionAndOutside) {
+    const int16_t esperados[] = {256, 268, 270, 263, 258, 257, 260, 259, 261, 265, 264, 271, 267};
+    for (int16_t i = 0; i < 13; ++i)
+        EXPECT_EQ(ConverteCor(i), esperados[i]) << i;
+    EXPECT_EQ(ConverteCor(-1), 0);
+    EXPECT_EQ(ConverteCor(13), 0);
+    EXPECT_STREQ(NomesCores()[2], "ÀGUA");
+    EXPECT_STREQ(NomesCores()[kIndiceCorLetraPadrao], "AZUL MARINHO");
+    EXPECT_STREQ(NomesCores()[kIndiceCorFundoPadrao], "BRANCO");
+}
+
+TEST(NomesFontes, SeventyFiveEntriesWithVeraAt72) {
+    EXPECT_EQ(NomesFontes().size(), 75u);
+    EXPECT_STREQ(NomesFontes()[0], "courbi.pfa");
+    EXPECT_STREQ(NomesFontes()[5], "DejaVuSans-");
+    EXPECT_STREQ(NomesFontes()[6], "BoldOblique.ttf");
+    EXPECT_STREQ(NomesFontes()[kIndiceFontePadrao], "Vera.ttf");
+    EXPECT_STREQ(NomesFontes()[74], "LUMOS.TTF");
+}
+
+TEST(TituloPrincipal, MinorTwoDigitsRevisionThree) {
+    EXPECT_EQ(TituloPrincipal(10, 4, 2), "Servidor Taliv TC506M - v10.04.002");
+    EXPECT_EQ(TituloPrincipal(9, 12, 345), "Servidor Taliv TC506M - v9.12.345");
+}
+
+}  // namespace
+}  // namespace taliv

@@ -1,0 +1,53 @@
+// The built SC504.DLL as the console loads it: every operation of SC504.h resolves by name,
+// and nothing else leaves the shared object.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "SC504.h"
+
+namespace {
+
+std::string dllPath() {
+    const char* dir = std::getenv("TALIV_PROGRAM_DIR");
+    return std::string(dir && *dir ? dir : TALIV_BUILT_PROGRAM_DIR) + "/Dlls/SC504.DLL";
+}
+
+TEST(Sc504Dll, ExportsEveryOperationAndHidesTheRest) {
+    void* handle = dlopen(dllPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const char* operations[] = {
+        "tc_startserver",      "tc_setWorkDir",       "tc_finishserver",
+        "GetTabConectados",    "tc_sendlive",         "tc_TemResposta",
+        "GetSerial",           "ClearDisplay",        "tc_sendtext",
+        "tc_pedevolume",       "tc_pedebrightness",   "tc_pedeaudiostatus",
+        "tc_pedesensorstatus", "tc_getvolume",        "tc_getbrightness",
+        "tc_getsensorstatus",  "tc_getaudiostatus",   "tc_setvolume",
+        "tc_setbrightness",    "tc_setaudio",         "tc_setsensor",
+        "tc_pedeallmedias",    "tc_getallmedias",     "tc_sendfileStatus",
+        "tc_ShowLocalMedia",   "tc_DeleteLocalMedia", "tc_CleanInternalMem",
+        "tc_savemedias",       "tc_sendmediaconf",    "tc_sendpresencesensorconf"};
+    for (const char* name : operations)
+        EXPECT_NE(dlsym(handle, name), nullptr) << name;
+    EXPECT_EQ(dlsym(handle, "_ZN5sc50414programLibraryEv"), nullptr);
+    EXPECT_EQ(
+        dlsym(handle, "_ZN5sc5048protocol6encodeENS0_4KindESt4spanIKhLm18446744073709551615EE"),
+        nullptr);
+
+    // Started and stopped through the loaded copy, as the console does.
+    setenv("SC504_PORT", "0", 1);
+    setenv("SC504_BIND", "127.0.0.1", 1);
+    auto start = reinterpret_cast<decltype(&tc_startserver)>(dlsym(handle, "tc_startserver"));
+    auto finish = reinterpret_cast<decltype(&tc_finishserver)>(dlsym(handle, "tc_finishserver"));
+    auto table = reinterpret_cast<decltype(&GetTabConectados)>(dlsym(handle, "GetTabConectados"));
+    std::int32_t window = 0;
+    EXPECT_EQ(start(&window, 0, 0), 1);
+    std::uint8_t bytes[SC504_TABLE_SIZE];
+    EXPECT_EQ(table(bytes), 1);
+    EXPECT_EQ(finish(), 1);
+    dlclose(handle);
+}
+
+}  // namespace

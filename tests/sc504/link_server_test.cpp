@@ -1,0 +1,258 @@
+// The library's C operations over real TCP on loopback, with raw protocol peers standing in
+// for terminals so a test can also send what no terminal should.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "SC504.h"
+#include "link_test_support.h"
+
+namespace sc504::testing {
+namespace {
+
+using protocol::Kind;
+
+class LinkServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(library.started()); }
+
+    // A peer from `source` that has said hello and shows in the table.
+    std::unique_ptr<RawPeer> terminal(const char* source, int expectedCount) {
+        auto peer = std::make_unique<RawPeer>(library.port(), source);
+        EXPECT_TRUE(peer->connected()) << source;
+        EXPECT_TRUE(peer->hello());
+        EXPECT_TRUE(waitFor([&] { return connectedCount() == expectedCount; })) << source;
+        return peer;
+    }
+
+    RunningLibrary library;
+};
+
+TEST_F(LinkServerTest, TerminalShowsInSlotZeroWithItsAddressOnlyAfterHello) {
+    RawPeer peer(library.port(), "127.0.0.1");
+    ASSERT_TRUE(peer.connected());
+    peer.sendBytes(protocol::encode(Kind::Alive));
+    EXPECT_TRUE(peer.closedByServer()) << "the first frame must be the hello";
+
+    auto t = terminal("127.0.0.1", 1);
+    const auto table = tableAddresses();
+    EXPECT_EQ(table[0], ipv4("127.0.0.1"));
+    EXPECT_EQ(table[0] & 0xff, 127u) << "first octet in the lowest byte";
+}
+
+TEST_F(LinkServerTest, TerminalsFillSlotsInOrderAndIdsFollowWhenOneLeaves) {
+    auto a = terminal("127.0.0.2", 1);
+    auto b = terminal("127.0.0.3", 2);
+    auto c = terminal("127.0.0.4", 3);
+    auto table = tableAddresses();
+    EXPECT_EQ(table[0], ipv4("127.0.0.2"));
+    EXPECT_EQ(table[1], ipv4("127.0.0.3"));
+    EXPECT_EQ(table[2], ipv4("127.0.0.4"));
+
+    b->close();
+    ASSERT_TRUE(waitFor([] { return connectedCount() == 2; }));
+    table = tableAddresses();
+    EXPECT_EQ(table[1], 0u) << "the slot is free, the others keep theirs";
+    EXPECT_EQ(table[2], ipv4("127.0.0.4"));
+
+    ASSERT_EQ(ClearDisplay(2, 271), 1);
+    const auto frame = c->readCommand();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->kind, Kind::ClearDisplay) << "id 2 now names the third terminal";
+    EXPECT_EQ(protocol::readInt32(frame->payload), 271);
+    EXPECT_EQ(ClearDisplay(3, 271), 0) << "no third terminal any more";
+
+    auto d = terminal("127.0.0.5", 3);
+    EXPECT_EQ(tableAddresses()[1], ipv4("127.0.0.5")) << "a newcomer takes the lowest free slot";
+}
+
+TEST_F(LinkServerTest, MalformedOrOversizedFrameClosesOnlyThatPeer) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"unknown kind", {0, 0, 0, 0, 200}},
+        {"oversized", {0xff, 0xff, 0x01, 0x00, 66}},
+        {"command kind from a terminal", protocol::encodeInt32(Kind::SetVolume, 1)},
+        {"second hello", protocol::encodeHello()},
+        {"wrong size value", {3, 0, 0, 0, 179, 1, 2, 3}},
+    };
+    auto good = terminal("127.0.0.2", 1);
+    for (const auto& c : cases) {
+        auto bad = terminal("127.0.0.3", 2);
+        bad->sendBytes(c.bytes);
+        EXPECT_TRUE(bad->closedByServer()) << c.what;
+        EXPECT_TRUE(waitFor([] { return connectedCount() == 1; })) << c.what;
+        ASSERT_EQ(tc_sendlive(ipv4("127.0.0.2")), 1) << c.what;
+        const auto frame = good->readFrame();
+        ASSERT_TRUE(frame) << c.what;
+        EXPECT_EQ(frame->kind, Kind::KeepAlive) << c.what;
+    }
+}
+
+TEST_F(LinkServerTest, ScansArriveWithTheTerminalIdAndLongOnesAreCut) {
+    auto a = terminal("127.0.0.2", 1);
+    auto b = terminal("127.0.0.3", 2);
+    b->sendBytes(protocol::encodeText(Kind::Scan, "7891234567895"));
+    const std::string longCode(400, '9');
+    a->sendBytes(protocol::encodeText(Kind::Scan, longCode));
+    a->sendBytes(protocol::encodeText(Kind::Scan, "\xC0\r\n"));
+
+    std::int32_t id = 0, ignored = 0;
+    std::uint8_t buffer[SC504_SERIAL_SIZE];
+    const auto next = [&] {
+        std::fill(std::begin(buffer), std::end(buffer), 0xAA);
+        return waitFor([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; });
+    };
+    std::vector<std::pair<std::int32_t, std::string>> got;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(next());
+        got.emplace_back(id, reinterpret_cast<const char*>(buffer));
+        if (got.back().second.size() == 255) {
+            EXPECT_EQ(buffer[255], 0) << "cut and ended";
+        }
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got[0], std::make_pair(1, std::string(255, '9')));
+    EXPECT_EQ(got[1], std::make_pair(1, std::string("\xC0\r\n")));
+    EXPECT_EQ(got[2], std::make_pair(2, std::string("7891234567895")));
+    EXPECT_EQ(GetSerial(&id, &ignored, buffer, &ignored), 0);
+}
+
+TEST_F(LinkServerTest, RepliesStoreValuesPerTerminalAndQueueTheirCodes) {
+    auto a = terminal("127.0.0.2", 1);
+    auto b = terminal("127.0.0.3", 2);
+    EXPECT_EQ(tc_pedevolume(2), SC504_REQUEST_SENT);
+    EXPECT_EQ(b->readCommand()->kind, Kind::RequestVolume);
+    EXPECT_EQ(tc_pedevolume(3), 0) << "no such terminal";
+
+    b->sendBytes(protocol::encodeInt32(Kind::Volume, 40));
+    b->sendBytes(protocol::encodeInt32(Kind::SensorStatus, 257));
+    a->sendBytes(protocol::encodeInt32(Kind::AudioStatus, 2));
+    std::int32_t id = 0, r1 = -1, r2 = -1;
+    std::uint8_t code = 0;
+    std::vector<std::pair<std::int32_t, int>> replies;
+    while (replies.size() < 3 &&
+           waitFor([&] { return tc_TemResposta(&id, &code, &r1, &r2) == 1; })) {
+        replies.emplace_back(id, code);
+    }
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies, (std::vector<std::pair<std::int32_t, int>>{{1, 175}, {2, 171}, {2, 179}}));
+    EXPECT_EQ(tc_getvolume(2), 40);
+    EXPECT_EQ(tc_getsensorstatus(2), 257);
+    EXPECT_EQ(tc_getaudiostatus(1), 2);
+    EXPECT_EQ(tc_getvolume(1), 0) << "values are kept per terminal";
+    EXPECT_EQ(tc_getvolume(7), 0);
+}
+
+TEST_F(LinkServerTest, SetCallsAnswerElevenOnlyForAConnectedTerminal) {
+    auto a = terminal("127.0.0.2", 1);
+    const struct {
+        std::int32_t (*call)(std::int32_t, std::int32_t);
+        Kind kind;
+    } cases[] = {{tc_setvolume, Kind::SetVolume},
+                 {tc_setbrightness, Kind::SetBrightness},
+                 {tc_setaudio, Kind::SetAudio},
+                 {tc_setsensor, Kind::SetSensor}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(1, 33), SC504_SETTING_ACCEPTED) << protocol::kindName(c.kind);
+        const auto frame = a->readCommand();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->kind, c.kind);
+        EXPECT_EQ(protocol::readInt32(frame->payload), 33);
+        EXPECT_EQ(c.call(2, 33), 0) << protocol::kindName(c.kind);
+        EXPECT_EQ(c.call(0, 33), 0) << protocol::kindName(c.kind);
+    }
+}
+
+TEST_F(LinkServerTest, SilentPeerIsDroppedAfterThePeerTimeOut) {
+    tc_finishserver();
+    setenv("SC504_PEER_TIMEOUT_S", "1", 1);
+    std::int32_t handle = 0;
+    ASSERT_EQ(tc_startserver(&handle, 0, 0), 1);
+    unsetenv("SC504_PEER_TIMEOUT_S");
+    auto silent = terminal("127.0.0.2", 1);
+    RawPeer mute(library.port(), "127.0.0.3");  // never says hello
+    EXPECT_TRUE(silent->closedByServer(10s));
+    EXPECT_TRUE(mute.closedByServer(10s));
+    EXPECT_EQ(connectedCount(), 0);
+}
+
+TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound) {
+    auto reader = terminal("127.0.0.2", 1);
+    auto stuck = terminal("127.0.0.3", 2);
+    const std::string file = ::testing::TempDir() + "sc504-big-" + std::to_string(getpid());
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        const std::vector<char> block(1024 * 1024, 'm');
+        for (int i = 0; i < 16; ++i)
+            std::fwrite(block.data(), 1, block.size(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(tc_sendfileStatus(2, file.c_str(), "INT_MEM\\big.bin", 0), 1);
+    EXPECT_EQ(tc_sendfileStatus(2, file.c_str(), "INT_MEM\\big.bin", 0), 0)
+        << "the second transfer would pass the peer's output bound";
+    EXPECT_EQ(ClearDisplay(1, 256), 1) << "other terminals are still served";
+    EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
+    std::remove(file.c_str());
+}
+
+TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
+    const int blocker = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(blocker, 1), 0);
+    socklen_t len = sizeof a;
+    getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
+
+    setenv("SC504_BIND", "127.0.0.1", 1);
+    setenv("SC504_PORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    std::int32_t handle = 0;
+    EXPECT_EQ(tc_startserver(&handle, 0, 0), 0);
+    close(blocker);
+
+    EXPECT_EQ(tc_finishserver(), 1);
+    setenv("SC504_PORT", "0", 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(tc_startserver(&handle, 0, 0), 1) << "round " << round;
+        RawPeer peer(libraryPort(), "127.0.0.2");
+        peer.hello();
+        EXPECT_TRUE(waitFor([] { return connectedCount() == 1; }));
+        EXPECT_EQ(tc_finishserver(), 1);
+        EXPECT_EQ(tc_finishserver(), 1);
+        EXPECT_EQ(connectedCount(), 0) << "a stopped server lists nobody";
+        EXPECT_TRUE(peer.closedByServer());
+    }
+}
+
+TEST(LinkServerLife, The1025thConnectionIsClosed) {
+    RunningLibrary library;
+    ASSERT_TRUE(library.started());
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < SC504_MAX_TERMINALS; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(library.port(), "127.0.0.1"));
+        ASSERT_TRUE(peers.back()->connected()) << i;
+        peers.back()->hello();
+    }
+    ASSERT_TRUE(waitFor([] { return connectedCount() == SC504_MAX_TERMINALS; }, 30s));
+    RawPeer extra(library.port(), "127.0.0.1");
+    EXPECT_TRUE(extra.closedByServer());
+    EXPECT_EQ(connectedCount(), SC504_MAX_TERMINALS);
+
+    peers[10]->close();
+    ASSERT_TRUE(waitFor([] { return connectedCount() == SC504_MAX_TERMINALS - 1; }));
+    RawPeer late(library.port(), "127.0.0.9");
+    late.hello();
+    ASSERT_TRUE(waitFor([] { return connectedCount() == SC504_MAX_TERMINALS; }));
+    EXPECT_EQ(tableAddresses()[10], ipv4("127.0.0.9"));
+}
+
+}  // namespace
+}  // namespace sc504::testing

@@ -1,0 +1,79 @@
+// Local paths as the console gives them, and the playlist file tc_savemedias writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "SC504.h"
+#include "link_paths.h"
+#include "playlist_file.h"
+
+namespace sc504 {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(LinkPaths, AcceptBothSeparatorsAndDoubledOnes) {
+    const fs::path work = "/srv/taliv";
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"midia.bmp", "/srv/taliv/midia.bmp"},
+        {"/srv/taliv\\SlideShow.txt", "/srv/taliv/SlideShow.txt"},
+        {"/srv/taliv\\\\SlideShow.txt", "/srv/taliv/SlideShow.txt"},
+        {"/srv/taliv//SlideShow.txt", "/srv/taliv/SlideShow.txt"},
+        {"sub\\dir\\a.bmp", "/srv/taliv/sub/dir/a.bmp"},
+        {"/other/./x.txt", "/other/x.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolveLocalPath(c.given, work), fs::path(c.expected)) << c.given;
+    }
+}
+
+TEST(PlaylistLines, TakesExactlyTheCountedLines) {
+    std::vector<std::uint8_t> buffer(kPlaylistBufferSize, 0);
+    const std::string lines = "|INT_MEM\\\\a.bmp|1|1|\r\n| b |2|3|\r\n";
+    std::copy(lines.begin(), lines.end(), buffer.begin());
+
+    EXPECT_EQ(playlistLines(buffer.data(), 2), lines);
+    EXPECT_EQ(playlistLines(buffer.data(), 1), "|INT_MEM\\\\a.bmp|1|1|\r\n");
+    EXPECT_EQ(playlistLines(buffer.data(), 0), "");
+    EXPECT_EQ(playlistLines(buffer.data(), 3), std::nullopt) << "only two lines are there";
+    EXPECT_EQ(playlistLines(buffer.data(), -1), std::nullopt);
+}
+
+TEST(PlaylistLines, NeverReadsPastTheBuffer) {
+    std::vector<std::uint8_t> buffer(kPlaylistBufferSize, 'x');
+    buffer[kPlaylistBufferSize - 2] = '\r';
+    buffer[kPlaylistBufferSize - 1] = '\n';
+    EXPECT_EQ(playlistLines(buffer.data(), 1)->size(), kPlaylistBufferSize);
+    buffer[kPlaylistBufferSize - 1] = 'x';
+    EXPECT_EQ(playlistLines(buffer.data(), 1), std::nullopt);
+}
+
+TEST(SaveMedias, WritesTheLinesAndTheDoubledBackslashPathNamesTheSameFile) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("sc504-playlist-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::vector<std::uint8_t> buffer(SC504_PLAYLIST_SIZE, 0);
+    const std::string lines = "|INT_MEM\\\\480x272_feijoada.bmp|1|1|\r\n";
+    std::copy(lines.begin(), lines.end(), buffer.begin());
+
+    const std::string single = folder.string() + "\\SlideShow.txt";
+    const std::string doubled = folder.string() + "\\\\SlideShow.txt";
+    ASSERT_EQ(tc_savemedias(buffer.data(), 1, single.c_str()), 1);
+    std::ifstream in(resolveLocalPath(doubled, {}), std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), lines);
+
+    EXPECT_EQ(tc_savemedias(buffer.data(), 2, single.c_str()), 0) << "one line only";
+    std::ifstream again(folder / "SlideShow.txt", std::ios::binary);
+    std::stringstream kept;
+    kept << again.rdbuf();
+    EXPECT_EQ(kept.str(), lines) << "a refused save leaves the file as it was";
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace sc504

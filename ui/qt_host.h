@@ -1,0 +1,25 @@
+// QtHost: the Host of the running program. Message boxes are QMessageBox; without a screen (the
+// offscreen platform of a server) no box is shown and the default button answers. Every box's
+// text also goes to standard error so that a server's log keeps it. Window thread only.
+#pragma once
+
+#include "platform/host.h"
+
+namespace taliv {
+
+class QtHost : public Host {
+  public:
+    MsgAnswer messageBox(const std::string& text, MsgIcon icon, MsgButtons buttons = MsgButtons::OK,
+                         const std::string& title = {}) override;
+    [[noreturn]] void endProgram(int exitCode = 0) override;
+    void pumpEvents() override;
+    void sleepMs(int milliseconds) override;
+    std::chrono::steady_clock::time_point monotonicNow() override;
+    DateTime localNow() override;
+    std::string programTitle() override;
+};
+
+// True when the program runs without a screen (QT_QPA_PLATFORM=offscreen).
+bool semTela();
+
+}  // namespace taliv
