@@ -1,0 +1,84 @@
+// An open database file (DAO Database). Made by Engine::OpenDatabase; the owner closes it (or
+// lets it go). While it is open the lock file <NAME>.LDB sits beside the file. Single-threaded:
+// one database object is used from one thread.
+//
+// SQL runs in the engine's Access dialect: the Jet function names the layer writes (UCASE, MID,
+// INSTR, VAL, Int, NOW, ISNULL, CDBL, CVDATE, DateValue, FORMAT, IIF, ...) are available, as are
+// #date# literals and & for concatenation. Identifiers are case-insensitive; text compares
+// exactly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/engine/constants.h"
+#include "db/engine/query_def.h"
+#include "db/engine/recordset.h"
+#include "db/engine/table_def.h"
+
+namespace taliv::dao {
+
+namespace detail {
+class Connection;
+}
+
+class Database {
+  public:
+    explicit Database(std::shared_ptr<detail::Connection> connection);
+    ~Database();  // closes
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The path the file was opened with.
+    const std::string& Name() const;
+    bool IsOpen() const;
+    bool IsExclusive() const;
+    // Closes the file (and removes the lock file when this was its last user); idempotent.
+    void Close();
+
+    // Table definitions, links included; a missing name raises 3265.
+    TableDef TableDefs(std::string_view name) const;
+    std::vector<std::string> TableDefNames() const;
+    // Records a link to a table of another database (name in this file, connect string, name at
+    // the source, the field names as the source showed them). An existing name raises 3012.
+    void CreateTableLink(const std::string& name, const std::string& connect,
+                         const std::string& sourceTableName,
+                         const std::vector<std::string>& fieldNames);
+
+    // Stored queries; a missing name raises 3265.
+    QueryDef QueryDefs(std::string_view name) const;
+    std::vector<std::string> QueryDefNames() const;
+    // Re-reads the list of stored queries (QueryDefs.Refresh); the file is always current here.
+    void QueryDefsRefresh();
+    // An existing name raises 3012.
+    QueryDef CreateQueryDef(const std::string& name, const std::string& sql);
+    void DeleteQueryDef(std::string_view name);
+
+    // A recordset over a table name, a stored query name or an SQL SELECT. type: dbOpenTable
+    // (the default: updatable), dbOpenDynaset, dbOpenSnapshot; options: dbSeeChanges.
+    std::unique_ptr<Recordset> OpenRecordset(const std::string& source, int32_t type = dbOpenTable,
+                                             int32_t options = 0);
+
+    // Runs an action query (INSERT, UPDATE, DELETE, DDL). dbFailOnError: any failure raises and
+    // leaves nothing changed (the statement runs in its own savepoint either way here).
+    void Execute(const std::string& sql, int32_t options = 0);
+    // Rows touched by the last Execute.
+    int32_t RecordsAffected() const;
+
+    // Transactions of this connection (DAO keeps them on the Workspace).
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+    // Changes the file's password (bare passwords, not connect strings). Needs the file opened
+    // exclusively (3262 otherwise); a wrong old password raises 3031.
+    void NewPassword(const std::string& oldPassword, const std::string& newPassword);
+
+  private:
+    std::shared_ptr<detail::Connection> connection_;
+};
+
+}  // namespace taliv::dao

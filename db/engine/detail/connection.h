@@ -1,0 +1,63 @@
+// Internal: one open database file - the SQLite connection, the lock file that marks it open,
+// and the pass-through transport of this database. Shared by the Database object and the
+// recordsets and query handles made from it, so that a handle outliving Close fails cleanly
+// (3420) instead of touching a closed connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "db/engine/detail/engine_state.h"
+#include "db/engine/lock_file.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace taliv::dao::detail {
+
+class Connection {
+  public:
+    Connection(std::shared_ptr<EngineState> engine, std::string path, sqlite3* db, LockFile lock,
+               bool exclusive, bool readOnly);
+    ~Connection();
+
+    EngineState& engine() const { return *engine_; }
+    const std::shared_ptr<EngineState>& sharedEngine() const { return engine_; }
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return db_ != nullptr; }
+    bool exclusive() const { return exclusive_; }
+    bool readOnly() const { return readOnly_; }
+    // The SQLite handle; raises 3420 when the database was closed.
+    sqlite3* db(const char* source = "DAO.Database") const;
+    void close();
+
+    // Raises the engine error for the connection's last SQLite failure (rc), given the SQL that
+    // was running (used only to tell the statement kind, never shown).
+    [[noreturn]] void raiseSqlite(int rc, const std::string& sql, const char* source) const;
+
+    // The transport of this database, made on first use; nullptr when none is configured.
+    PassThroughTransport* transport();
+
+    int32_t recordsAffected = 0;
+
+  private:
+    std::shared_ptr<EngineState> engine_;
+    std::string path_;
+    sqlite3* db_;
+    LockFile lock_;
+    bool exclusive_;
+    bool readOnly_;
+    std::shared_ptr<PassThroughTransport> transport_;
+};
+
+// A prepared statement, finalized when it goes.
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* stmt) const;
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Prepares one statement of our own (system tables), raising on failure.
+Statement prepare(const Connection& connection, const std::string& sql, const char* source);
+
+}  // namespace taliv::dao::detail

@@ -1,0 +1,82 @@
+// Internal: where a recordset's rows come from - a running SQLite statement, or the rows a
+// pass-through query brought back from the server.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/engine/column_types.h"
+#include "db/engine/detail/connection.h"
+#include "platform/variant.h"
+
+namespace taliv::dao::detail {
+
+class RowSource {
+  public:
+    virtual ~RowSource() = default;
+    virtual EngineState& engine() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool eof() const = 0;
+    virtual void next() = 0;
+    virtual int32_t fieldCount() const = 0;
+    virtual const std::string& fieldName(int32_t index) const = 0;
+    virtual int32_t fieldType(int32_t index) const = 0;
+    virtual Variant value(int32_t index) const = 0;
+    virtual void close() = 0;
+};
+
+// Steps the statement as the caller moves; at the end the statement is reset so that it holds
+// no read lock on the file while the recordset stays open.
+class SqliteRowSource : public RowSource {
+  public:
+    // `sql` is kept only to word errors; the first row is fetched here.
+    SqliteRowSource(std::shared_ptr<Connection> connection, Statement stmt, std::string sql);
+
+    EngineState& engine() const override { return connection_->engine(); }
+    bool isOpen() const override;
+    bool eof() const override { return eof_; }
+    void next() override;
+    int32_t fieldCount() const override { return static_cast<int32_t>(names_.size()); }
+    const std::string& fieldName(int32_t index) const override { return names_[index]; }
+    int32_t fieldType(int32_t index) const override;
+    Variant value(int32_t index) const override;
+    void close() override;
+
+  private:
+    void step();
+
+    std::shared_ptr<Connection> connection_;
+    Statement stmt_;
+    std::string sql_;
+    std::vector<std::string> names_;
+    std::vector<std::string> declaredTypes_;
+    std::vector<ColumnKind> kinds_;
+    bool eof_ = false;
+};
+
+class MemoryRowSource : public RowSource {
+  public:
+    MemoryRowSource(std::shared_ptr<EngineState> engine, std::vector<std::string> columns,
+                    std::vector<std::vector<Variant>> rows);
+
+    EngineState& engine() const override { return *engine_; }
+    bool isOpen() const override { return open_; }
+    bool eof() const override { return current_ >= rows_.size(); }
+    void next() override { ++current_; }
+    int32_t fieldCount() const override { return static_cast<int32_t>(columns_.size()); }
+    const std::string& fieldName(int32_t index) const override { return columns_[index]; }
+    int32_t fieldType(int32_t index) const override;
+    Variant value(int32_t index) const override;
+    void close() override;
+
+  private:
+    std::shared_ptr<EngineState> engine_;
+    std::vector<std::string> columns_;
+    std::vector<std::vector<Variant>> rows_;
+    size_t current_ = 0;
+    bool open_ = true;
+};
+
+}  // namespace taliv::dao::detail

@@ -1,0 +1,201 @@
+#include "db/engine/engine.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "db/engine/detail/connection.h"
+#include "db/engine/error_numbers.h"
+#include "db/engine/jet_functions.h"
+#include "db/engine/lock_file.h"
+#include "db/engine/password_verifier.h"
+#include "db/engine/system_tables.h"
+#include "platform/runtime_error.h"
+
+namespace taliv::dao {
+namespace {
+
+constexpr const char* kSource = "DAO.DBEngine";
+// Long enough to ride over another connection's short write, short enough that a locked file
+// is reported (3260) instead of freezing the window.
+constexpr int kBusyTimeoutMs = 250;
+
+std::string nativePath(const std::string& path) {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return native;
+}
+
+// The path as messages show it: absolute, as Jet shows the file it could not open.
+std::string shownPath(const std::string& native) {
+    std::error_code ignored;
+    auto absolute = std::filesystem::absolute(native, ignored);
+    return absolute.empty() ? native : absolute.lexically_normal().string();
+}
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+}  // namespace
+
+Engine::Engine() : state_(std::make_shared<detail::EngineState>()) {}
+Engine::~Engine() = default;
+
+void Engine::SetOption(int32_t option, const Variant& value) {
+    state_->options[option] = value;
+}
+
+Variant Engine::Option(int32_t option) const {
+    auto found = state_->options.find(option);
+    return found == state_->options.end() ? Variant() : found->second;
+}
+
+const ErrorCollection& Engine::Errors() const {
+    return state_->errors;
+}
+
+void Engine::SetTransportFactory(TransportFactory factory) {
+    state_->transportFactory = std::move(factory);
+}
+
+std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exclusive,
+                                               bool readOnly, const std::string& connect) {
+    detail::EngineState& engine = *state_;
+    const std::string native = nativePath(path);
+    const std::string shown = shownPath(native);
+
+    struct stat info {};
+    if (native.empty() || stat(native.c_str(), &info) != 0) {
+        if (errno == EACCES) {
+            engine.raise(jet::kCannotOpenFile,
+                         "O mecanismo de banco de dados não pode abrir o arquivo '" + shown +
+                             "'. Ele já está aberto exclusivamente por outro usuário, ou você "
+                             "precisa de permissão para ver seus dados.",
+                         kSource);
+        }
+        engine.raise(jet::kFileNotFound, "Não foi possível encontrar o arquivo '" + shown + "'.",
+                     kSource);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        engine.raise(jet::kInvalidPath,
+                     "'" + shown +
+                         "' não é um caminho válido. Verifique se o nome do caminho "
+                         "está digitado corretamente.",
+                     kSource);
+    }
+
+    LockFile lock;
+    switch (lock.acquire(native, exclusive)) {
+        case LockFile::Result::Acquired:
+            break;
+        case LockFile::Result::HeldByOthers:
+        case LockFile::Result::HeldExclusivelyByOther:
+            engine.raise(
+                jet::kOpenedExclusively,
+                "Você tentou abrir um banco de dados que já está aberto exclusivamente "
+                "pelo usuário '" +
+                    (lock.holderUser().empty() ? std::string("Admin") : lock.holderUser()) +
+                    "' na máquina '" +
+                    (lock.holderHost().empty() ? LockFile::hostName() : lock.holderHost()) +
+                    "'. Tente novamente quando o banco de dados estiver disponível.",
+                kSource);
+        case LockFile::Result::CannotCreate:
+            // A read-only open of a file in a folder we cannot write goes on without a lock file.
+            if (!readOnly) {
+                engine.raise(jet::kCannotOpenFile,
+                             "O mecanismo de banco de dados não pode abrir o arquivo '" + shown +
+                                 "'. Ele já está aberto exclusivamente por outro usuário, ou "
+                                 "você precisa de permissão para ver seus dados.",
+                             kSource);
+            }
+            break;
+    }
+
+    sqlite3* raw = nullptr;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(native.c_str(), &raw, flags, nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    if (rc != SQLITE_OK) {
+        engine.raise(rc == SQLITE_PERM || rc == SQLITE_READONLY ? jet::kCannotOpenFile
+                                                                : jet::kDiskOrNetworkError,
+                     rc == SQLITE_PERM || rc == SQLITE_READONLY
+                         ? "O mecanismo de banco de dados não pode abrir o arquivo '" + shown +
+                               "'. Ele já está aberto exclusivamente por outro usuário, ou você "
+                               "precisa de permissão para ver seus dados."
+                         : jet::describe(jet::kDiskOrNetworkError),
+                     kSource);
+    }
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db.get(), 1);
+
+    auto connection = std::make_shared<detail::Connection>(state_, shown, db.release(),
+                                                           std::move(lock), exclusive, readOnly);
+    // The file must be one of ours: an SQLite file with our system tables.
+    std::optional<std::string> verifier;
+    try {
+        verifier = detail::readVerifier(*connection);
+    } catch (const RuntimeError& failure) {
+        if (failure.number() == jet::kTableNotFound) {
+            engine.raise(jet::kUnrecognizedFormat,
+                         "Formato de banco de dados não reconhecido '" + shown + "'.", kSource);
+        }
+        throw;
+    }
+    if (verifier) {
+        std::string given = password::fromConnect(connect).value_or("");
+        if (!password::matches(*verifier, given)) {
+            engine.raise(jet::kNotValidPassword, jet::describe(jet::kNotValidPassword), kSource);
+        }
+    }
+    detail::registerJetFunctions(connection->db());
+    return std::make_unique<Database>(std::move(connection));
+}
+
+void Engine::CreateDatabase(const std::string& path, const std::string& password) {
+    detail::EngineState scratch;
+    const std::string native = nativePath(path);
+    const std::string shown = shownPath(native);
+    struct stat info {};
+    if (stat(native.c_str(), &info) == 0) {
+        scratch.raise(jet::kDatabaseAlreadyExists, "O banco de dados '" + shown + "' já existe.",
+                      kSource);
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(native.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                             nullptr);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    auto fail = [&](const std::string& what) {
+        db.reset();
+        unlink(native.c_str());
+        scratch.raise(jet::kDiskOrNetworkError,
+                      "Não foi possível criar o banco de dados '" + shown + "' (" + what + ").",
+                      kSource);
+    };
+    if (rc != SQLITE_OK)
+        fail(sqlite3_errstr(rc));
+    std::string schema = std::string("BEGIN;") + detail::kSystemTablesSchema;
+    if (!password.empty()) {
+        std::string verifier = password::makeVerifier(password);
+        schema += "UPDATE MSysDatabase SET password_verifier = '" + verifier + "' WHERE id = 1;";
+    }
+    schema += "COMMIT;";
+    char* error = nullptr;
+    if (sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string what = error ? error : "?";
+        sqlite3_free(error);
+        fail(what);
+    }
+}
+
+Engine& DBEngine() {
+    static Engine engine;
+    return engine;
+}
+
+}  // namespace taliv::dao

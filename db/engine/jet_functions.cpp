@@ -1,0 +1,7 @@
+#include "db/engine/jet_functions.h"
+
+namespace taliv::dao::detail {
+
+void registerJetFunctions(sqlite3*) {}
+
+}  // namespace taliv::dao::detail

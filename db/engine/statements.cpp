@@ -1,0 +1,123 @@
+#include <sqlite3.h>
+
+#include "db/engine/detail/row_source.h"
+#include "db/engine/detail/statements.h"
+#include "db/engine/detail/text.h"
+#include "db/engine/error_numbers.h"
+#include "db/engine/jet_sql.h"
+
+namespace taliv::dao::detail {
+namespace {
+
+// Prepares exactly one statement of the caller's SQL.
+Statement prepareOne(Connection& connection, const std::string& sql, const char* source) {
+    sqlite3* db = connection.db(source);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        connection.raiseSqlite(rc, sql, source);
+    Statement prepared(stmt);
+    if (!prepared) {
+        connection.engine().raise(jet::kInvalidOperation, jet::describe(jet::kInvalidOperation),
+                                  source);
+    }
+    std::string rest = tail ? trimmed(tail) : std::string();
+    while (!rest.empty() && rest.front() == ';')
+        rest = trimmed(rest.substr(1));
+    if (!rest.empty()) {
+        connection.engine().raise(jet::kCharactersAfterEnd, jet::describe(jet::kCharactersAfterEnd),
+                                  source);
+    }
+    // Jet has no placeholders: a '?' or ':name' left in the text is a parameter never given.
+    if (int parameters = sqlite3_bind_parameter_count(prepared.get()); parameters > 0) {
+        connection.engine().raise(
+            jet::kTooFewParameters,
+            "Parâmetros insuficientes. Eram esperados " + std::to_string(parameters) + ".", source);
+    }
+    return prepared;
+}
+
+// The name shown in a failed connection's message: the data source or server, never the
+// whole connect string (it carries the password).
+std::string connectionName(const std::string& connect) {
+    for (const char* key : {"DSN=", "SERVER=", "DATABASE="}) {
+        if (std::string value = connectValue(connect, key); !value.empty())
+            return value;
+    }
+    return "ODBC";
+}
+
+}  // namespace
+
+bool isOdbcConnect(const std::string& connect) {
+    return startsWithIgnoreCase(trimmed(connect), "ODBC;");
+}
+
+std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connection,
+                                      const std::string& jetSql, int32_t type, const char* source) {
+    std::string sql = translateJetSql(jetSql);
+    Statement stmt = prepareOne(*connection, sql, source);
+    if (sqlite3_column_count(stmt.get()) == 0) {
+        connection->engine().raise(jet::kInvalidOperation, jet::describe(jet::kInvalidOperation),
+                                   source);
+    }
+    return std::make_unique<Recordset>(
+        std::make_unique<SqliteRowSource>(connection, std::move(stmt), std::move(sql)), type);
+}
+
+int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {
+    std::string sql = translateJetSql(jetSql);
+    Statement stmt = prepareOne(connection, sql, source);
+    if (sqlite3_column_count(stmt.get()) > 0 && sqlite3_stmt_readonly(stmt.get())) {
+        connection.engine().raise(jet::kCannotExecuteSelect,
+                                  jet::describe(jet::kCannotExecuteSelect), source);
+    }
+    sqlite3* db = connection.db(source);
+    int64_t before = sqlite3_total_changes64(db);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        connection.raiseSqlite(rc, sql, source);
+    return static_cast<int32_t>(sqlite3_total_changes64(db) - before);
+}
+
+std::unique_ptr<Recordset> openPassThrough(const std::shared_ptr<Connection>& connection,
+                                           const PassThroughRequest& request, int32_t type,
+                                           const char* source) {
+    connection->db(source);  // a closed database fails here, as any other use
+    EngineState& engine = connection->engine();
+    PassThroughTransport* transport = connection->transport();
+    const std::string failedConnection =
+        "ODBC--falha na conexão com '" + connectionName(request.connect) + "'.";
+    if (!transport)
+        engine.raise(jet::kOdbcConnectionFailed, failedConnection, source);
+
+    PassThroughReply reply;
+    try {
+        reply = transport->run(request);
+    } catch (const std::exception& failure) {
+        reply = PassThroughReply{};
+        reply.status = PassThroughReply::Status::CallFailed;
+        reply.diagnostics.push_back({0, {}, failure.what()});
+    }
+    if (reply.status == PassThroughReply::Status::Ok) {
+        return std::make_unique<Recordset>(
+            std::make_unique<MemoryRowSource>(connection->sharedEngine(), std::move(reply.columns),
+                                              std::move(reply.rows)),
+            type);
+    }
+    std::vector<ErrorEntry> entries;
+    for (const auto& diagnostic : reply.diagnostics) {
+        entries.push_back({diagnostic.nativeError, diagnostic.message, "ODBC.QueryDef"});
+    }
+    if (reply.status == PassThroughReply::Status::ConnectionFailed) {
+        entries.push_back({jet::kOdbcConnectionFailed, failedConnection, source});
+    } else {
+        entries.push_back({jet::kOdbcCallFailed, jet::describe(jet::kOdbcCallFailed), source});
+    }
+    engine.raise(std::move(entries));
+}
+
+}  // namespace taliv::dao::detail

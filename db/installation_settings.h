@@ -1,0 +1,43 @@
+// The installation's settings file "servidor-tc506m.ini" in the data folder (the current folder
+// at start): the database password and its former values, the SQL Server password, and which
+// installation is designated for box barcodes and for counter prices. A missing file or key
+// gives the default. Passwords are read here and handed to the engine; they are never logged.
+//
+//   [BancoDados]   Senha=quintajo              SenhasAnteriores=fenirado,gustrela
+//   [Instalacao]   CodigoBarrasCaixa=0|1       PrecoBalcao=0|1
+//   [SQLServer]    Senha=
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace taliv {
+
+inline constexpr const char* kInstallationSettingsFileName = "servidor-tc506m.ini";
+
+struct InstallationSettings {
+    std::string databasePassword = "quintajo";
+    std::vector<std::string> formerDatabasePasswords = {"fenirado", "gustrela"};
+    bool designatedForBoxBarcodes = false;    // [Instalacao] CodigoBarrasCaixa=1
+    bool designatedForCounterPrices = false;  // [Instalacao] PrecoBalcao=1
+    std::string sqlServerPassword;
+
+    // ";pwd=" + the password: the connect string the engine opens the file with.
+    std::string databaseConnect() const { return ";pwd=" + databasePassword; }
+    // The former passwords as connect strings, in the order they are tried.
+    std::vector<std::string> formerDatabaseConnects() const;
+};
+
+// The path of the settings file in a folder ("" = the current folder).
+std::string installationSettingsPath(const std::string& folder = {});
+
+// Reads the file; a missing file gives the defaults. A file that cannot be read (other than
+// missing) raises RuntimeError 75 naming the file, never a value.
+InstallationSettings loadInstallationSettings(const std::string& path);
+
+// Rewrites the file with mode 0600 (the settings above; other sections and keys of an existing
+// file are kept). Written to a temporary file beside it and renamed, so a failure leaves the old
+// file whole. Raises RuntimeError 75 on failure.
+void saveInstallationSettings(const InstallationSettings& settings, const std::string& path);
+
+}  // namespace taliv

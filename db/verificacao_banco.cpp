@@ -1,0 +1,27 @@
+#include "db/verificacao_banco.h"
+
+#include "db/instancia_global.h"
+
+namespace taliv {
+
+void VerificarBancoDadosInicial(Host& host, const std::string& conexao) {
+    Camada_BaseDados& banco = BaseDadosPrograma(host);
+    if (!banco.Outros_Arquivos_ExisteArquivo(kArquivoBancoDados)) {
+        host.messageBox("O banco de dados do Taliv não foi encontrado!", MsgIcon::Critical,
+                        MsgButtons::OK, host.programTitle());
+        host.endProgram();
+    }
+    banco.BASE_Definir(kArquivoBancoDados, conexao, false, true, false, false, false, false);
+    if (banco.VersaoBase != "10") {
+        host.messageBox("O banco de dados do TALIV não está na versão 10!", MsgIcon::Critical,
+                        MsgButtons::OK, host.programTitle());
+        LiberarBaseDadosPrograma();
+        host.endProgram();
+    }
+}
+
+void FinalizarBancoDados() {
+    LiberarBaseDadosPrograma();
+}
+
+}  // namespace taliv

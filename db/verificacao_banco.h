@@ -1,0 +1,20 @@
+// The console's start-up database check and its shutdown counterpart. Start-up ends the program
+// (after a critical box) unless TALIV.MDB exists in the current folder, opens on the program-wide
+// layer instance and is in version "10"; a failure to open ends it inside the layer, with the
+// layer's own message. Window thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace taliv {
+
+inline constexpr const char* kArquivoBancoDados = "TALIV.MDB";
+
+// conexao: ";pwd=" + the configured password (InstallationSettings::databaseConnect()).
+void VerificarBancoDadosInicial(Host& host, const std::string& conexao);
+// Releases the program-wide instance, which closes the database; errors ignored.
+void FinalizarBancoDados();
+
+}  // namespace taliv

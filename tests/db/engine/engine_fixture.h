@@ -1,0 +1,73 @@
+// A temporary folder per test with a fresh database file, and small helpers around it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "db/engine/engine.h"
+#include "platform/runtime_error.h"
+
+namespace taliv::dao::testing {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "taliv-db-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The number of the RuntimeError the call raises; 0 when it raises none.
+inline int32_t errorNumberOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RuntimeError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+inline std::string errorTextOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RuntimeError& error) {
+        return error.description();
+    }
+    return {};
+}
+
+class EngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = folder_.file("TALIV.MDB");
+        Engine::CreateDatabase(path_, "quintajo");
+    }
+    std::unique_ptr<Database> open(bool exclusive = false) {
+        return engine_.OpenDatabase(path_, exclusive, false, ";pwd=quintajo");
+    }
+    std::string lockPath() const { return folder_.file("TALIV.LDB"); }
+
+    TempFolder folder_;
+    std::string path_;
+    Engine engine_;
+};
+
+}  // namespace taliv::dao::testing

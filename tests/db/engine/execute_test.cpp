@@ -1,0 +1,105 @@
+// Action queries: rows affected, and the errors Jet raised for bad statements, duplicate keys
+// and a file locked by another connection.
+#include "db/engine/error_numbers.h"
+#include "engine_fixture.h"
+
+namespace taliv::dao::testing {
+namespace {
+
+class ExecuteTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        db_ = open();
+        db_->Execute("CREATE TABLE tabela_cor (codigo TEXT NOT NULL, descricao TEXT)");
+        db_->Execute("CREATE UNIQUE INDEX tabela_cor_codigo ON tabela_cor (codigo)");
+    }
+    std::unique_ptr<Database> db_;
+};
+
+TEST_F(ExecuteTest, RecordsAffectedCountsTheRowsOfTheLastCommand) {
+    db_->Execute("INSERT INTO tabela_cor (codigo, descricao) VALUES ('01', 'AZUL')", dbFailOnError);
+    EXPECT_EQ(db_->RecordsAffected(), 1);
+    db_->Execute("INSERT INTO tabela_cor SELECT codigo || 'X', descricao FROM tabela_cor",
+                 dbFailOnError);
+    db_->Execute("UPDATE tabela_cor SET descricao = 'VERDE'", dbFailOnError);
+    EXPECT_EQ(db_->RecordsAffected(), 2);
+    db_->Execute("INSERT INTO tabela_cor SELECT * FROM tabela_cor WHERE 0", dbFailOnError);
+    EXPECT_EQ(db_->RecordsAffected(), 0);
+    db_->Execute("CREATE TABLE outra (x INTEGER)", dbFailOnError);
+    EXPECT_EQ(db_->RecordsAffected(), 0);
+    db_->Execute("DELETE FROM tabela_cor;", dbFailOnError);
+    EXPECT_EQ(db_->RecordsAffected(), 2);
+}
+
+TEST_F(ExecuteTest, FailuresCarryJetNumbersAndLeaveNothingChanged) {
+    db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
+    struct Case {
+        const char* sql;
+        int32_t number;
+    } cases[] = {
+        {"INSERT INTO tabela_cor (codigo) VALUES ('01')", jet::kDuplicateKey},
+        {"INSERT INTO tabela_cor (codigo) VALUES ('02'), ('01')", jet::kDuplicateKey},
+        {"INSERT INTO tabela_cor (descricao) VALUES ('x')", jet::kFieldCannotBeNull},
+        {"INSERT INTO tabela_nada (codigo) VALUES ('1')", jet::kTableNotFound},
+        {"UPDATE tabela_cor SET nome = 'x'", jet::kTooFewParameters},
+        {"UPDATE tabela_cor SET descricao = ?", jet::kTooFewParameters},
+        {"SELECT * FROM tabela_cor", jet::kCannotExecuteSelect},
+        {"DELETE FROM tabela_cor; DELETE FROM tabela_cor", jet::kCharactersAfterEnd},
+        {"INSERT INTO tabela_cor (codigo VALUES ('x')", jet::kInsertSyntax},
+        {"UPDATE tabela_cor descricao = 'x'", jet::kUpdateSyntax},
+        {"DELETE FORM tabela_cor", jet::kSyntaxError},
+        {"INSERT INTO tabela_cor (codigo) VALUES ('9', 'x')", jet::kValueCountMismatch},
+        {"UPDATE tabela_cor SET descricao = NAOEXISTE(1)", jet::kUndefinedFunction},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorNumberOf([&] { db_->Execute(c.sql, dbFailOnError); }), c.number) << c.sql;
+        EXPECT_EQ(db_->RecordsAffected(), 0) << c.sql;
+        ASSERT_EQ(engine_.Errors().Count(), 1) << c.sql;
+        EXPECT_EQ(engine_.Errors()[0].Number, c.number) << c.sql;
+    }
+    auto rs = db_->OpenRecordset("SELECT COUNT(*) AS n FROM tabela_cor");
+    EXPECT_EQ(rs->Fields("n").Value().toInt32(), 1);
+}
+
+TEST_F(ExecuteTest, TheDuplicateKeyMessageIsJets) {
+    db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
+    std::string text = errorTextOf(
+        [&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')", dbFailOnError); });
+    EXPECT_EQ(text.rfind("As alterações solicitadas para a tabela não tiveram êxito porque "
+                         "criariam valores duplicados no índice, chave primária ou relação.",
+                         0),
+              0u)
+        << text;
+}
+
+TEST_F(ExecuteTest, AFileLockedByAnotherConnectionIsBusy) {
+    auto other = open();
+    other->BeginTrans();
+    other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('07')");
+    std::string text;
+    EXPECT_EQ(errorNumberOf([&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"); }),
+              jet::kLockedByUser);
+    text = errorTextOf([&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"); });
+    EXPECT_EQ(text.rfind("Não foi possível atualizar; bloqueado no momento pelo usuário '", 0), 0u)
+        << text;
+    other->Rollback();
+    EXPECT_NO_THROW(db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"));
+}
+
+TEST_F(ExecuteTest, ATransactionIsUndoneByRollback) {
+    db_->BeginTrans();
+    db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
+    db_->Rollback();
+    EXPECT_TRUE(db_->OpenRecordset("tabela_cor")->Eof());
+    EXPECT_EQ(errorNumberOf([&] { db_->CommitTrans(); }), jet::kTransactionNotStarted);
+}
+
+TEST_F(ExecuteTest, AReadOnlyOpenRefusesChanges) {
+    auto readOnly = engine_.OpenDatabase(path_, false, true, ";pwd=quintajo");
+    EXPECT_EQ(errorNumberOf([&] { readOnly->Execute("DELETE FROM tabela_cor"); }),
+              jet::kReadOnlyDatabase);
+}
+
+}  // namespace
+}  // namespace taliv::dao::testing
