@@ -112,6 +112,12 @@ std::string translateJetSql(const std::string& sql) {
             ++i;
             continue;
         }
+        if (ch == '/') {
+            out += "*1.0/";  // Jet divides as real numbers; SQLite would cut 7/2 to 3
+            ++i;
+            lastWord.clear();
+            continue;
+        }
         if (ch == '&') {
             out += "||";
             ++i;
