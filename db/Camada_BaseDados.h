@@ -11,8 +11,9 @@
 // catches it, reports it through the Host (message boxes) and returns without a result. The
 // error being handled ("the current error") is carried explicitly: the catch block passes the
 // caught exception to Erro_Carregar. Erro_Limpar therefore only resets ErroNumero/ErroDescricao.
-// No message and no member other than SQL_Password ever holds a password or a connect string
-// of the server.
+// Secrets: no message box (and so no log line) shows a password or a connect string. They are
+// held only where the members are defined to hold them: BancoDados_Senha (";pwd=..."),
+// vBancoOriginal_Conexao (the link's connect string) and SQL_Password.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "db/Camada_BaseDados_Estrutura.h"
 #include "db/engine/engine.h"
+#include "db/installation_settings.h"
 #include "platform/host.h"
 #include "platform/runtime_error.h"
 #include "platform/variant.h"
@@ -33,11 +35,6 @@ struct ContadorRenumerado;
 
 class Camada_BaseDados {
   public:
-    // The former connect strings pTrocarSenha tries, in order, when the current one is refused.
-    static std::vector<std::string> senhasAntigasPadrao() {
-        return {";pwd=fenirado", ";pwd=gustrela"};
-    }
-
     // Tunes the engine (locks per file, buffer size) and starts with empty lists. The host shows
     // every box of the layer and ends the program; it must outlive the instance.
     explicit Camada_BaseDados(Host& host, dao::Engine& motor = dao::DBEngine());
@@ -50,7 +47,8 @@ class Camada_BaseDados {
     // The executable's file name without extension; defaults to the one of /proc/self/exe.
     void DefinirNomeExecutavel(std::string nome) { nomeExecutavel_ = std::move(nome); }
     const std::string& NomeExecutavel() const { return nomeExecutavel_; }
-    // Former connect strings (";pwd=..."), from the installation settings.
+    // Former connect strings (";pwd=...") that pTrocarSenha tries, in order, when the current one
+    // is refused; by default those of the installation settings' defaults.
     void DefinirSenhasAntigas(std::vector<std::string> conexoes) {
         senhasAntigas_ = std::move(conexoes);
     }
@@ -223,7 +221,7 @@ class Camada_BaseDados {
     Host& host_;
     dao::Engine& motor_;
     std::string nomeExecutavel_;
-    std::vector<std::string> senhasAntigas_ = senhasAntigasPadrao();
+    std::vector<std::string> senhasAntigas_ = InstallationSettings{}.formerDatabaseConnects();
     std::function<double()> geradorAleatorio_;
 
     std::string vBancoOriginal_Local;

@@ -1,11 +1,10 @@
 // Defining and opening the database: engine kind, server settings of the link, the per-user
 // local copy in SQL Server mode, and the table-definition tests. The steps keep their numbers:
 // the number of the failed step is part of the failure message.
-#include <filesystem>
-
 #include "db/Camada_BaseDados.h"
 #include "db/engine/error_numbers.h"
 #include "db/texto_sql.h"
+#include "platform/modulo.h"
 
 namespace taliv {
 
@@ -141,14 +140,12 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
                 passo = 490;
                 vBancoCopia_Conexao = vBancoOriginal_Conexao;
                 passo = 500;
-                if (!Outros_Arquivos_ExisteDiretorio(perfil + "/Temp")) {
-                    std::filesystem::create_directory(perfil + "/Temp");
-                }
+                CriarPasta(perfil + "/Temp");
                 passo = 520;
                 const std::string pasta = pPastaCopia();
                 passo = 610;
                 if (!Outros_Arquivos_ExisteDiretorio(pasta))
-                    std::filesystem::create_directory(pasta);
+                    CriarPasta(pasta);
                 passo = 620;
                 vBancoOriginal_Local = vLocal;
                 passo = 630;
@@ -209,14 +206,6 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
         if (vRotinaQueChamaTemTratamentoErro)
             throw;
         pTratarFalhaAbertura(erro, passo, vLocal);
-    } catch (const std::filesystem::filesystem_error& erro) {
-        // Creating a folder of the local copy failed (steps 500, 610).
-        RuntimeError comoErro(err::kPathFileAccess,
-                              "Erro de acesso ao caminho/arquivo: " + erro.path1().string(),
-                              "Camada_BaseDados");
-        if (vRotinaQueChamaTemTratamentoErro)
-            throw comoErro;
-        pTratarFalhaAbertura(comoErro, passo, vLocal);
     }
 }
 

@@ -2,39 +2,24 @@
 // '\' and '/'; every test answers false on any failure.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include "db/Camada_BaseDados.h"
 #include "db/texto_sql.h"
+#include "platform/modulo.h"
 
 namespace taliv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string nativo(const std::string& caminho) {
-    return texto::substituirTodos(caminho, "\\", "/");
-}
-
-}  // namespace
-
 bool Camada_BaseDados::Outros_Arquivos_ExisteDiretorio(const std::string& vDiretorio) {
-    std::error_code erro;
-    return fs::is_directory(nativo(vDiretorio), erro);
+    return ExistePasta(vDiretorio);
 }
 
 bool Camada_BaseDados::Outros_Arquivos_ExisteArquivo(const std::string& vPath) {
-    host_.pumpEvents();
-    std::error_code erro;
-    const std::string caminho = nativo(vPath);
-    if (fs::is_directory(caminho, erro))
-        return false;
-    std::ifstream arquivo(caminho, std::ios::binary);
-    return arquivo.is_open();
+    return ExisteArquivo(host_, vPath);
 }
 
 std::string Camada_BaseDados::Outros_Arquivos_RetornaBanco(const std::string& vLocalBanco) {
@@ -44,13 +29,14 @@ std::string Camada_BaseDados::Outros_Arquivos_RetornaBanco(const std::string& vL
 
 void Camada_BaseDados::pExcluirArquivoLocal(const std::string& vArquivo) {
     std::error_code erro;
-    fs::remove(nativo(vArquivo), erro);
+    fs::remove(caminhoNativo(vArquivo), erro);
 }
 
 // Copies over any file at the target; raises RuntimeError 75 naming the target on failure.
 void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::string& destino) {
     std::error_code erro;
-    fs::copy_file(nativo(origem), nativo(destino), fs::copy_options::overwrite_existing, erro);
+    fs::copy_file(caminhoNativo(origem), caminhoNativo(destino),
+                  fs::copy_options::overwrite_existing, erro);
     if (erro) {
         throw RuntimeError(
             err::kPathFileAccess,

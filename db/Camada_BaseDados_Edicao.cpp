@@ -4,7 +4,6 @@
 
 #include "db/Camada_BaseDados.h"
 #include "db/texto_sql.h"
-#include "platform/number_format.h"
 
 namespace taliv {
 
@@ -36,17 +35,6 @@ std::string juntar(const std::vector<Camada_BaseDados_Estrutura>& itens, Campo c
     return lista;
 }
 
-// "1.234,56" -> "1234,56": the thousands separators of a text that also holds the decimal one,
-// which the money conversion does not skip by itself.
-std::string semMilhares(const std::string& numero) {
-    const NumberSeparators separadores = regionalSeparators();
-    if (separadores.thousands == separadores.decimal ||
-        numero.find(separadores.decimal) == std::string::npos) {
-        return numero;
-    }
-    return texto::substituirTodos(numero, std::string(1, separadores.thousands), "");
-}
-
 }  // namespace
 
 void Camada_BaseDados::EDITAR_Limpar() {
@@ -73,8 +61,7 @@ void Camada_BaseDados::EDITAR_CampoValor(const std::string& vCampo, const Varian
                 // An expression or a negative number stays as written; a plain number is read
                 // as money with the regional separators first.
                 if (decimal.find_first_of("/*-+") == std::string::npos) {
-                    const Variant numero =
-                        vValor.asString() ? Variant(semMilhares(textoValor)) : vValor;
+                    const Variant numero = vValor.asString() ? Variant(textoValor) : vValor;
                     decimal = texto::aparar(Variant(numero.toMoney()).toText());
                 }
                 valor = Con_Valor(Variant(decimal), false);

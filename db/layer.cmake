@@ -14,4 +14,4 @@ add_library(taliv_db STATIC
   ${CMAKE_CURRENT_LIST_DIR}/verificacao_banco.cpp
 )
 target_include_directories(taliv_db PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(taliv_db PUBLIC taliv_db_engine taliv_platform)
+target_link_libraries(taliv_db PUBLIC taliv_db_engine taliv_installation_settings taliv_platform)

@@ -1,12 +1,13 @@
 #include "db/verificacao_banco.h"
 
 #include "db/instancia_global.h"
+#include "platform/modulo.h"
 
 namespace taliv {
 
 void VerificarBancoDadosInicial(Host& host, const std::string& conexao) {
     Camada_BaseDados& banco = BaseDadosPrograma(host);
-    if (!banco.Outros_Arquivos_ExisteArquivo(kArquivoBancoDados)) {
+    if (!ExisteArquivo(host, kArquivoBancoDados)) {
         host.messageBox("O banco de dados do Taliv não foi encontrado!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
         host.endProgram();

@@ -59,6 +59,8 @@ bool DisplayModel::save() const {
 }
 
 void DisplayModel::changed() {
+    if (listener_)
+        listener_(image_);
     if (!save())
         std::fprintf(stderr, "tc506m-terminal: cannot write %s\n", pngFile_.c_str());
 }

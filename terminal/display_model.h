@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <string>
 
 #include "font_finder.h"
@@ -17,6 +18,8 @@ constexpr int kDisplayHeight = 272;
 class DisplayModel : public DisplaySink {
   public:
     explicit DisplayModel(std::string pngFile);
+    // Called after every change with the new picture (the window uses it).
+    void onChange(std::function<void(const QImage&)> listener) { listener_ = std::move(listener); }
 
     void clear(std::int32_t colour) override;
     void text(const TextCommand& command) override;
@@ -29,6 +32,7 @@ class DisplayModel : public DisplaySink {
     void changed();
 
     std::string pngFile_;
+    std::function<void(const QImage&)> listener_;
     QImage image_;
     FontFinder fonts_;
 };

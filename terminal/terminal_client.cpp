@@ -3,7 +3,7 @@
 #include <iostream>
 #include <thread>
 
-#include "cp1252.h"
+#include "platform/cp1252.h"
 
 namespace tc506m {
 
@@ -59,23 +59,46 @@ bool TerminalClient::connect() {
 }
 
 int TerminalClient::run() {
-    if (!connect())
-        return 2;
+    if (!start())
+        return exitCode_;
+    io_.run();
+    return exitCode_;
+}
+
+bool TerminalClient::poll() {
+    io_.poll();
+    return !finished_;
+}
+
+void TerminalClient::scanNow(const std::string& utf8Code) {
+    if (!closing_ && !finished_)
+        sendScan(utf8Code);
+}
+
+void TerminalClient::stop() {
+    finishGracefully(0);
+}
+
+bool TerminalClient::start() {
+    if (!connect()) {
+        exitCode_ = 2;
+        finished_ = true;
+        return false;
+    }
     std::cerr << "tc506m-terminal: connected to " << options_.host << ":" << options_.port << "\n";
     send(protocol::encodeHello());
     readMore();
     heartbeat();
     signals_.async_wait([this](std::error_code ec, int) {
         if (!ec)
-            finish(0);
+            finishGracefully(0);
     });
     if (options_.readStdin)
         startStdinReader();
     if (!options_.scans.empty())
         scheduleScan(std::chrono::milliseconds(0));
     maybeFinish();
-    io_.run();
-    return exitCode_;
+    return true;
 }
 
 void TerminalClient::readMore() {
@@ -83,7 +106,15 @@ void TerminalClient::readMore() {
         if (finished_)
             return;
         if (ec) {
-            finish(1, "connection closed by the server");
+            if (closing_) {
+                finish(exitCode_);
+            } else {
+                finish(1, "connection closed by the server");
+            }
+            return;
+        }
+        if (closing_) {
+            readMore();
             return;
         }
         std::span<const std::uint8_t> bytes(readBuffer_.data(), n);
@@ -103,6 +134,8 @@ void TerminalClient::readMore() {
 }
 
 void TerminalClient::send(std::vector<std::uint8_t> frame) {
+    if (closing_ || finished_)
+        return;
     writes_.push_back(std::move(frame));
     lastSent_ = std::chrono::steady_clock::now();
     if (!writing_)
@@ -112,6 +145,8 @@ void TerminalClient::send(std::vector<std::uint8_t> frame) {
 void TerminalClient::writeNext() {
     if (writes_.empty() || finished_) {
         writing_ = false;
+        if (closing_ && !finished_)
+            halfClose();
         return;
     }
     writing_ = true;
@@ -153,7 +188,7 @@ void TerminalClient::scheduleScan(std::chrono::milliseconds delay) {
 }
 
 void TerminalClient::sendScan(const std::string& utf8Code) {
-    std::string bytes = utf8ToCp1252(utf8Code);
+    std::string bytes = taliv::cp1252FromUtf8(utf8Code);
     if (bytes.size() > protocol::kMaxScanBytes)
         bytes.resize(protocol::kMaxScanBytes);
     send(protocol::encodeText(Kind::Scan, bytes));
@@ -188,7 +223,28 @@ void TerminalClient::maybeFinish() {
     lingerTimer_.expires_after(std::chrono::milliseconds(options_.lingerMs));
     lingerTimer_.async_wait([this](std::error_code ec) {
         if (!ec)
-            finish(0);
+            finishGracefully(0);
+    });
+}
+
+void TerminalClient::finishGracefully(int code) {
+    if (closing_ || finished_)
+        return;
+    closing_ = true;
+    exitCode_ = code;
+    scanTimer_.cancel();
+    heartbeatTimer_.cancel();
+    if (!writing_)
+        halfClose();
+}
+
+void TerminalClient::halfClose() {
+    std::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    closeTimer_.expires_after(std::chrono::seconds(1));
+    closeTimer_.async_wait([this](std::error_code ec) {
+        if (!ec)
+            finish(exitCode_);
     });
 }
 
@@ -203,6 +259,7 @@ void TerminalClient::finish(int code, const std::string& message) {
     scanTimer_.cancel();
     lingerTimer_.cancel();
     heartbeatTimer_.cancel();
+    closeTimer_.cancel();
     signals_.cancel(ignored);
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);

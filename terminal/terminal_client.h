@@ -23,6 +23,13 @@ class TerminalClient {
     // Runs until the work is done (exit code 0), SIGTERM/SIGINT (0) or a failure (non-zero).
     int run();
 
+    // The same, driven by a window's event loop: start(), then poll() until it returns false.
+    bool start();  // false when the connection failed (exitCode() tells)
+    bool poll();   // runs what is ready; false once the terminal has finished
+    void scanNow(const std::string& utf8Code);
+    void stop();  // like SIGTERM
+    int exitCode() const { return exitCode_; }
+
   private:
     bool connect();
     void readMore();
@@ -33,7 +40,11 @@ class TerminalClient {
     void startStdinReader();
     void heartbeat();
     void maybeFinish();
+    // Ends the program: a graceful end first sends what is queued, then closes its half of the
+    // link and waits (briefly) for the server to close the other, so nothing sent is lost.
+    void finishGracefully(int code);
     void finish(int code, const std::string& message = {});
+    void halfClose();
 
     const TerminalOptions& options_;
     TerminalDevice& device_;
@@ -42,6 +53,7 @@ class TerminalClient {
     asio::steady_timer scanTimer_{io_};
     asio::steady_timer lingerTimer_{io_};
     asio::steady_timer heartbeatTimer_{io_};
+    asio::steady_timer closeTimer_{io_};
     asio::signal_set signals_{io_, SIGTERM, SIGINT};
     sc504::protocol::FrameDecoder decoder_{sc504::protocol::Direction::ToTerminal};
     std::array<std::uint8_t, 4096> readBuffer_{};
@@ -51,6 +63,7 @@ class TerminalClient {
     std::size_t nextScan_ = 0;
     bool stdinDone_ = true;
     bool lingering_ = false;
+    bool closing_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
 };

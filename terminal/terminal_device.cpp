@@ -1,8 +1,6 @@
 #include "terminal_device.h"
 
-#include <cstring>
-
-#include "cp1252.h"
+#include "platform/cp1252.h"
 
 namespace tc506m {
 
@@ -14,12 +12,6 @@ namespace {
 
 std::string bytesText(const std::vector<std::uint8_t>& payload, std::size_t from = 0) {
     return std::string(payload.begin() + static_cast<std::ptrdiff_t>(from), payload.end());
-}
-
-// A fixed field up to its first zero byte.
-std::string field(const std::uint8_t* bytes, std::size_t width) {
-    const auto* text = reinterpret_cast<const char*>(bytes);
-    return cp1252ToUtf8(std::string_view(text, strnlen(text, width)));
 }
 
 std::int16_t int16At(const std::vector<std::uint8_t>& p, std::size_t at) {
@@ -63,8 +55,8 @@ TerminalDevice::Frames TerminalDevice::handle(const Frame& frame) {
             TextCommand t;
             t.x = int16At(p, 0);
             t.y = int16At(p, 2);
-            t.text = field(p.data() + 4, 128);
-            t.font = field(p.data() + 132, 32);
+            t.text = taliv::readCp1252Field(p.data() + 4, 128);
+            t.font = taliv::readCp1252Field(p.data() + 132, 32);
             t.size = int16At(p, 164);
             t.letterColour = int16At(p, 166);
             t.backgroundColour = int16At(p, 168);
@@ -137,7 +129,7 @@ TerminalDevice::Frames TerminalDevice::handle(const Frame& frame) {
 
 void TerminalDevice::beginFile(const std::vector<std::uint8_t>& payload) {
     if (transfer_)
-        print_("MEDIA refused " + cp1252ToUtf8(transfer_->path) + " (incomplete)");
+        print_("MEDIA refused " + taliv::utf8FromCp1252(transfer_->path) + " (incomplete)");
     Transfer t;
     t.expected = static_cast<std::uint32_t>(protocol::readInt32(payload));
     t.path = bytesText(payload, 4);
@@ -151,7 +143,7 @@ void TerminalDevice::endFile() {
         return;
     Transfer t = std::move(*transfer_);
     transfer_.reset();
-    const std::string shown = cp1252ToUtf8(t.path);
+    const std::string shown = taliv::utf8FromCp1252(t.path);
     if (t.overflow || t.content.size() != t.expected) {
         print_("MEDIA refused " + shown + " (size)");
     } else if (!memory_.store(t.path, t.content)) {
@@ -163,7 +155,7 @@ void TerminalDevice::endFile() {
 
 TerminalDevice::Frames TerminalDevice::mediaCommand(const Frame& frame) {
     const std::string path = bytesText(frame.payload);
-    const std::string shown = cp1252ToUtf8(path);
+    const std::string shown = taliv::utf8FromCp1252(path);
     if (frame.kind == Kind::CleanMemory) {
         memory_.clear();
         print_("MEMORY cleared");

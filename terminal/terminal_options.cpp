@@ -8,7 +8,7 @@ namespace tc506m {
 const char* const kUsage =
     "usage: tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... "
     "[--scan-interval-ms N] [--linger-ms N] [--png FILE] [--stdin] [--volume N] "
-    "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR]";
+    "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR] [--gui]";
 
 namespace {
 
@@ -64,6 +64,8 @@ TerminalOptions parseOptions(const std::vector<std::string>& args) {
             o.audio = number("--audio", value(), kIntMin, kIntMax);
         } else if (a == "--sensor") {
             o.sensor = number("--sensor", value(), kIntMin, kIntMax);
+        } else if (a == "--gui") {
+            o.gui = true;
         } else if (a == "--memory-dir") {
             o.memoryDir = value();
         } else {

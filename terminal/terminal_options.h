@@ -1,7 +1,7 @@
 // The virtual terminal's command line:
 //   tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... [--scan-interval-ms N]
 //     [--linger-ms N] [--png FILE] [--stdin] [--volume N] [--brightness N] [--audio N]
-//     [--sensor N] [--memory-dir DIR]
+//     [--sensor N] [--memory-dir DIR] [--gui]
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ struct TerminalOptions {
     std::int32_t audio = 1;
     std::int32_t sensor = 0;
     std::string memoryDir;
+    bool gui = false;
 };
 
 // Throws std::invalid_argument with a message for the user on a bad command line.

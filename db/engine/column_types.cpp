@@ -128,8 +128,9 @@ Variant columnValue(sqlite3_stmt* stmt, int index, ColumnKind kind) {
                     return Variant(*date);
                 return Variant(std::move(text));
             }
-            if (storage == SQLITE_FLOAT) {
-                // A date written as its serial number (CDBL of a date).
+            if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
+                // A date written as its serial number (CDBL of a date; a whole one is stored
+                // as an integer).
                 return Variant(DateTime::fromSerial(sqlite3_column_double(stmt, index)));
             }
             break;

@@ -10,6 +10,8 @@
 
 #include "db/engine/column_types.h"
 #include "db/engine/detail/text.h"
+#include "platform/cp1252.h"
+#include "platform/currency_symbol.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
 
@@ -94,28 +96,12 @@ char32_t lower(char32_t c) {
     return c;
 }
 
-// Windows-1252 codes 0x80-0x9F (0 where the code is unassigned).
-constexpr char32_t kCp1252High[32] = {
-    0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017d, 0,      0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
-
 char32_t fromCp1252(int code) {
-    if (code >= 0x80 && code <= 0x9f) {
-        char32_t cp = kCp1252High[code - 0x80];
-        return cp ? cp : static_cast<char32_t>(code);
-    }
-    return static_cast<char32_t>(code);
+    return cp1252ToUnicode(static_cast<uint8_t>(code));
 }
 
 int toCp1252(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xa0 && cp <= 0xff))
-        return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] == cp)
-            return 0x80 + i;
-    }
-    return '?';
+    return unicodeToCp1252(cp).value_or('?');
 }
 
 // ---- Arguments and results ----
@@ -427,8 +413,10 @@ std::string formatValue(const Variant& value, const std::string& mask) {
             return textOf(value);
         double number = numberOf(value);
         if (named == "CURRENCY") {
+            // The regional currency symbol (SimboloMoeda), read once.
+            static const std::string symbol = readSimboloMoeda();
             std::string digits = formatNumber(std::fabs(number), "###,##0.00");
-            return number < 0 ? "-R$ " + digits : "R$ " + digits;
+            return number < 0 ? "-" + symbol + digits : symbol + digits;
         }
         if (named == "STANDARD")
             return formatNumber(number, "###,##0.00");

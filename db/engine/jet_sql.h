@@ -4,7 +4,7 @@
 // the * and ? wildcards of a LIKE pattern become % and _, LEFT( RIGHT( ISNULL( (words SQLite
 // keeps for itself) call our Jet functions, and CDBL(CVDATE(x)) - the layer's way of writing a
 // date - stays a date, so it compares with the ISO dates the file stores. Text inside quotes and
-// brackets is left alone; everything else passes unchanged.
+// brackets is left alone; everything else passes unchanged. Not Jet: 'a' & NULL gives NULL.
 #pragma once
 
 #include <string>

@@ -8,10 +8,10 @@
 namespace taliv::dao::password {
 namespace {
 
-// Argon2id with 2 passes over 8 MiB: about 10 ms per open on the store machine (see
-// docs/performance.md), where the interactive preset (64 MiB) costs several times that.
+// Argon2id with 2 passes over 2 MiB: a few milliseconds per open on the store machine (see
+// docs/performance.md); the interactive preset (64 MiB) costs about 200 ms of CPU per open.
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr size_t kMemLimit = 8u * 1024u * 1024u;
+constexpr size_t kMemLimit = 2u * 1024u * 1024u;
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;

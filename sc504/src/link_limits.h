@@ -25,5 +25,8 @@ constexpr std::size_t kFileChunkBytes = 16 * 1024;
 // A peer that sends nothing (or no hello) for this long, or whose socket accepts no bytes for
 // this long, is dropped. SC504_PEER_TIMEOUT_S overrides it.
 constexpr std::chrono::seconds kDefaultPeerTimeout{30};
+// A connection that has not said hello within this time (or the peer time-out, if shorter) is
+// closed, so silent connections cannot keep the slots from real terminals for long.
+constexpr std::chrono::seconds kHelloTimeout{10};
 
 }  // namespace sc504

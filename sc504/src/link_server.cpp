@@ -44,6 +44,7 @@ bool LinkServer::start(const ServerConfig& config) {
         return false;
     }
     sweepTimer_ = std::make_unique<asio::steady_timer>(*io_);
+    acceptRetryTimer_ = std::make_unique<asio::steady_timer>(*io_);
     accept();
     sweep();
     running_ = true;
@@ -58,6 +59,7 @@ void LinkServer::stop() {
         std::error_code ignored;
         acceptor_->close(ignored);
         sweepTimer_->cancel();
+        acceptRetryTimer_->cancel();
         for (auto& session : sessions_) {
             if (auto s = session)
                 s->close();
@@ -76,6 +78,7 @@ void LinkServer::stop() {
         drainScheduled_ = false;
     }
     sweepTimer_.reset();
+    acceptRetryTimer_.reset();
     acceptor_.reset();
     io_.reset();
     running_ = false;
@@ -86,9 +89,17 @@ void LinkServer::accept() {
     acceptor_->async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_->is_open())
             return;
-        if (!ec)
+        if (!ec) {
             admit(std::move(socket));
-        accept();
+            accept();
+            return;
+        }
+        // Out of descriptors or a similar passing fault: try again shortly instead of spinning.
+        acceptRetryTimer_->expires_after(std::chrono::milliseconds(100));
+        acceptRetryTimer_->async_wait([this](std::error_code waitError) {
+            if (!waitError && acceptor_->is_open())
+                accept();
+        });
     });
 }
 

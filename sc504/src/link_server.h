@@ -61,6 +61,7 @@ class LinkServer {
     std::unique_ptr<asio::io_context> io_;
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<asio::steady_timer> sweepTimer_;
+    std::unique_ptr<asio::steady_timer> acceptRetryTimer_;
     std::thread thread_;
     std::array<std::shared_ptr<Session>, kMaxTerminals> sessions_;
 

@@ -12,7 +12,8 @@ Session::Session(asio::ip::tcp::socket socket, SlotRef ref, std::uint32_t addres
       address_(address),
       registry_(registry),
       onClosed_(std::move(onClosed)),
-      lastHeard_(Clock::now()) {}
+      connectedAt_(Clock::now()),
+      lastHeard_(connectedAt_) {}
 
 void Session::start() {
     readMore();
@@ -123,7 +124,10 @@ void Session::writeNext() {
 }
 
 bool Session::stalled(Clock::time_point now, Clock::duration timeout) const {
-    return now - lastHeard_ > timeout || (writing_ && now - writeStarted_ > timeout);
+    // A connection holds a slot from the start, so one that never says hello gets less time.
+    const Clock::duration helloTimeout = std::min<Clock::duration>(timeout, kHelloTimeout);
+    return (!helloDone_ && now - connectedAt_ > helloTimeout) || now - lastHeard_ > timeout ||
+           (writing_ && now - writeStarted_ > timeout);
 }
 
 void Session::close() {

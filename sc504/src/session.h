@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "link_limits.h"
 #include "terminal_registry.h"
 
 namespace sc504 {
@@ -54,6 +55,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool writing_ = false;
     bool helloDone_ = false;
     bool closed_ = false;
+    Clock::time_point connectedAt_;
     Clock::time_point lastHeard_;
     Clock::time_point writeStarted_;
 };

@@ -194,9 +194,14 @@ TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound)
             std::fwrite(block.data(), 1, block.size(), f);
         std::fclose(f);
     }
-    EXPECT_EQ(tc_sendfileStatus(2, file.c_str(), "INT_MEM\\big.bin", 0), 1);
-    EXPECT_EQ(tc_sendfileStatus(2, file.c_str(), "INT_MEM\\big.bin", 0), 0)
-        << "the second transfer would pass the peer's output bound";
+    // Whatever the kernel's socket buffers absorb (at most some tens of MiB), the library's
+    // own queue for the peer stops at its bound: a transfer is refused before 4 × 16 MiB.
+    int accepted = 0;
+    while (accepted < 4 && tc_sendfileStatus(2, file.c_str(), "INT_MEM\\big.bin", 0) == 1) {
+        ++accepted;
+    }
+    EXPECT_GE(accepted, 1);
+    EXPECT_LT(accepted, 4) << "a peer that reads nothing is not queued for without bound";
     EXPECT_EQ(ClearDisplay(1, 256), 1) << "other terminals are still served";
     EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
     std::remove(file.c_str());
@@ -215,11 +220,14 @@ TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
     setenv("SC504_BIND", "127.0.0.1", 1);
     setenv("SC504_PORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
     std::int32_t handle = 0;
-    EXPECT_EQ(tc_startserver(&handle, 0, 0), 0);
+    EXPECT_EQ(tc_startserver(&handle, 0, 0), 0) << "port in use";
     close(blocker);
+    setenv("SC504_PORT", "0", 1);
+    setenv("SC504_BIND", "not-an-address", 1);
+    EXPECT_EQ(tc_startserver(&handle, 0, 0), 0) << "bad bind address";
+    setenv("SC504_BIND", "127.0.0.1", 1);
 
     EXPECT_EQ(tc_finishserver(), 1);
-    setenv("SC504_PORT", "0", 1);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(tc_startserver(&handle, 0, 0), 1) << "round " << round;
         RawPeer peer(libraryPort(), "127.0.0.2");

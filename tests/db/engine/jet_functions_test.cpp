@@ -5,6 +5,7 @@
 
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
+#include "platform/currency_symbol.h"
 #include "platform/number_format.h"
 
 namespace taliv::dao::testing {
@@ -172,7 +173,7 @@ TEST_F(JetFunctionsTest, FunctionsGiveJetsResults) {
         {"FORMAT(7,'00')", "07"},
         {"FORMAT(valor,'0.000')", "1234,567"},
         {" FORMAT('12345'/100,'STANDARD') ", "123,45"},
-        {" FORMAT('12345'/100,'CURRENCY') ", "R$ 123,45"},
+        {" FORMAT('12345'/100,'CURRENCY') ", readSimboloMoeda() + "123,45"},
         {"FORMAT('abc','00')", "abc"},
         {"FORMAT(NULL,'00')", kNull},
         {"FORMAT(quando,'nnss')", "0409"},
@@ -229,7 +230,7 @@ TEST_F(JetFunctionsTest, EveryAccessFormOfConFormatRuns) {
         {21, " FORMAT(" + e + ",'HH:MM:SS') ", "13:04:09"},
         {22, " FORMAT(valor,'0') ", "1235"},
         {23, " FORMAT(valor,'STANDARD') ", "1.234,57"},
-        {24, " FORMAT(valor,'CURRENCY') ", "R$ 1.234,57"},
+        {24, " FORMAT(valor,'CURRENCY') ", readSimboloMoeda() + "1.234,57"},
         {25, " FORMAT(" + e + ",'MMMM') ", "maio"},
         {26, " IIF(FORMAT(" + e + ",'Q') <= 2, 1, 2) ", int64_t{1}},
         {27, " CHOOSE(FORMAT(" + e + ",'M'),1,1,2,2,3,3,4,4,5,5,6,6) ", int64_t{3}},

@@ -40,6 +40,14 @@ TEST_F(OpenTest, OpenFailuresCarryJetNumbersAndNameNoPassword) {
         auto other = engine_.OpenDatabase(folder_.file("OTHER.MDB"));
         other->Execute("DROP TABLE MSysDatabase");
     }
+    {
+        // A file of ours whose first page (the schema) is overwritten.
+        Engine::CreateDatabase(folder_.file("DANIFICADO.MDB"), "");
+        std::fstream damaged(folder_.file("DANIFICADO.MDB"),
+                             std::ios::in | std::ios::out | std::ios::binary);
+        damaged.seekp(100);
+        damaged << std::string("\x0d\0\0\0\x05\0\0\0", 8) << std::string(400, '\xff');
+    }
     struct Case {
         const char* what;
         std::string path;
@@ -56,6 +64,8 @@ TEST_F(OpenTest, OpenFailuresCarryJetNumbersAndNameNoPassword) {
          "Formato de banco de dados não reconhecido '" + folder_.file("GARBAGE.MDB") + "'."},
         {"empty file", folder_.file("EMPTY.MDB"), "", jet::kUnrecognizedFormat, ""},
         {"foreign SQLite file", folder_.file("OTHER.MDB"), "", jet::kUnrecognizedFormat, ""},
+        {"damaged file", folder_.file("DANIFICADO.MDB"), "", jet::kCannotOpenDatabase,
+         "Não é possível abrir o banco de dados '" + folder_.file("DANIFICADO.MDB") + "'."},
         {"a folder", folder_.path().string(), "", jet::kInvalidPath, ""},
     };
     for (const auto& c : cases) {
@@ -103,7 +113,7 @@ TEST_F(OpenTest, ExclusiveAndSharedOpensExcludeEachOtherInOneProcess) {
 // A child process holds the file open until the parent lets it go.
 class OtherProcess {
   public:
-    OtherProcess(const std::string& path, bool exclusive, bool crash = false) {
+    OtherProcess(const std::string& path, bool exclusive, bool crash = false) : crashed_(crash) {
         int ready[2], release[2];
         EXPECT_EQ(pipe(ready), 0);
         EXPECT_EQ(pipe(release), 0);
@@ -146,8 +156,9 @@ class OtherProcess {
         if (pid_ <= 0)
             return;
         char go = 'g';
-        if (write(release_, &go, 1) != 1) {
-        }
+        // A crashed child reads nothing: writing to its pipe would raise SIGPIPE here.
+        if (!crashed_ && write(release_, &go, 1) != 1)
+            ADD_FAILURE() << "child gone";
         close(release_);
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -156,6 +167,7 @@ class OtherProcess {
     }
 
   private:
+    bool crashed_;
     pid_t pid_ = -1;
     int release_ = -1;
 };

@@ -46,7 +46,7 @@ TEST_F(RecordsetTest, ValuesFollowTheDeclaredColumnType) {
         "INSERT INTO tipos VALUES ('A', 5, 2.5, 10.5, '12.3456', 3, '2024-01-31', "
         "'2024-01-31 13:45:00', 1, X'4142', 'x')");
     db_->Execute("INSERT INTO tipos (codigo, data, ativo, livre) VALUES ('B', 'amanhã', 0, 4.5)");
-    db_->Execute("INSERT INTO tipos (codigo, ativo) VALUES ('C', -1)");
+    db_->Execute("INSERT INTO tipos (codigo, ativo, data) VALUES ('C', -1, 45292)");
     auto rs = db_->OpenRecordset("tipos");
     using T = Variant::Type;
     struct Case {
@@ -86,6 +86,7 @@ TEST_F(RecordsetTest, ValuesFollowTheDeclaredColumnType) {
 
     rs->MoveNext();
     EXPECT_EQ(rs->Fields("ativo").Value(), Variant(true));  // -1 and any non-zero are true
+    EXPECT_EQ(rs->Fields("data").Value(), Variant(DateTime::fromParts(2024, 1, 1)));  // a serial
 }
 
 TEST_F(RecordsetTest, MoneyIsRoundedHalfToEvenAtFourPlaces) {

@@ -1,0 +1,135 @@
+// Reads of one product by key through the layer, as the price lookup makes them, on a file of
+// 1,000,000 products; and the cost of opening that file with BASE_Definir. The file is made once
+// per run in a temporary folder (the rows are written with SQLite directly, for speed).
+//
+//   build/bench/bench_db_layer --benchmark_min_time=2
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/Camada_BaseDados.h"
+#include "platform/recording_host.h"
+
+namespace {
+
+constexpr int kProdutos = 1'000'000;
+const std::string kConexao = ";pwd=quintajo";
+
+std::string codigo(int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "789%010d", i);
+    return b;
+}
+
+// The database file, made on first use and removed at exit.
+struct Arquivo {
+    std::filesystem::path pasta;
+    std::string caminho;
+    Arquivo() {
+        char modelo[] = "/tmp/taliv-bench-XXXXXX";
+        pasta = ::mkdtemp(modelo);
+        caminho = (pasta / "TALIV.MDB").string();
+        taliv::dao::Engine::CreateDatabase(caminho, "quintajo");
+        {
+            taliv::dao::Engine motor;
+            auto banco = motor.OpenDatabase(caminho, false, false, kConexao);
+            banco->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))");
+            banco->Execute("INSERT INTO TABELA_CONFIG VALUES (1, '10.04.0002')");
+            banco->Execute(
+                "CREATE TABLE tabela_pro (CODIGO TEXT(20) PRIMARY KEY, DESCRICAO TEXT(50), "
+                "PRECO_VENDA MONEY, UNIDADE TEXT(4))");
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open(caminho.c_str(), &db) != SQLITE_OK)
+            throw std::runtime_error("open");
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO tabela_pro VALUES (?, ?, ?, 'UN')", -1, &st, nullptr);
+        for (int i = 0; i < kProdutos; ++i) {
+            const std::string c = codigo(i);
+            const std::string d = "PRODUTO " + std::to_string(i);
+            sqlite3_bind_text(st, 1, c.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, d.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, 1.99 + i % 1000);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ~Arquivo() {
+        std::error_code e;
+        std::filesystem::remove_all(pasta, e);
+    }
+};
+
+Arquivo& arquivo() {
+    static Arquivo a;
+    return a;
+}
+
+double percentil(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void BM_CONSULTA_Carregar_PorCodigo(benchmark::State& state) {
+    taliv::RecordingHost host;
+    taliv::dao::Engine motor;
+    taliv::Camada_BaseDados camada(host, motor);
+    camada.BASE_Definir(arquivo().caminho, kConexao, true, true, false, false, false, false);
+    std::mt19937 aleatorio(42);
+    std::uniform_int_distribution<int> qual(0, kProdutos - 1);
+    std::vector<double> micros;
+    micros.reserve(1 << 20);
+    for (auto _ : state) {
+        const std::string sql =
+            "SELECT * FROM tabela_pro WHERE CODIGO = " + camada.Con_Texto(codigo(qual(aleatorio)));
+        const auto inicio = std::chrono::steady_clock::now();
+        auto rs = camada.CONSULTA_Carregar(sql, false, false, 270);
+        benchmark::DoNotOptimize(rs->Fields("PRECO_VENDA").Value());
+        rs->Close();
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
+                .count());
+    }
+    state.counters["median_us"] = percentil(micros, 0.5);
+    state.counters["p99_us"] = percentil(micros, 0.99);
+    if (!host.boxes.empty())
+        state.SkipWithError("the layer reported an error");
+}
+BENCHMARK(BM_CONSULTA_Carregar_PorCodigo)->Unit(benchmark::kMicrosecond);
+
+void BM_BASE_Definir(benchmark::State& state) {
+    taliv::RecordingHost host;
+    taliv::dao::Engine motor;
+    std::vector<double> micros;
+    arquivo();
+    for (auto _ : state) {
+        taliv::Camada_BaseDados camada(host, motor);
+        const auto inicio = std::chrono::steady_clock::now();
+        camada.BASE_Definir(arquivo().caminho, kConexao, true, true, false, false, false, false);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
+                .count());
+        state.PauseTiming();
+        camada.BancoDados.reset();
+        state.ResumeTiming();
+    }
+    state.counters["median_us"] = percentil(micros, 0.5);
+}
+BENCHMARK(BM_BASE_Definir)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+// The lookup's fixture: one small real database file (the taliv-db schema plus the rows of
+// base_fixture.cpp) in a temporary folder, the program-wide layer instance opened on it, and
+// lookup values built over it. Every test gets a fresh copy.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "db/Camada_BaseDados.h"
+#include "db/engine/database.h"
+#include "lookup/valores_lookup.h"
+#include "platform/recording_host.h"
+
+namespace taliv::lookup::teste {
+
+// Monday 14 December 2026, the fixture's default today.
+DateTime segunda14();
+
+class BaseFixture {
+  public:
+    BaseFixture();
+    ~BaseFixture();
+
+    // Runs SQL on the file through a connection of its own (to arrange or to inspect).
+    void executar(const std::string& sql);
+    // The first column of the first row of a query, as text ("" when there is no row).
+    std::string consultarTexto(const std::string& sql);
+
+    // Lookup values over the fixture, as the console would make them.
+    std::unique_ptr<ValoresLookup> valores(bool caixa = false, bool balcao = false);
+
+    std::filesystem::path pasta;
+    std::string arquivo;
+    RecordingHost host;
+    std::unique_ptr<Camada_BaseDados> base;
+
+  private:
+    dao::Database& arranjo();
+    std::unique_ptr<dao::Database> arranjo_;  // the fixture's own connection
+};
+
+}  // namespace taliv::lookup::teste

@@ -1,0 +1,26 @@
+// The demo database: a TALIV.MDB made with the schema of `taliv-db init` and a handful of
+// products whose codes exercise every road of the product lookup (docs/demo.md lists them).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/taliv_db/commands.h"
+
+namespace taliv::dao {
+class Database;
+}
+
+namespace taliv::tools {
+
+// The rows of the demo, as SQL statements in the engine's dialect.
+const std::vector<std::string>& linhasDemo();
+
+// Adds the demo rows to a database that holds the schema and nothing else of the lookup's.
+void inserirDadosDemo(dao::Database& db);
+
+// `taliv-db demo [--file F]`: makes F (default TALIV.MDB in the current folder) as `init` does,
+// then adds the demo rows. An existing file is left alone and reported. Returns the exit code.
+int comandoDemo(const std::vector<std::string>& argumentos, ToolContext& contexto);
+
+}  // namespace taliv::tools
