@@ -28,9 +28,7 @@
 #include "platform/runtime_error.h"
 #include "ui/theme/tema_console.h"
 
-#ifdef TALIV_COM_PAINEL_CONFIGURACAO
 #include "admin/painel_configuracao.h"
-#endif
 
 namespace taliv {
 namespace {
@@ -163,10 +161,8 @@ void Principal::MontarControles() {
 
     auto* abaConfiguracao = new QWidget;
     abaConfiguracao->setObjectName(QStringLiteral("abaConfiguracao"));
-#ifdef TALIV_COM_PAINEL_CONFIGURACAO
     painel_ = new PainelConfiguracao(*this, abaConfiguracao);
     painel_->move(Twips(120), Twips(120));
-#endif
 
     SSTab1_->addTab(abaConsultas, QStringLiteral("Consultas"));
     SSTab1_->addTab(abaConfiguracao, QStringLiteral("Configuração"));
@@ -188,9 +184,9 @@ QGroupBox* Principal::MontarFrameConsulta(QWidget* aba, const char* titulo, int 
     int x = Twips(120);
     for (const auto& coluna : colunas) {
         auto* rotulo = new QLabel(QString::fromUtf8(coluna.rotulo), frame);
-        rotulo->setGeometry(x, 14, Twips(1950), 14);
+        rotulo->setGeometry(x, 19, Twips(1950), 14);
         *coluna.lista = novaLista(frame, "");
-        (*coluna.lista)->setGeometry(x, 30, Twips(1950), 24);
+        (*coluna.lista)->setGeometry(x, 33, Twips(1950), 22);
         if (coluna.fontes) {
             for (const char* nome : NomesFontes())
                 (*coluna.lista)->addItem(QString::fromUtf8(nome));
@@ -310,12 +306,9 @@ void Principal::Form_KeyUp(int KeyCode, int /*Shift*/) {
         SSTab1_->setHidden(!SSTab1_->isHidden());
     } else if (KeyCode == kTeclaEsc) {
         SSTab1_->hide();
-    }
-#ifdef TALIV_COM_PAINEL_CONFIGURACAO
-    else if (KeyCode == kTeclaF2) {
+    } else if (KeyCode == kTeclaF2) {
         painel_->AlternarComandosMidia();
     }
-#endif
     AjustarAltura();
 }
 

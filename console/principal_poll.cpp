@@ -4,9 +4,7 @@
 #include "platform/cp1252.h"
 #include "platform/host.h"
 
-#ifdef TALIV_COM_PAINEL_CONFIGURACAO
 #include "admin/painel_configuracao.h"
-#endif
 
 namespace taliv {
 namespace {
@@ -66,7 +64,6 @@ void Principal::Timer2_Timer() {
 
 void Principal::TratarResposta(uint8_t CodigoResposta) {
     switch (CodigoResposta) {
-#ifdef TALIV_COM_PAINEL_CONFIGURACAO
         case kListaMidias:
             painel_->ListaMidias();
             break;
@@ -87,7 +84,6 @@ void Principal::TratarResposta(uint8_t CodigoResposta) {
         case kBrilho:
             painel_->ConfigContraste();
             break;
-#endif
         case kMidiaExcluida:
             host_.messageBox("MÍDIA LOCAL EXCLUÍDA COM SUCESSO!", MsgIcon::Information);
             break;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -64,6 +65,28 @@ int32_t sendtext(int32_t id, const RegistroTexto* registro) {
     return 1;
 }
 
+int32_t getvolume(int32_t id) {
+    atual->chamadas.push_back("tc_getvolume " + std::to_string(id));
+    return atual->volume;
+}
+int32_t getbrightness(int32_t id) {
+    atual->chamadas.push_back("tc_getbrightness " + std::to_string(id));
+    return atual->brilho;
+}
+int32_t getsensorstatus(int32_t id) {
+    atual->chamadas.push_back("tc_getsensorstatus " + std::to_string(id));
+    return atual->sensor;
+}
+int16_t getaudiostatus(int32_t id) {
+    atual->chamadas.push_back("tc_getaudiostatus " + std::to_string(id));
+    return atual->audio;
+}
+int32_t getallmedias(int32_t id, uint8_t* lista, int32_t) {
+    atual->chamadas.push_back("tc_getallmedias " + std::to_string(id));
+    std::memcpy(lista, atual->midias.data(), std::min<size_t>(atual->midias.size(), 8000));
+    return 1;
+}
+
 }  // namespace
 
 FakeLink::FakeLink() {
@@ -97,6 +120,11 @@ std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
     link->GetSerial = getSerial;
     link->ClearDisplay = clearDisplay;
     link->tc_sendtext = sendtext;
+    link->tc_getvolume = getvolume;
+    link->tc_getbrightness = getbrightness;
+    link->tc_getsensorstatus = getsensorstatus;
+    link->tc_getaudiostatus = getaudiostatus;
+    link->tc_getallmedias = getallmedias;
     return link;
 }
 

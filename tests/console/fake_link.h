@@ -44,6 +44,11 @@ struct FakeLink {
     std::vector<uint32_t> keepAlives;
     std::vector<TextoEnviado> textos;
     std::function<void()> aoLimparDisplay;
+
+    // What the terminal answered to the settings and media requests.
+    int32_t volume = 0, brilho = 0, sensor = 0;
+    int16_t audio = 0;
+    std::string midias;  // bytes of the media list
 };
 
 }  // namespace taliv::teste

@@ -1,0 +1,334 @@
+// bench_scan_latency: how long a shopper waits. N virtual terminals speak the link protocol to
+// the console window (in this process, with its real timers, Consulta and Dlls/SC504.DLL over TCP
+// on 127.0.0.1); each scan's latency runs from the moment the terminal sends the code to the
+// moment it receives the answer's last record (the price text). The lookup answers at once with
+// the code as description, so each terminal can check that its answers come in its own order.
+//
+//   bench_scan_latency --terminals N --scans M [--rate R] [--window W]
+//     --rate R    scans per second over all terminals, at random phases (0 = as fast as they can:
+//                 each terminal keeps W scans in flight)
+// Prints one Markdown table row: terminals, scans, rate, p50, p99, max (ms), answered scans per
+// second, lost scans, answers out of order.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SC504.h"
+#include "console/principal.h"
+#include "frame.h"
+#include "ui/qt_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = sc504::protocol;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int terminals = 1;
+    int scans = 100;  // per terminal
+    double rate = 10;
+    int window = 4;
+};
+
+struct Results {
+    std::mutex mutex;
+    std::vector<double> latenciesMs;
+    int outOfOrder = 0;
+    Clock::time_point firstSend = Clock::time_point::max();
+    Clock::time_point lastAnswer{};
+};
+
+class Terminal : public std::enable_shared_from_this<Terminal> {
+  public:
+    Terminal(asio::io_context& io, int number, const Options& options, Results& results,
+             std::atomic<int>& done)
+        : io_(io),
+          socket_(io),
+          scanTimer_(io),
+          aliveTimer_(io),
+          number_(number),
+          options_(options),
+          results_(results),
+          done_(done),
+          decoder_(protocol::Direction::ToTerminal) {}
+
+    void start(int port, std::mt19937& random) {
+        random_.seed(random());
+        socket_.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        socket_.set_option(asio::ip::tcp::no_delay(true));
+        write(protocol::encodeHello());
+        read();
+        alive();
+        if (options_.rate > 0) {
+            period_ = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(options_.terminals / options_.rate));
+            std::uniform_int_distribution<long long> phase(0, period_.count());
+            next_ = Clock::now() + std::chrono::milliseconds(300) + Clock::duration(phase(random));
+            schedule();
+        } else {
+            next_ = Clock::now() + std::chrono::milliseconds(300);
+            scanTimer_.expires_at(next_);
+            scanTimer_.async_wait([self = shared_from_this()](std::error_code ec) {
+                if (!ec)
+                    self->fillWindow();
+            });
+        }
+    }
+
+  private:
+    std::string code(int sequence) const {
+        char text[32];
+        std::snprintf(text, sizeof text, "T%03d-%06d", number_, sequence);
+        return text;
+    }
+
+    void write(const std::vector<uint8_t>& frame) { asio::write(socket_, asio::buffer(frame)); }
+
+    void send() {
+        const std::string text = code(sent_++);
+        const auto now = Clock::now();
+        inFlight_.push_back({text, now});
+        {
+            std::lock_guard lock(results_.mutex);
+            results_.firstSend = std::min(results_.firstSend, now);
+        }
+        write(protocol::encodeText(protocol::Kind::Scan, text));
+    }
+
+    void schedule() {
+        if (sent_ >= options_.scans)
+            return;
+        scanTimer_.expires_at(next_);
+        scanTimer_.async_wait([self = shared_from_this()](std::error_code ec) {
+            if (ec)
+                return;
+            self->send();
+            // Random gaps (mean = the period) so that scans do not lock onto the poll's phase.
+            std::uniform_real_distribution<double> gap(0.5, 1.5);
+            self->next_ +=
+                std::chrono::duration_cast<Clock::duration>(self->period_ * gap(self->random_));
+            self->schedule();
+        });
+    }
+
+    void fillWindow() {
+        while (sent_ < options_.scans && static_cast<int>(inFlight_.size()) < options_.window)
+            send();
+    }
+
+    void alive() {
+        aliveTimer_.expires_after(std::chrono::seconds(5));
+        aliveTimer_.async_wait([self = shared_from_this()](std::error_code ec) {
+            if (ec)
+                return;
+            self->write(protocol::encode(protocol::Kind::Alive));
+            self->alive();
+        });
+    }
+
+    void read() {
+        socket_.async_read_some(
+            asio::buffer(buffer_), [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                if (ec)
+                    return;
+                std::span<const uint8_t> bytes(self->buffer_.data(), n);
+                while (!bytes.empty()) {
+                    bytes = bytes.subspan(self->decoder_.feed(bytes));
+                    if (self->decoder_.status() == protocol::FrameDecoder::Status::Ready) {
+                        self->handle(self->decoder_.take());
+                    }
+                }
+                self->read();
+            });
+    }
+
+    void handle(const protocol::Frame& frame) {
+        if (frame.kind != protocol::Kind::Text || frame.payload.size() != sizeof(RegistroTexto)) {
+            return;
+        }
+        RegistroTexto record;
+        std::memcpy(&record, frame.payload.data(), sizeof record);
+        const std::string text(reinterpret_cast<const char*>(record.Texto),
+                               strnlen(reinterpret_cast<const char*>(record.Texto), 128));
+        if (record.Tamanho != 38) {  // the description: the code this answer belongs to
+            description_ = text;
+            return;
+        }
+        const auto now = Clock::now();
+        if (inFlight_.empty())
+            return;
+        const auto [expected, sentAt] = inFlight_.front();
+        inFlight_.pop_front();
+        {
+            std::lock_guard lock(results_.mutex);
+            results_.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(now - sentAt).count());
+            if (description_ != expected)
+                ++results_.outOfOrder;
+            results_.lastAnswer = std::max(results_.lastAnswer, now);
+        }
+        if (++answered_ == options_.scans) {
+            ++done_;
+            scanTimer_.cancel();
+            aliveTimer_.cancel();
+            return;
+        }
+        if (options_.rate <= 0)
+            fillWindow();
+    }
+
+    asio::io_context& io_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer scanTimer_;
+    asio::steady_timer aliveTimer_;
+    int number_;
+    const Options& options_;
+    Results& results_;
+    std::atomic<int>& done_;
+    protocol::FrameDecoder decoder_;
+    std::array<uint8_t, 4096> buffer_{};
+    std::deque<std::pair<std::string, Clock::time_point>> inFlight_;
+    std::string description_;
+    Clock::duration period_{};
+    std::mt19937 random_;
+    Clock::time_point next_{};
+    int sent_ = 0;
+    int answered_ = 0;
+};
+
+int freePort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
+    return values[index];
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const double value = std::atof(argv[i + 1]);
+        if (name == "--terminals")
+            options.terminals = static_cast<int>(value);
+        if (name == "--scans")
+            options.scans = static_cast<int>(value);
+        if (name == "--rate")
+            options.rate = value;
+        if (name == "--window")
+            options.window = static_cast<int>(value);
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // The console's log goes to standard output: keep it out of the result.
+    const int resultOut = ::dup(STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+
+    const fs::path data = fs::temp_directory_path() / ("bench_scan_" + std::to_string(::getpid()));
+    fs::create_directories(data / "Dlls");
+    fs::create_symlink(fs::path(TALIV_PASTA_PROGRAMA) / "Dlls" / "SC504.DLL",
+                       data / "Dlls" / "SC504.DLL");
+    fs::current_path(data);
+    const int port = freePort();
+    ::setenv("SC504_PORT", std::to_string(port).c_str(), 1);
+
+    taliv::QtHost host;
+    taliv::Principal janela(host);
+    janela.DefinirBuscarProduto(
+        [](const std::string& codigo, std::string& descricao, std::string& preco) {
+            descricao = codigo;
+            preco = "R$ 1,00";
+            return true;
+        });
+    janela.Form_Load();
+    if (janela.TextoLog() != "SERVIDOR INICIALIZADO COM SUCESSO!") {
+        std::fprintf(stderr, "console did not start: %s\n", janela.TextoLog().c_str());
+        return 1;
+    }
+
+    Results results;
+    std::atomic<int> done{0};
+    asio::io_context io;
+    std::mt19937 random(12345);
+    std::vector<std::shared_ptr<Terminal>> terminals;
+    for (int t = 0; t < options.terminals; ++t) {
+        terminals.push_back(std::make_shared<Terminal>(io, t, options, results, done));
+        terminals.back()->start(port, random);
+    }
+    std::thread driver([&io] { io.run(); });
+
+    // The window's thread runs the event loop until every terminal has all its answers, or the
+    // time budget is spent (then the missing answers count as lost).
+    const double expectedSeconds = options.rate > 0
+                                       ? options.terminals * options.scans / options.rate
+                                       : options.terminals * options.scans / 90.0;
+    int ticks = 0;
+    QObject::connect(janela.Timer2(), &QTimer::timeout, [&ticks] { ++ticks; });
+    QElapsedTimer clock;
+    clock.start();
+    while (done.load() < options.terminals && clock.elapsed() < (expectedSeconds * 2 + 10) * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    io.stop();
+    driver.join();
+
+    const int expected = options.terminals * options.scans;
+    const int answered = static_cast<int>(results.latenciesMs.size());
+    const double span =
+        std::chrono::duration<double>(results.lastAnswer - results.firstSend).count();
+    if (std::getenv("BENCH_DECILES") != nullptr) {
+        std::fprintf(stderr, "poll ticks per second: %.1f\n", ticks * 1000.0 / clock.elapsed());
+        for (int d = 0; d <= 10; ++d) {
+            std::fprintf(stderr, "p%d=%.2f ", d * 10, percentile(results.latenciesMs, d / 10.0));
+        }
+        std::fprintf(stderr, "\n");
+    }
+    FILE* out = ::fdopen(resultOut, "w");
+    std::fprintf(out, "| %d | %d | %s | %.2f | %.2f | %.2f | %.1f | %d | %d |\n", options.terminals,
+                 expected,
+                 options.rate > 0
+                     ? (std::to_string(static_cast<int>(options.rate)) + "/s").c_str()
+                     : ("max, " + std::to_string(options.window) + " in flight").c_str(),
+                 percentile(results.latenciesMs, 0.50), percentile(results.latenciesMs, 0.99),
+                 percentile(results.latenciesMs, 1.0), span > 0 ? answered / span : 0.0,
+                 expected - answered, results.outOfOrder);
+    std::fflush(out);
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(data);
+    // The library's server thread is stopped by the process exit, as at the console's end.
+    host.endProgram(answered == expected && results.outOfOrder == 0 ? 0 : 1);
+}
