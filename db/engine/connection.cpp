@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "db/engine/detail/row_source.h"
 #include "db/engine/detail/text.h"
 #include "db/engine/error_numbers.h"
 
@@ -79,7 +80,10 @@ sqlite3* Connection::db(const char* source) const {
 void Connection::close() {
     if (!db_)
         return;
-    // Statements still held by recordsets are finalized when those go; close_v2 waits for them.
+    // Recordsets kept by their callers let their statements go now, so that nothing of this
+    // connection keeps a lock on the file.
+    for (SqliteRowSource* source : sources_)
+        source->release();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     transport_.reset();

@@ -7,7 +7,9 @@ namespace taliv::dao::detail {
 
 namespace {
 constexpr const char* kSource = "DAO.Recordset";
-}
+// Rows read ahead at a time: every read by key fits in one batch.
+constexpr size_t kBatchRows = 256;
+}  // namespace
 
 SqliteRowSource::SqliteRowSource(std::shared_ptr<Connection> connection, Statement stmt,
                                  std::string sql)
@@ -20,39 +22,53 @@ SqliteRowSource::SqliteRowSource(std::shared_ptr<Connection> connection, Stateme
         declaredTypes_.emplace_back(declared ? declared : "");
         kinds_.push_back(kindOfDeclaredType(declared));
     }
-    step();
+    readBatch();
+    connection_->track(this);
+}
+
+SqliteRowSource::~SqliteRowSource() {
+    connection_->untrack(this);
 }
 
 bool SqliteRowSource::isOpen() const {
-    return stmt_ && connection_->isOpen();
+    return !closed_ && connection_->isOpen();
 }
 
-void SqliteRowSource::step() {
-    int rc = sqlite3_step(stmt_.get());
-    if (rc == SQLITE_ROW)
-        return;
-    eof_ = true;
-    sqlite3_reset(stmt_.get());
-    if (rc != SQLITE_DONE)
-        connection_->raiseSqlite(rc, sql_, kSource);
+void SqliteRowSource::readBatch() {
+    while (!done_ && rows_.size() < kBatchRows) {
+        int rc = sqlite3_step(stmt_.get());
+        if (rc == SQLITE_ROW) {
+            std::vector<Variant> row;
+            row.reserve(kinds_.size());
+            for (size_t i = 0; i < kinds_.size(); ++i) {
+                row.push_back(columnValue(stmt_.get(), static_cast<int>(i), kinds_[i]));
+            }
+            rows_.push_back(std::move(row));
+            continue;
+        }
+        done_ = true;
+        sqlite3_reset(stmt_.get());  // releases the read lock
+        if (rc != SQLITE_DONE)
+            connection_->raiseSqlite(rc, sql_, kSource);
+    }
 }
 
 void SqliteRowSource::next() {
-    step();
+    rows_.pop_front();
+    if (rows_.empty() && !done_)
+        readBatch();
 }
 
 int32_t SqliteRowSource::fieldType(int32_t index) const {
     int32_t type = daoTypeOf(kinds_[index], declaredTypes_[index].c_str());
-    if (type == 0 && !eof_)
-        type = daoTypeOfValue(value(index));
+    if (type == 0 && !rows_.empty())
+        type = daoTypeOfValue(rows_.front()[index]);
     return type;
 }
 
-Variant SqliteRowSource::value(int32_t index) const {
-    return columnValue(stmt_.get(), index, kinds_[index]);
-}
-
 void SqliteRowSource::close() {
+    closed_ = true;
+    rows_.clear();
     stmt_.reset();
 }
 

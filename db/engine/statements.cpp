@@ -75,11 +75,19 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
     }
     sqlite3* db = connection.db(source);
     int64_t before = sqlite3_total_changes64(db);
+    bool ownTransaction = sqlite3_get_autocommit(db) != 0;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        // A statement refused at its commit (the file busy) leaves its implicit transaction
+        // open, holding the file; the command failed, so it is undone at once.
+        if (ownTransaction && sqlite3_get_autocommit(db) == 0) {
+            stmt.reset();
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         connection.raiseSqlite(rc, sql, source);
+    }
     return static_cast<int32_t>(sqlite3_total_changes64(db) - before);
 }
 

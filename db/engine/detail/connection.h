@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/engine/detail/engine_state.h"
@@ -15,6 +16,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace taliv::dao::detail {
+
+class SqliteRowSource;
 
 class Connection {
   public:
@@ -41,6 +44,11 @@ class Connection {
 
     int32_t recordsAffected = 0;
 
+    // Recordsets reading from this connection; closing lets their statements go, so a
+    // recordset outliving Close holds no lock on the file.
+    void track(SqliteRowSource* source) { sources_.insert(source); }
+    void untrack(SqliteRowSource* source) { sources_.erase(source); }
+
   private:
     std::shared_ptr<EngineState> engine_;
     std::string path_;
@@ -49,6 +57,7 @@ class Connection {
     bool exclusive_;
     bool readOnly_;
     std::shared_ptr<PassThroughTransport> transport_;
+    std::set<SqliteRowSource*> sources_;
 };
 
 // A prepared statement, finalized when it goes.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,25 +28,30 @@ class RowSource {
     virtual void close() = 0;
 };
 
-// Steps the statement as the caller moves; at the end the statement is reset so that it holds
-// no read lock on the file while the recordset stays open.
+// Reads the statement ahead in batches of rows; the moment it reaches its end the statement is
+// reset, so a recordset over a short result (every read by key) holds no read lock on the file
+// however long the caller keeps it. A longer result holds one until it is read or closed, at most
+// one batch in memory. Closing the database finalizes the statement.
 class SqliteRowSource : public RowSource {
   public:
-    // `sql` is kept only to word errors; the first row is fetched here.
+    // `sql` is kept only to word errors; the first batch is read here.
     SqliteRowSource(std::shared_ptr<Connection> connection, Statement stmt, std::string sql);
+    ~SqliteRowSource() override;
 
     EngineState& engine() const override { return connection_->engine(); }
     bool isOpen() const override;
-    bool eof() const override { return eof_; }
+    bool eof() const override { return rows_.empty(); }
     void next() override;
     int32_t fieldCount() const override { return static_cast<int32_t>(names_.size()); }
     const std::string& fieldName(int32_t index) const override { return names_[index]; }
     int32_t fieldType(int32_t index) const override;
-    Variant value(int32_t index) const override;
+    Variant value(int32_t index) const override { return rows_.front()[index]; }
     void close() override;
+    // The database is closing: let the statement go.
+    void release() { stmt_.reset(); }
 
   private:
-    void step();
+    void readBatch();
 
     std::shared_ptr<Connection> connection_;
     Statement stmt_;
@@ -53,7 +59,9 @@ class SqliteRowSource : public RowSource {
     std::vector<std::string> names_;
     std::vector<std::string> declaredTypes_;
     std::vector<ColumnKind> kinds_;
-    bool eof_ = false;
+    std::deque<std::vector<Variant>> rows_;  // rows_.front() is the current row
+    bool done_ = false;
+    bool closed_ = false;
 };
 
 class MemoryRowSource : public RowSource {

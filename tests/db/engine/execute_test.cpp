@@ -87,6 +87,39 @@ TEST_F(ExecuteTest, AFileLockedByAnotherConnectionIsBusy) {
     EXPECT_NO_THROW(db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"));
 }
 
+TEST_F(ExecuteTest, RecordsetsKeptOpenDoNotLockOutOtherConnections) {
+    db_->Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO tabela_cor (codigo) SELECT i FROM n");
+    auto other = open();
+    // A short result is read to its end at once: no read lock stays behind.
+    auto oneRow = db_->OpenRecordset("SELECT * FROM tabela_cor WHERE codigo = '7'");
+    EXPECT_NO_THROW(other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('a')"));
+    // A long one holds the file while it is being read...
+    auto allRows = db_->OpenRecordset("SELECT * FROM tabela_cor");
+    EXPECT_EQ(
+        errorNumberOf([&] { other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('b')"); }),
+        jet::kLockedByUser);
+    // ...and no longer once its database is closed, even if the recordset is kept.
+    db_->Close();
+    EXPECT_NO_THROW(other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('b')"));
+    EXPECT_EQ(errorNumberOf([&] { allRows->MoveNext(); }), jet::kObjectInvalid);
+    EXPECT_EQ(errorNumberOf([&] { oneRow->Fields(0); }), jet::kObjectInvalid);
+}
+
+TEST_F(ExecuteTest, ALongResultIsReadInFullAcrossBatches) {
+    db_->Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+        "INSERT INTO tabela_cor (codigo) SELECT printf('%04d', i) FROM n");
+    auto rs = db_->OpenRecordset("SELECT codigo FROM tabela_cor ORDER BY codigo");
+    int count = 0;
+    std::string last;
+    for (; !rs->Eof(); rs->MoveNext(), ++count)
+        last = rs->Fields("codigo").Value().toText();
+    EXPECT_EQ(count, 1000);
+    EXPECT_EQ(last, "1000");
+}
+
 TEST_F(ExecuteTest, ATransactionIsUndoneByRollback) {
     db_->BeginTrans();
     db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
