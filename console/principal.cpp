@@ -26,6 +26,7 @@
 #include "platform/currency_symbol.h"
 #include "platform/modulo.h"
 #include "platform/runtime_error.h"
+#include "ui/theme/tema_console.h"
 
 #include "admin/painel_configuracao.h"
 
@@ -58,6 +59,7 @@ QLineEdit* caixaOculta(QWidget* pai, const char* nome, const char* valor) {
 Principal::Principal(Host& host, QWidget* parent)
     : QWidget(parent),
       host_(host),
+      formularioMenu_(host, CamadaDoPrograma(host)),
       buscarProduto_([](const std::string&, std::string&, std::string&) { return false; }),
       carregadorBiblioteca_([] { return CarregarBibliotecaTerminal("Dlls\\SC504.DLL"); }),
       leitorSimboloMoeda_(readSimboloMoeda) {
@@ -221,7 +223,8 @@ void Principal::Form_Load() {
     setWindowTitle(QString::fromStdString(
         TituloPrincipal(TALIV_VERSAO_MAJOR, TALIV_VERSAO_MINOR, TALIV_VERSAO_REVISAO)));
 
-    // 6. (Theme of the command bars and the control pass.)
+    // 6. Theme of the command bars and the control pass.
+    TemaJanelaPrincipal(formularioMenu_, *this);
 
     // 7. Frames and setting boxes in the button-face colour.
     const QColor faceBotao = palette().color(QPalette::Button);

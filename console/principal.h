@@ -17,6 +17,7 @@
 #include "console/valores_programa.h"
 #include "link/link_library.h"
 #include "platform/host.h"
+#include "ui/theme/mod_Formulario_Menu.h"
 
 class QComboBox;
 class QGroupBox;
@@ -71,6 +72,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void InicializarComboBox();
 
     const ValoresPrograma& Valores() const { return valores_; }
+    mod_Formulario_Menu& FormularioMenu() { return formularioMenu_; }
     const std::string& TextoLog() const { return textoLog_; }
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
@@ -100,6 +102,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void ExecutarTick(const char* nome, void (Principal::*tick)());
 
     Host& host_;
+    mod_Formulario_Menu formularioMenu_;
     ValoresPrograma valores_;
     std::string textoLog_ = "Text1";
     std::shared_ptr<const LinkLibrary> link_;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "platform/variant.h"
 
 namespace taliv {
+
+struct ContadorRenumerado;
 
 class Camada_BaseDados {
   public:
@@ -161,6 +164,29 @@ class Camada_BaseDados {
                                                     bool vRodarComoAccess = false,
                                                     int16_t vTimeOut = 270);
 
+    // ---- counter re-numbering (the seven counter tables) ----
+    // Editar_Buscar_Codigo*: a new temporary code for the table's business-code column, kept in
+    // the table's property and returned. After the insert, EDITAR_Executar_INSERT runs the
+    // table's Editar_Trocar_Codigo*, which gives the row its final code and puts that code in
+    // the property (unchanged when the row is not found in 10 attempts half a second apart).
+    std::string Editar_Buscar_CodigoFluxo();
+    std::string Editar_Buscar_CodigoMov();
+    std::string Editar_Buscar_CodigoMovBancaria();
+    std::string Editar_Buscar_CodigoCheque();
+    std::string Editar_Buscar_CodigoCredito();
+    std::string Editar_Buscar_CodigoSenha();
+    std::string Editar_Buscar_CodigoCupom();
+    void Editar_Trocar_CodigoFluxo();
+    void Editar_Trocar_CodigoMov();
+    void Editar_Trocar_CodigoMovBancaria();
+    void Editar_Trocar_CodigoCheque();
+    void Editar_Trocar_CodigoCredito();
+    void Editar_Trocar_CodigoSenha();
+    void Editar_Trocar_CodigoCupom();
+    // The uniform numbers in [0, 1) of the temporary codes (their time comes from the host's
+    // clock). By default a generator seeded once per instance.
+    void DefinirGeradorAleatorio(std::function<double()> gerador);
+
     // ---- installation configuration values ----
     void Outros_Buscar_Dados_CFG();
     std::string Outros_BuscarNumeroMaquinas();
@@ -186,13 +212,17 @@ class Camada_BaseDados {
     bool Existe_Consulta(const std::string& vNome);
     void pAguardarSegundos(double segundos);
     std::string pConexaoTabelaConfig();
-    // Where the insert's counter re-numbering runs (seven counter tables); not built yet.
+    // The insert's counter re-numbering: the table's Editar_Trocar_Codigo*, if it is one of the
+    // seven counter tables.
     void pRenumerarContador(const std::string& vTabela);
+    std::string pBuscarCodigoTemp(std::string Camada_BaseDados::*propriedade);
+    void pTrocarCodigo(const ContadorRenumerado& contador);
 
     Host& host_;
     dao::Engine& motor_;
     std::string nomeExecutavel_;
     std::vector<std::string> senhasAntigas_ = InstallationSettings{}.formerDatabaseConnects();
+    std::function<double()> geradorAleatorio_;
 
     std::string vBancoOriginal_Local;
     std::string vBancoCopia_Conexao;

@@ -1,6 +1,5 @@
 // The record editing builder: column/value pairs written in the open engine's form, joined into
 // one INSERT or UPDATE and run as a command.
-#include <array>
 #include <string_view>
 
 #include "db/Camada_BaseDados.h"
@@ -105,20 +104,6 @@ void Camada_BaseDados::EDITAR_Executar_INSERT(const std::string& vTabela,
     if (vCopiandoRegistro)
         return;
     pRenumerarContador(vTabela);
-}
-
-void Camada_BaseDados::pRenumerarContador(const std::string& vTabela) {
-    static constexpr std::array<std::string_view, 7> kTabelasContador = {
-        "TABELA_FLUXO",    "TABELA_MOV",       "TABELA_MOV_BANCARIA", "TABELA_CHEQUE",
-        "TABELA_CREDITOS", "TABELA_USO_SENHA", "TABELA_USO_CUPONS"};
-    const std::string tabela = texto::maiusculas(vTabela);
-    for (std::string_view contador : kTabelasContador) {
-        if (tabela == contador) {
-            // The counter re-numbering of the seven counter tables is not built yet: no program
-            // of this system inserts into them, so a row keeps its temporary code.
-            return;
-        }
-    }
 }
 
 std::string Camada_BaseDados::Func_Get_SQL_EDITAR_Executar_UPDATE(const std::string& vTabela,

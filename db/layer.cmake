@@ -9,6 +9,7 @@ add_library(taliv_db STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Dialeto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Edicao.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Erros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Camada_BaseDados_Renumeracao.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instancia_global.cpp
   ${CMAKE_CURRENT_LIST_DIR}/verificacao_banco.cpp
 )

@@ -1,0 +1,66 @@
+// Fixture of the theme's window tests: a temporary data folder as the current folder, into whose
+// Dlls folder a test places the theme files the build made; a recording host; a bare window
+// with a menu bar (a ribbon when asked) as the command bars' window.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QMenuBar>
+#include <QWidget>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "platform/recording_host.h"
+#include "ui/theme/barras_comando.h"
+#include "ui/theme/mod_Formulario_Menu.h"
+
+namespace taliv::teste {
+
+namespace fs = std::filesystem;
+
+class TemaTeste : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        anterior_ = fs::current_path();
+        pasta_ = fs::temp_directory_path() /
+                 ("tema_test_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(pasta_);
+        fs::create_directories(pasta_ / "Dlls");
+        fs::current_path(pasta_);
+    }
+    void TearDown() override {
+        fs::current_path(anterior_);
+        fs::remove_all(pasta_);
+    }
+
+    // Copies the built theme files ("Office2013.dll", ...) into this folder's Dlls.
+    void colocar(std::initializer_list<const char*> arquivos) {
+        for (const char* arquivo : arquivos) {
+            fs::copy_file(fs::path(DLLS_TEMA) / arquivo, pasta_ / "Dlls" / arquivo,
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+
+    // A window with a menu bar; with `ribbon` the menu bar's type name is "IRibbonBar".
+    std::unique_ptr<QWidget> janelaComBarras(bool ribbon = false) {
+        auto janela = std::make_unique<QWidget>();
+        janela->setObjectName(QStringLiteral("frm_Teste"));
+        auto* menu = new QMenuBar(janela.get());
+        if (ribbon)
+            menu->setProperty("TypeName", QStringLiteral("IRibbonBar"));
+        return janela;
+    }
+
+    RecordingHost host;
+    mod_Formulario_Menu menu{host, nullptr};
+    fs::path pasta_;
+
+  private:
+    fs::path anterior_;
+};
+
+}  // namespace taliv::teste

@@ -1,0 +1,40 @@
+// Theme resource files ("Dlls\Office2013.dll" and its two siblings): our own text format, one
+// section per colour scheme, named like the scheme's resource ("[Office2013White.ini]"). A
+// section holds the palette of the command bars and their style sheet:
+//
+//   # comment
+//   [Office2013White.ini]
+//   Paleta.Window = #FFFFFF        (a QPalette colour role and a #RRGGBB colour)
+//   Estilo = QMenuBar { background: #FFFFFF; }   (lines of the Qt style sheet, joined in order)
+//
+// No Qt here: the command bars turn the texts into a palette and a style sheet.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace taliv::tema {
+
+struct SecaoRecursos {
+    std::string nome;
+    std::vector<std::pair<std::string, std::string>> paleta;  // role name, "#RRGGBB"
+    std::string folhaEstilo;
+};
+
+struct RecursosTema {
+    std::vector<SecaoRecursos> secoes;
+    // The section of that name (letter case ignored), or nullptr.
+    const SecaoRecursos* Secao(const std::string& nome) const;
+};
+
+// The colour roles a section may set (the names of QPalette::ColorRole).
+const std::vector<std::string>& PapeisDePaleta();
+
+// Reads a resource text. On a malformed line `erro` tells the line and why, and the result is
+// empty: a damaged file themes nothing rather than half of it.
+RecursosTema LerRecursosTema(const std::string& texto, std::string& erro);
+// Reads the file at `caminho` ('\' or '/'); `erro` is set when it cannot be read or parsed.
+RecursosTema LerArquivoRecursosTema(const std::string& caminho, std::string& erro);
+
+}  // namespace taliv::tema
