@@ -2,48 +2,20 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace taliv::lookup {
 
 namespace {
-
-// Length in bytes of the character that starts at `pos`.
-size_t tamanhoCaractere(std::string_view t, size_t pos) {
-    const auto b = static_cast<uint8_t>(t[pos]);
-    size_t n = b < 0x80             ? 1
-               : (b & 0xE0) == 0xC0 ? 2
-               : (b & 0xF0) == 0xE0 ? 3
-               : (b & 0xF8) == 0xF0 ? 4
-                                    : 1;
-    if (pos + n > t.size())
-        return 1;
-    for (size_t i = 1; i < n; ++i) {
-        if ((static_cast<uint8_t>(t[pos + i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return n;
-}
 
 // Byte offset of character number `indice` (0-based); the text's size when it has fewer.
 size_t deslocamento(std::string_view t, size_t indice) {
     size_t pos = 0;
     while (indice > 0 && pos < t.size()) {
-        pos += tamanhoCaractere(t, pos);
+        pos += utf8CharLength(t, pos);
         --indice;
     }
     return pos;
-}
-
-void acrescentarUtf8(std::string& saida, char32_t c) {
-    if (c < 0x80) {
-        saida += static_cast<char>(c);
-    } else if (c < 0x800) {
-        saida += static_cast<char>(0xC0 | (c >> 6));
-        saida += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        saida += static_cast<char>(0xE0 | (c >> 12));
-        saida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 char32_t maiuscula(char32_t c) {
@@ -69,7 +41,7 @@ char32_t maiuscula(char32_t c) {
 
 size_t Len(std::string_view texto) {
     size_t n = 0;
-    for (size_t pos = 0; pos < texto.size(); pos += tamanhoCaractere(texto, pos))
+    for (size_t pos = 0; pos < texto.size(); pos += utf8CharLength(texto, pos))
         ++n;
     return n;
 }
@@ -92,13 +64,13 @@ std::string UCase(std::string_view texto) {
     std::string saida;
     saida.reserve(texto.size());
     for (size_t pos = 0; pos < texto.size();) {
-        const size_t n = tamanhoCaractere(texto, pos);
+        const size_t n = utf8CharLength(texto, pos);
         const auto b0 = static_cast<uint8_t>(texto[pos]);
         if (n == 1) {
             saida += b0 >= 'a' && b0 <= 'z' ? static_cast<char>(b0 - 0x20) : texto[pos];
         } else if (n == 2) {
             const char32_t c = ((b0 & 0x1F) << 6) | (static_cast<uint8_t>(texto[pos + 1]) & 0x3F);
-            acrescentarUtf8(saida, maiuscula(c));
+            appendUtf8(saida, maiuscula(c));
         } else {
             saida.append(texto.substr(pos, n));
         }

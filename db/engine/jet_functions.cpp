@@ -14,6 +14,7 @@
 #include "platform/currency_symbol.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "platform/utf8.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -23,51 +24,18 @@ namespace {
 std::u32string decode(const std::string& text) {
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-            out += c;  // a stray byte: taken as Latin-1
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? c : c & (0x3f >> extra);
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                valid = false;
-            cp = (cp << 6) | (next & 0x3f);
-        }
-        if (!valid) {
-            out += c;
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += static_cast<size_t>(extra) + 1;
+        const size_t start = i;
+        const std::optional<char32_t> cp = decodeUtf8(text, i);
+        // A stray byte is taken as Latin-1.
+        out += cp ? *cp : static_cast<char32_t>(static_cast<unsigned char>(text[start]));
     }
     return out;
 }
 
 std::string encode(const std::u32string& text) {
     std::string out;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xc0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xe0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        }
-    }
+    for (char32_t cp : text)
+        appendUtf8(out, cp);
     return out;
 }
 
