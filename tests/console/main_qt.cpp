@@ -1,4 +1,4 @@
-// Test main for suites that open the console window: a QApplication on the offscreen platform.
+// Test main for suites that open windows: a QApplication on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>

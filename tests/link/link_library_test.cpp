@@ -8,6 +8,7 @@
 
 #include "link/link_library.h"
 #include "platform/runtime_error.h"
+#include "tests/support/pasta_dados_teste.h"
 
 namespace fs = std::filesystem;
 using taliv::CarregarBibliotecaTerminal;
@@ -16,27 +17,12 @@ using taliv::RuntimeError;
 namespace {
 
 // A temporary data folder as the current folder, with Dlls/ inside.
-class PastaDeDados : public ::testing::Test {
+class PastaDeDados : public taliv::teste::PastaDeDadosTemporaria {
   protected:
-    void SetUp() override {
-        anterior_ = fs::current_path();
-        pasta_ = fs::temp_directory_path() /
-                 ("link_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(pasta_);
-        fs::create_directories(pasta_ / "Dlls");
-        fs::current_path(pasta_);
-    }
-    void TearDown() override {
-        fs::current_path(anterior_);
-        fs::remove_all(pasta_);
-    }
+    PastaDeDados() : PastaDeDadosTemporaria("link_test") {}
     void instalar(const char* biblioteca) {
         fs::copy_file(biblioteca, pasta_ / "Dlls" / "SC504.DLL");
     }
-
-    fs::path anterior_;
-    fs::path pasta_;
 };
 
 TEST_F(PastaDeDados, LoadsEveryOperationThroughTheSystemPathForm) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/recording_host.h"
+#include "tests/support/pasta_dados_teste.h"
 #include "ui/theme/barras_comando.h"
 #include "ui/theme/mod_Formulario_Menu.h"
 
@@ -21,21 +22,9 @@ namespace taliv::teste {
 
 namespace fs = std::filesystem;
 
-class TemaTeste : public ::testing::Test {
+class TemaTeste : public PastaDeDadosTemporaria {
   protected:
-    void SetUp() override {
-        anterior_ = fs::current_path();
-        pasta_ = fs::temp_directory_path() /
-                 ("tema_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(pasta_);
-        fs::create_directories(pasta_ / "Dlls");
-        fs::current_path(pasta_);
-    }
-    void TearDown() override {
-        fs::current_path(anterior_);
-        fs::remove_all(pasta_);
-    }
+    TemaTeste() : PastaDeDadosTemporaria("tema_test") {}
 
     // Copies the built theme files ("Office2013.dll", ...) into this folder's Dlls.
     void colocar(std::initializer_list<const char*> arquivos) {
@@ -57,10 +46,6 @@ class TemaTeste : public ::testing::Test {
 
     RecordingHost host;
     mod_Formulario_Menu menu{host, nullptr};
-    fs::path pasta_;
-
-  private:
-    fs::path anterior_;
 };
 
 }  // namespace taliv::teste
