@@ -32,7 +32,11 @@
 
 #include "SC504.h"
 #include "console/principal.h"
+#include "db/installation_settings.h"
+#include "db/instancia_global.h"
+#include "db/verificacao_banco.h"
 #include "frame.h"
+#include "lookup/product_lookup.h"
 #include "ui/qt_host.h"
 
 namespace {
@@ -46,6 +50,8 @@ struct Options {
     int scans = 100;  // per terminal
     double rate = 10;
     int window = 4;
+    std::string database;  // a TALIV.MDB: answer with the real product lookup on it
+    std::string code;      // with a database: the code every terminal scans
 };
 
 struct Results {
@@ -95,6 +101,8 @@ class Terminal : public std::enable_shared_from_this<Terminal> {
 
   private:
     std::string code(int sequence) const {
+        if (!options_.code.empty())
+            return options_.code;
         char text[32];
         std::snprintf(text, sizeof text, "T%03d-%06d", number_, sequence);
         return text;
@@ -181,7 +189,7 @@ class Terminal : public std::enable_shared_from_this<Terminal> {
             std::lock_guard lock(results_.mutex);
             results_.latenciesMs.push_back(
                 std::chrono::duration<double, std::milli>(now - sentAt).count());
-            if (description_ != expected)
+            if (options_.code.empty() && description_ != expected)
                 ++results_.outOfOrder;
             results_.lastAnswer = std::max(results_.lastAnswer, now);
         }
@@ -233,6 +241,10 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const double value = std::atof(argv[i + 1]);
+        if (name == "--database")
+            options.database = fs::absolute(argv[i + 1]).string();
+        if (name == "--code")
+            options.code = argv[i + 1];
         if (name == "--terminals")
             options.terminals = static_cast<int>(value);
         if (name == "--scans")
@@ -268,12 +280,24 @@ int main(int argc, char** argv) {
 
     taliv::QtHost host;
     taliv::Principal janela(host);
-    janela.DefinirBuscarProduto(
-        [](const std::string& codigo, std::string& descricao, std::string& preco) {
-            descricao = codigo;
-            preco = "R$ 1,00";
-            return true;
+    if (options.database.empty()) {
+        janela.DefinirBuscarProduto(
+            [](const std::string& codigo, std::string& descricao, std::string& preco) {
+                descricao = codigo;
+                preco = "R$ 1,00";
+                return true;
+            });
+    } else {
+        // The real road, as the program's main wires it: start-up check, then the lookup.
+        fs::create_symlink(options.database, data / "TALIV.MDB");
+        const taliv::InstallationSettings settings;
+        janela.DefinirVerificacaoInicial([&host, settings] {
+            taliv::VerificarBancoDadosInicial(host, settings.databaseConnect());
         });
+        janela.DefinirBuscarProduto(
+            taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),
+                                             [&janela] { return janela.Valores().SimboloMoeda; }));
+    }
     janela.Form_Load();
     if (janela.TextoLog() != "SERVIDOR INICIALIZADO COM SUCESSO!") {
         std::fprintf(stderr, "console did not start: %s\n", janela.TextoLog().c_str());
