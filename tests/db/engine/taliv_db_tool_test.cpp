@@ -9,21 +9,15 @@
 #include "db/engine/error_numbers.h"
 #include "db/installation_settings.h"
 #include "engine_fixture.h"
+#include "tests/support/executar_programa.h"
 
 namespace taliv::dao::testing {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = taliv::teste::ExecucaoPrograma;
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return taliv::teste::lerArquivoInteiro(path);
 }
 
 class TalivDbTool : public ::testing::Test {
@@ -32,32 +26,7 @@ class TalivDbTool : public ::testing::Test {
 
     // Runs taliv-db in the data folder with `input` on its standard input.
     ToolRun run(const std::vector<std::string>& args, const std::string& input = {}) {
-        writeFile(folder_.file(".stdin"), input);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(folder_.path().c_str()) != 0)
-                _exit(100);
-            int in = ::open(".stdin", O_RDONLY);
-            int out = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<std::string> all = {tool()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(101);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ToolRun result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readAll(folder_.file(".stdout"));
-        result.err = readAll(folder_.file(".stderr"));
+        ToolRun result = taliv::teste::executarPrograma(tool(), args, folder_.path(), input);
         EXPECT_EQ(result.out.find("quintajo"), std::string::npos);
         EXPECT_EQ(result.err.find("quintajo"), std::string::npos);
         return result;

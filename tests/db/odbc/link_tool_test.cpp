@@ -13,22 +13,12 @@
 #include "db/engine/engine.h"
 #include "db/installation_settings.h"
 #include "stand_in.h"
+#include "tests/support/executar_programa.h"
 
 namespace taliv::dao::odbc {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ToolRun = taliv::teste::ExecucaoPrograma;
 
 class LinkToolTest : public ::testing::Test {
   protected:
@@ -49,27 +39,7 @@ class LinkToolTest : public ::testing::Test {
 
     // Runs taliv-db in the data folder with `input` on its standard input.
     ToolRun run(const std::vector<std::string>& args, const std::string& input = {}) {
-        std::ofstream(dataFolder / ".stdin") << input;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dataFolder.c_str()) != 0)
-                _exit(100);
-            dup2(::open(".stdin", O_RDONLY), 0);
-            dup2(::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<std::string> all = {TALIV_DB_TOOL};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(101);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(dataFolder / ".stdout"),
-                readAll(dataFolder / ".stderr")};
+        return taliv::teste::executarPrograma(TALIV_DB_TOOL, args, dataFolder, input);
     }
 
     bool linked(const std::string& table) {
