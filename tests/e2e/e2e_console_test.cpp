@@ -6,11 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +158,72 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
 
     EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
     // The server stopped: the terminal loses its link and ends.
+    EXPECT_TRUE(terminal.waitForFinished(20000));
+}
+
+// The operator reads a terminal's settings, sends them back changed, stores a file in its
+// memory and lists its media: every command through the real library to the real terminal.
+TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
+    ::setenv("SC504_PORT", std::to_string(porta_).c_str(), 1);
+    { std::ofstream("feijoada.bmp") << "BM fake picture"; }
+    RecordingHost host;
+    Principal janela(host);
+    janela.DefinirPastaDoExecutavel(pasta_.string());
+    janela.Form_Load();
+    ASSERT_EQ(janela.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+
+    QProcess terminal;
+    terminal.setProcessEnvironment(ambiente_);
+    terminal.start(QString::fromStdString((pastaDoPrograma() / "tc506m-terminal").string()),
+                   {"--server", QString("127.0.0.1:%1").arg(porta_), "--volume", "40",
+                    "--brightness", "70", "--audio", "1", "--sensor", "257", "--memory-dir",
+                    QString::fromStdString((pasta_ / "memoria").string())});
+    ASSERT_TRUE(terminal.waitForStarted());
+    QByteArray saida;
+    auto leu = [&](const char* linha) {
+        saida += terminal.readAllStandardOutput();
+        return saida.contains(linha);
+    };
+
+    // The operator selects the listed terminal; the next roster tick takes the selection.
+    auto* roster = janela.findChild<QListWidget*>("listTerminais");
+    ASSERT_TRUE(esperar([&] { return roster->count() == 1; }));
+    roster->setCurrentRow(0);
+    ASSERT_TRUE(esperar([&] { return janela.TerminalSelecionado() == 1; }));
+
+    janela.findChild<QPushButton*>("button_receber_confiuracao")->click();
+    auto* volume = janela.findChild<QSlider*>("slider_volume");
+    auto* brilho = janela.findChild<QSlider*>("slider_brilho");
+    auto* audio = janela.findChild<QCheckBox*>("checked_audio_habilitado");
+    auto* habilitado = janela.findChild<QCheckBox*>("checked_sensor_habilitado");
+    auto* ativado = janela.findChild<QCheckBox*>("checked_sensor_ativado");
+    ASSERT_TRUE(esperar([&] {
+        return volume->value() == 40 && brilho->value() == 70 && audio->isChecked() &&
+               habilitado->isChecked() && ativado->isChecked();
+    })) << saida.toStdString();
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back().text, "CONFIGURAÇÃO RECEBIDA COM SUCESSO!");
+
+    volume->setValue(65);
+    audio->setChecked(false);
+    janela.findChild<QPushButton*>("button_enviar_configuracao")->click();
+    EXPECT_EQ(host.boxes.back().text, "CONFIGURAÇÃO ENVIADA COM SUCESSO!");
+    ASSERT_TRUE(esperar([&] { return leu("SET brightness=70"); })) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("SET volume=65"));
+    EXPECT_TRUE(saida.contains("SET audio=0"));
+    EXPECT_TRUE(saida.contains("SET sensor=1"));
+
+    janela.findChild<QLineEdit*>("text_midia_mem_interna")->setText("feijoada.bmp");
+    janela.findChild<QPushButton*>("button_enviar_mem_interna")->click();
+    ASSERT_TRUE(esperar([&] { return leu("MEDIA stored"); })) << saida.toStdString();
+    janela.findChild<QPushButton*>("button_listar_midias")->click();
+    ASSERT_TRUE(esperar([&] {
+        return janela.TextoLog().find("feijoada.bmp") != std::string::npos;
+    })) << janela.TextoLog();
+    EXPECT_NE(janela.TextoLog().find("LISTA DE MÍDIAS"), std::string::npos);
+    EXPECT_TRUE(janela.Timer1()->isActive());  // the roster runs again after the list
+
+    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
     EXPECT_TRUE(terminal.waitForFinished(20000));
 }
 
