@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/link_library.h"
+#include "link/library_loader.h"
 #include "platform/host.h"
 
 namespace taliv {

@@ -3,13 +3,13 @@
 #include <exception>
 #include <iostream>
 
-#include "console/encerramento_por_sinal.h"
-#include "console/principal.h"
+#include "console/signal_shutdown.h"
+#include "console/Principal.h"
 #include "db/engine/engine.h"
 #include "db/engine/odbc/install_transport.h"
-#include "db/installation_settings.h"
-#include "db/instancia_global.h"
-#include "db/verificacao_banco.h"
+#include "db/settings/installation_settings.h"
+#include "db/layer/program_layer.h"
+#include "db/layer/startup_check.h"
 #include "lookup/product_lookup.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"

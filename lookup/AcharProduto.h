@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "lookup/leitura.h"
+#include "lookup/layer_reads.h"
 #include "platform/money.h"
 
 namespace taliv::lookup {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "db/Camada_BaseDados.h"
-#include "lookup/leitura.h"
+#include "db/layer/Camada_BaseDados.h"
+#include "lookup/layer_reads.h"
 
 namespace taliv::lookup {
 

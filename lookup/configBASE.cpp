@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "db/Camada_BaseDados.h"
-#include "lookup/leitura.h"
+#include "db/layer/Camada_BaseDados.h"
+#include "lookup/layer_reads.h"
 #include "lookup/mod_Cust_Modulo.h"
-#include "lookup/valores_lookup.h"
+#include "lookup/lookup_context.h"
 #include "platform/runtime_error.h"
 
 namespace taliv::lookup {

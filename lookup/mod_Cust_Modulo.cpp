@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "lookup/texto_vb.h"
-#include "lookup/valores_lookup.h"
+#include "platform/text.h"
+#include "lookup/lookup_context.h"
 #include "platform/host.h"
 #include "platform/runtime_error.h"
 #include "platform/variant.h"

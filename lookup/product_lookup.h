@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "db/installation_settings.h"
-#include "lookup/valores_lookup.h"
+#include "db/settings/installation_settings.h"
+#include "lookup/lookup_context.h"
 
 namespace taliv::lookup {
 

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "SC504.h"
-#include "console/principal.h"
-#include "db/installation_settings.h"
-#include "db/instancia_global.h"
-#include "db/verificacao_banco.h"
+#include "console/Principal.h"
+#include "db/settings/installation_settings.h"
+#include "db/layer/program_layer.h"
+#include "db/layer/startup_check.h"
 #include "frame.h"
 #include "lookup/product_lookup.h"
 #include "ui/qt_host.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "db/Camada_BaseDados.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "platform/recording_host.h"
 
 namespace {

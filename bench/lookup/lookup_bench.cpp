@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/Camada_BaseDados.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/engine.h"
 #include "lookup/AcharProduto.h"
-#include "lookup/valores_lookup.h"
+#include "lookup/lookup_context.h"
 #include "platform/recording_host.h"
 #include "tools/taliv_db/schema.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/tabela_conectados.h"
-#include "link/link_library.h"
+#include "console/connected_table.h"
+#include "link/library_loader.h"
 
 namespace taliv::teste {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/cores_fontes.h"
+#include "console/display_choices.h"
 #include "console/price_layout.h"
-#include "console/versao.h"
+#include "console/window_caption.h"
 
 namespace taliv {
 namespace {

@@ -23,7 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "console/principal.h"
+#include "console/Principal.h"
 #include "platform/recording_host.h"
 
 namespace taliv {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "db/Camada_BaseDados.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/database.h"
-#include "lookup/valores_lookup.h"
+#include "lookup/lookup_context.h"
 #include "platform/recording_host.h"
 
 namespace taliv::lookup::teste {

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <memory>
 
-#include "db/Camada_BaseDados.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "platform/modulo.h"
-#include "ui/theme/recursos_tema.h"
+#include "ui/theme/theme_resources.h"
 
 namespace taliv {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/host.h"
-#include "ui/theme/ajuste_controles.h"
-#include "ui/theme/barras_comando.h"
-#include "ui/theme/tabela_temas.h"
+#include "ui/theme/control_pass.h"
+#include "ui/theme/command_bars.h"
+#include "ui/theme/theme_table.h"
 
 class QWidget;
 

@@ -1,0 +1,143 @@
+// Principal: the console window. It starts the terminal server through the link library, runs
+// the roster timer (Timer1, 1000 ms: connected terminals, keep-alive) and the event poll
+// (Timer2, 10 ms: terminal replies and scanned codes), answers every scanned code on the
+// terminal's display (Consulta) and writes its running log to the panel listLogs and to standard
+// output. Everything runs on the window's thread; the link library is called only from there.
+// The database check, the layer's release and the product lookup are handed in by main.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "admin/console_access.h"
+#include "console/program_values.h"
+#include "link/library_loader.h"
+#include "platform/host.h"
+#include "ui/theme/mod_Formulario_Menu.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QMenuBar;
+class QPlainTextEdit;
+class QTabWidget;
+class QTimer;
+
+namespace taliv {
+
+class PainelConfiguracao;
+
+// Twips (1/1440 inch) to pixels at the classic 15 twips per pixel.
+constexpr int Twips(int twips) {
+    return (twips + 7) / 15;
+}
+
+inline constexpr int kAlturaSemPainel = 5820;  // twips
+inline constexpr int kAlturaComPainel = 8880;
+
+class Principal : public QWidget, public ConsoleAccess {
+    Q_OBJECT
+
+  public:
+    // The product lookup: in, the cleaned code; out, description and price texts; true = found.
+    using BuscarProdutoFn =
+        std::function<bool(const std::string& codigo, std::string& descricao, std::string& preco)>;
+    using CarregadorBiblioteca = std::function<std::shared_ptr<const LinkLibrary>()>;
+
+    explicit Principal(Host& host, QWidget* parent = nullptr);
+    ~Principal() override;
+
+    // What main hands in before Form_Load. Each has a default: no start-up check, no layer to
+    // release, every code not found, Dlls\SC504.DLL from the current folder, the folder of the
+    // running program file, the locale's currency symbol.
+    void DefinirVerificacaoInicial(std::function<void()> verificacao);
+    void DefinirLiberacaoCamada(std::function<void()> liberacao);
+    void DefinirBuscarProduto(BuscarProdutoFn buscar);
+    void DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador);
+    void DefinirPastaDoExecutavel(std::string pasta);
+    void DefinirLeitorSimboloMoeda(std::function<std::string()> leitor);
+
+    // The window's events, callable directly by tests.
+    void Form_Load();
+    void Form_Unload();  // ends the program
+    void Form_KeyUp(int KeyCode, int Shift);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Consulta(const std::string& Codigo, int32_t idTerminal);
+    void InicializarComboBox();
+
+    const ValoresPrograma& Valores() const { return valores_; }
+    mod_Formulario_Menu& FormularioMenu() { return formularioMenu_; }
+    const std::string& TextoLog() const { return textoLog_; }
+    QTimer* Timer1() const { return timer1_; }
+    QTimer* Timer2() const { return timer2_; }
+
+    // ConsoleAccess, for the administration commands.
+    int16_t TerminalSelecionado() const override { return valores_.TerminalSelecionado; }
+    void PararTimer1() override;
+    void IniciarTimer1() override;
+    void AdicionarLinhaLog(const std::string& linha) override;
+    const LinkLibrary& Link() override;
+    Host& host() override { return host_; }
+    std::string PastaDoExecutavel() const override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void MontarControles();
+    QGroupBox* MontarFrameConsulta(QWidget* aba, const char* titulo, int esquerda,
+                                   QComboBox*& fonte, QComboBox*& corLetra, QComboBox*& corFundo);
+    void DefinirTextoLog(const std::string& texto);
+    void EscreverNaSaida(const std::string& linha);
+    void AjustarAltura();
+    void TratarResposta(uint8_t CodigoResposta);
+    void ResponderCodigo(const std::string& Codigo, int32_t idTerminal);
+    void ExecutarTick(const char* nome, void (Principal::*tick)());
+
+    Host& host_;
+    mod_Formulario_Menu formularioMenu_;
+    ValoresPrograma valores_;
+    std::string textoLog_ = "Text1";
+    std::shared_ptr<const LinkLibrary> link_;
+    bool emTickEventos_ = false;
+
+    std::function<void()> verificacaoInicial_;
+    std::function<void()> liberacaoCamada_;
+    BuscarProdutoFn buscarProduto_;
+    CarregadorBiblioteca carregadorBiblioteca_;
+    std::string pastaDoExecutavel_;
+    std::function<std::string()> leitorSimboloMoeda_;
+
+    // Key preview: the last key event handled, so that its propagation to parent widgets is
+    // not handled again.
+    const QEvent* ultimaTecla_ = nullptr;
+    QPointer<QWidget> ultimoAlvoTecla_;
+
+    QMenuBar* commandBars_ = nullptr;
+    QListWidget* listTerminais_ = nullptr;
+    QPlainTextEdit* listLogs_ = nullptr;
+    QTabWidget* SSTab1_ = nullptr;
+    QGroupBox* frameDescricao_ = nullptr;
+    QGroupBox* framePreco_ = nullptr;
+    QComboBox* combo_fonte_produto_ = nullptr;
+    QComboBox* combo_cor_letra_produto_ = nullptr;
+    QComboBox* combo_cor_fundo_produto_ = nullptr;
+    QComboBox* combo_fonte_preco_ = nullptr;
+    QComboBox* combo_cor_letra_preco_ = nullptr;
+    QComboBox* combo_cor_fundo_preco_ = nullptr;
+    QLineEdit* posY_produto_ = nullptr;
+    QLineEdit* tamanho_produto_ = nullptr;
+    QLineEdit* posY_preco_ = nullptr;
+    PainelConfiguracao* painel_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+};
+
+}  // namespace taliv

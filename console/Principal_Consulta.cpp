@@ -1,0 +1,123 @@
+// Consulta: the answer to one scanned code on the display of the terminal that scanned it.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "console/display_choices.h"
+#include "console/price_layout.h"
+#include "console/Principal.h"
+#include "platform/cp1252.h"
+#include "platform/runtime_error.h"
+#include "platform/variant.h"
+
+namespace taliv {
+namespace {
+
+constexpr int16_t kTamanhoPreco = 38;
+constexpr int16_t kTamanhoNaoEncontrado = 26;
+
+// Position of the list's text among its items, the empty item past the end included: a list
+// with no choice gives the item count, whose colour code is 0.
+int16_t PosicaoNaLista(const QComboBox* lista) {
+    const QString texto = lista->currentText();
+    for (int i = 0; i <= lista->count(); ++i) {
+        const QString item = i < lista->count() ? lista->itemText(i) : QString();
+        if (item == texto)
+            return static_cast<int16_t>(i);
+    }
+    return static_cast<int16_t>(lista->count() + 1);
+}
+
+int16_t CorDaLista(const QComboBox* lista) {
+    return ConverteCor(PosicaoNaLista(lista));
+}
+
+int16_t LerInteiro(const QLineEdit* caixa) {
+    return Variant(caixa->text().toStdString()).toInt16();
+}
+
+int16_t Somar(int16_t a, int16_t b) {
+    const int soma = a + b;
+    if (soma < INT16_MIN || soma > INT16_MAX)
+        throw RuntimeError(err::kOverflow);
+    return static_cast<int16_t>(soma);
+}
+
+void DefinirTexto(RegistroTexto& registro, const std::string& ansi) {
+    PreencherCampo(registro.Texto, sizeof registro.Texto, ansi);
+}
+
+void DefinirFonte(RegistroTexto& registro, const QComboBox* lista) {
+    fillCp1252Field(registro.Fonte, lista->currentText().toStdString());
+}
+
+}  // namespace
+
+void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
+    try {
+        ResponderCodigo(Codigo, idTerminal);
+    } catch (const RuntimeError& erro) {
+        AdicionarLinhaLog(valores_.IpTerminalAtual + " Ocorreu o erro " +
+                          std::to_string(erro.number()) + " - " + erro.description() +
+                          " - Principal.Consulta");
+    } catch (const std::bad_alloc&) {
+        const RuntimeError erro(err::kOutOfMemory);
+        AdicionarLinhaLog(valores_.IpTerminalAtual + " Ocorreu o erro " +
+                          std::to_string(erro.number()) + " - " + erro.description() +
+                          " - Principal.Consulta");
+    }
+}
+
+void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal) {
+    // One record serves the whole answer: a field a later text does not set keeps its value.
+    RegistroTexto registro{};
+    const LinkLibrary& link = Link();
+
+    link.ClearDisplay(idTerminal, ConverteCor(kIndiceCorFundoPadrao));
+
+    std::string descricao;
+    std::string preco;
+    if (!buscarProduto_(SemQuebrasDeLinha(Codigo), descricao, preco)) {
+        AdicionarLinhaLog(valores_.IpTerminalAtual + " Produto não encontrado: " + Codigo);
+        registro.PosX = 65;
+        registro.PosY = 100;
+        fillCp1252Field(registro.Texto, "Produto não encontrado!");
+        DefinirFonte(registro, combo_fonte_preco_);
+        registro.Tamanho = kTamanhoNaoEncontrado;
+        registro.CorLetra = ConverteCor(kIndiceCorLetraPadrao);
+        registro.CorFundo = ConverteCor(kIndiceCorFundoPadrao);
+        link.tc_sendtext(idTerminal, &registro);
+        return;
+    }
+
+    AdicionarLinhaLog(valores_.IpTerminalAtual + " Enviou o código de barras: " + Codigo);
+
+    const DescricaoDividida linhas = DividirDescricao(cp1252FromUtf8(descricao));
+    const int16_t topoDescricao = LerInteiro(posY_produto_);
+    DefinirTexto(registro, linhas.linha1);
+    DefinirFonte(registro, combo_fonte_produto_);
+    registro.CorLetra = CorDaLista(combo_cor_letra_produto_);
+    registro.CorFundo = CorDaLista(combo_cor_fundo_produto_);
+    registro.PosX = PosXDescricao(linhas.linha1.size());
+    registro.PosY = linhas.linha2.empty() ? Somar(topoDescricao, 25) : topoDescricao;
+    registro.Tamanho = LerInteiro(tamanho_produto_);
+    link.tc_sendtext(idTerminal, &registro);
+
+    if (!linhas.linha2.empty()) {
+        DefinirTexto(registro, linhas.linha2);
+        registro.PosX = PosXDescricao(linhas.linha2.size());
+        registro.PosY = Somar(LerInteiro(posY_produto_), 50);
+        link.tc_sendtext(idTerminal, &registro);
+    }
+
+    const std::string precoAnsi = cp1252FromUtf8(preco);
+    DefinirTexto(registro, precoAnsi);
+    DefinirFonte(registro, combo_fonte_preco_);
+    registro.PosX = PosXPreco(precoAnsi.size());
+    registro.PosY = LerInteiro(posY_preco_);
+    registro.Tamanho = kTamanhoPreco;
+    registro.CorLetra = CorDaLista(combo_cor_letra_preco_);
+    registro.CorFundo = CorDaLista(combo_cor_fundo_preco_);
+    link.tc_sendtext(idTerminal, &registro);
+}
+
+}  // namespace taliv

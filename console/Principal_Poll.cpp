@@ -1,0 +1,98 @@
+// Timer2: the event poll. Each tick takes at most one terminal reply and one scanned code from
+// the link library; further ones wait in the library for the next ticks.
+#include "console/Principal.h"
+#include "platform/cp1252.h"
+#include "platform/host.h"
+
+#include "admin/settings_panel.h"
+
+namespace taliv {
+namespace {
+
+// Reply codes of the terminals.
+enum CodigoResposta : uint8_t {
+    kListaMidias = 98,
+    kMidiaExibida = 167,
+    kStatusSensor = 171,
+    kStatusAudio = 175,
+    kVolume = 179,
+    kBrilho = 183,
+    kMidiaExcluida = 185,
+    kMemoriaApagada = 187,
+};
+
+// Set while a tick runs; see Timer2_Timer.
+class TickEmCurso {
+  public:
+    explicit TickEmCurso(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TickEmCurso() { flag_ = false; }
+    TickEmCurso(const TickEmCurso&) = delete;
+    TickEmCurso& operator=(const TickEmCurso&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+}  // namespace
+
+void Principal::Timer2_Timer() {
+    // A tick can start inside an earlier one while that one waits in a routine that lets window
+    // events run (the file routines, the database layer's file test and pause, a notice box).
+    // Such a nested tick returns at once: replies and codes stay queued in the library and are
+    // taken, in their order, once the earlier tick has finished.
+    if (emTickEventos_)
+        return;
+    TickEmCurso emCurso(emTickEventos_);
+
+    int32_t idTerminal = 0;
+    uint8_t codigoResposta = 0;
+    int32_t ignorado1 = 0;
+    int32_t ignorado2 = 0;
+    if (Link().tc_TemResposta(&idTerminal, &codigoResposta, &ignorado1, &ignorado2) != 0) {
+        // The handlers address TerminalSelecionado, not the id that came with the reply.
+        TratarResposta(codigoResposta);
+    }
+
+    uint8_t buffer[SC504_SERIAL_SIZE] = {};
+    ignorado1 = 0;
+    ignorado2 = 0;
+    if (Link().GetSerial(&idTerminal, &ignorado1, buffer, &ignorado2) == 0)
+        return;
+    // At most the buffer's 256 bytes are read, even when the library left no zero byte.
+    Consulta(readCp1252Field(buffer), idTerminal);
+}
+
+void Principal::TratarResposta(uint8_t CodigoResposta) {
+    switch (CodigoResposta) {
+        case kListaMidias:
+            painel_->ListaMidias();
+            break;
+        case kMidiaExibida:
+            if (painel_->ExibicaoPedida()) {
+                host_.messageBox("MÍDIA EXIBIDA COM SUCESSO!", MsgIcon::Information);
+            }
+            break;
+        case kStatusSensor:
+            painel_->ConfigSensor();
+            break;
+        case kStatusAudio:
+            painel_->ConfigAudio();
+            break;
+        case kVolume:
+            painel_->ConfigVolume();
+            break;
+        case kBrilho:
+            painel_->ConfigContraste();
+            break;
+        case kMidiaExcluida:
+            host_.messageBox("MÍDIA LOCAL EXCLUÍDA COM SUCESSO!", MsgIcon::Information);
+            break;
+        case kMemoriaApagada:
+            host_.messageBox("MEMÓRIA INTERNA APAGADA COM SUCESSO!", MsgIcon::Information);
+            break;
+        default:
+            break;  // unknown codes are dropped
+    }
+}
+
+}  // namespace taliv

@@ -1,0 +1,68 @@
+// File tests and copies around the database file and its per-user local copy. Paths accept
+// '\' and '/'; every test answers false on any failure.
+#include <cstdlib>
+#include <filesystem>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "db/layer/Camada_BaseDados.h"
+#include "db/layer/sql_text.h"
+#include "platform/modulo.h"
+
+namespace taliv {
+
+namespace fs = std::filesystem;
+
+bool Camada_BaseDados::Outros_Arquivos_ExisteDiretorio(const std::string& vDiretorio) {
+    return ExistePasta(vDiretorio);
+}
+
+bool Camada_BaseDados::Outros_Arquivos_ExisteArquivo(const std::string& vPath) {
+    return ExisteArquivo(host_, vPath);
+}
+
+std::string Camada_BaseDados::Outros_Arquivos_RetornaBanco(const std::string& vLocalBanco) {
+    auto pos = vLocalBanco.find_last_of("\\/");
+    return pos == std::string::npos ? vLocalBanco : vLocalBanco.substr(pos + 1);
+}
+
+void Camada_BaseDados::pExcluirArquivoLocal(const std::string& vArquivo) {
+    std::error_code erro;
+    fs::remove(caminhoNativo(vArquivo), erro);
+}
+
+// Copies over any file at the target; raises RuntimeError 75 naming the target on failure.
+void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::string& destino) {
+    std::error_code erro;
+    fs::copy_file(caminhoNativo(origem), caminhoNativo(destino),
+                  fs::copy_options::overwrite_existing, erro);
+    if (erro) {
+        throw RuntimeError(
+            err::kPathFileAccess,
+            "Erro de acesso ao caminho/arquivo: " + destino + " (" + erro.message() + ")",
+            "Camada_BaseDados");
+    }
+}
+
+// The user's profile folder: $HOME, else the account's home folder.
+std::string Camada_BaseDados::pPastaPerfil() const {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* conta = ::getpwuid(::getuid()); conta && conta->pw_dir)
+        return conta->pw_dir;
+    return {};
+}
+
+// The folder of the local copy, by the program's identity: the price-check terminals' program,
+// the suite's main program, or any other program in a folder of its own executable name.
+std::string Camada_BaseDados::pPastaCopia() const {
+    const std::string temp = pPastaPerfil() + "/Temp/";
+    if (texto::contem(texto::maiusculas(host_.programTitle()), "BUSCA PREÇO"))
+        return temp + "Terminais/";
+    if (texto::maiusculas(nomeExecutavel_) == "TALIV")
+        return temp;
+    return temp + nomeExecutavel_ + "/";
+}
+
+}  // namespace taliv

@@ -1,0 +1,34 @@
+// The installation's values kept in TABELA_CONFIG: business unit and database version.
+#include "db/layer/Camada_BaseDados.h"
+
+namespace taliv {
+
+void Camada_BaseDados::Outros_Buscar_Dados_CFG() {
+    MinhaUN = 1;
+    VersaoBase.clear();
+    VersaoCompletaBase.clear();
+    if (!(Existe_Campo("TABELA_CONFIG", "MINHA_UN") && Existe_Campo("TABELA_CONFIG", "VERSAO"))) {
+        return;
+    }
+    std::unique_ptr<dao::Recordset> config = CONSULTA_Carregar("TABELA_CONFIG", false, true, 10);
+    if (!config)
+        return;
+    if (!config->Eof()) {
+        const Variant unidade = config->Fields("MINHA_UN").Value();
+        MinhaUN = unidade.isNull() ? int16_t{1} : unidade.toInt16();
+        const Variant versao = config->Fields("Versao").Value();
+        if (!versao.isNull()) {
+            VersaoCompletaBase = versao.textOrEmpty();
+            VersaoBase = VersaoCompletaBase.substr(0, 2);
+            if (!VersaoBase.empty() && VersaoBase.back() == '.')
+                VersaoBase.resize(1);
+        }
+    }
+    config->Close();
+}
+
+std::string Camada_BaseDados::Outros_BuscarNumeroMaquinas() {
+    return "99";
+}
+
+}  // namespace taliv

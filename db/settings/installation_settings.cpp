@@ -1,0 +1,200 @@
+#include "db/settings/installation_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "platform/runtime_error.h"
+
+namespace taliv {
+namespace {
+
+// The file as sections of lines, so that a rewrite keeps what it does not know (other keys,
+// comments) in place.
+struct IniLine {
+    std::string key;  // empty for a comment or a blank line
+    std::string value;
+    std::string raw;
+};
+struct IniSection {
+    std::string name;
+    std::vector<IniLine> lines;
+};
+
+std::string trim(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(start, end - start + 1);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+[[noreturn]] void fileError(const std::string& what, const std::string& path) {
+    throw RuntimeError(err::kPathFileAccess,
+                       "Não foi possível " + what + " o arquivo de configuração '" + path + "'.",
+                       "InstallationSettings");
+}
+
+std::vector<IniSection> parse(std::istream& in) {
+    std::vector<IniSection> sections(1);  // lines before the first section
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string t = trim(line);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            sections.push_back({trim(t.substr(1, t.size() - 2)), {}});
+            continue;
+        }
+        size_t equals = t.find('=');
+        if (t.empty() || t[0] == ';' || t[0] == '#' || equals == std::string::npos) {
+            sections.back().lines.push_back({"", "", line});
+            continue;
+        }
+        sections.back().lines.push_back(
+            {trim(t.substr(0, equals)), trim(t.substr(equals + 1)), line});
+    }
+    return sections;
+}
+
+const std::string* find(const std::vector<IniSection>& sections, const std::string& section,
+                        const std::string& key) {
+    for (const auto& s : sections) {
+        if (!sameName(s.name, section))
+            continue;
+        for (const auto& line : s.lines) {
+            if (!line.key.empty() && sameName(line.key, key))
+                return &line.value;
+        }
+    }
+    return nullptr;
+}
+
+void set(std::vector<IniSection>& sections, const std::string& section, const std::string& key,
+         const std::string& value) {
+    for (auto& s : sections) {
+        if (!sameName(s.name, section))
+            continue;
+        for (auto& line : s.lines) {
+            if (!line.key.empty() && sameName(line.key, key)) {
+                line.value = value;
+                line.raw.clear();
+                return;
+            }
+        }
+        s.lines.push_back({key, value, ""});
+        return;
+    }
+    sections.push_back({section, {{key, value, ""}}});
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (std::string t = trim(item); !t.empty())
+            items.push_back(t);
+    }
+    return items;
+}
+
+std::string joinList(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
+    return out;
+}
+
+bool designated(const std::string* value) {
+    return value && trim(*value) == "1";
+}
+
+std::vector<IniSection> readSections(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        if (errno == ENOENT)
+            return std::vector<IniSection>(1);
+        fileError("ler", path);
+    }
+    return parse(in);
+}
+
+}  // namespace
+
+std::vector<std::string> InstallationSettings::formerDatabaseConnects() const {
+    std::vector<std::string> connects;
+    for (const auto& password : formerDatabasePasswords)
+        connects.push_back(";pwd=" + password);
+    return connects;
+}
+
+std::string installationSettingsPath(const std::string& folder) {
+    if (folder.empty())
+        return kInstallationSettingsFileName;
+    return folder + (folder.back() == '/' ? "" : "/") + kInstallationSettingsFileName;
+}
+
+InstallationSettings loadInstallationSettings(const std::string& path) {
+    std::vector<IniSection> sections = readSections(path);
+    InstallationSettings settings;
+    if (auto* v = find(sections, "BancoDados", "Senha"))
+        settings.databasePassword = *v;
+    if (auto* v = find(sections, "BancoDados", "SenhasAnteriores")) {
+        settings.formerDatabasePasswords = splitList(*v);
+    }
+    settings.designatedForBoxBarcodes =
+        designated(find(sections, "Instalacao", "CodigoBarrasCaixa"));
+    settings.designatedForCounterPrices = designated(find(sections, "Instalacao", "PrecoBalcao"));
+    if (auto* v = find(sections, "SQLServer", "Senha"))
+        settings.sqlServerPassword = *v;
+    return settings;
+}
+
+void saveInstallationSettings(const InstallationSettings& settings, const std::string& path) {
+    std::vector<IniSection> sections = readSections(path);
+    set(sections, "BancoDados", "Senha", settings.databasePassword);
+    set(sections, "BancoDados", "SenhasAnteriores", joinList(settings.formerDatabasePasswords));
+    set(sections, "Instalacao", "CodigoBarrasCaixa", settings.designatedForBoxBarcodes ? "1" : "0");
+    set(sections, "Instalacao", "PrecoBalcao", settings.designatedForCounterPrices ? "1" : "0");
+    set(sections, "SQLServer", "Senha", settings.sqlServerPassword);
+
+    std::string text;
+    for (const auto& section : sections) {
+        if (!section.name.empty())
+            text += "[" + section.name + "]\n";
+        for (const auto& line : section.lines) {
+            text += line.raw.empty() && !line.key.empty() ? line.key + "=" + line.value : line.raw;
+            text += "\n";
+        }
+    }
+
+    // The passwords in it are readable by the owner only; the new file replaces the old at once.
+    std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fileError("gravar", path);
+    fchmod(fd, 0600);
+    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    written = fsync(fd) == 0 && written;
+    ::close(fd);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        fileError("gravar", path);
+    }
+}
+
+}  // namespace taliv

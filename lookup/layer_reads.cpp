@@ -1,0 +1,75 @@
+#include "lookup/layer_reads.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/runtime_error.h"
+
+namespace taliv::lookup {
+
+namespace {
+
+const auto& exigir(const Registros& rs) {
+    if (!rs)
+        throw RuntimeError(err::kObjectNotSet, "AcharProduto");
+    return *rs;
+}
+
+}  // namespace
+
+Registros consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro) {
+    return base.CONSULTA_Carregar(sql, false, rotinaTrataErro, kTempoLimite);
+}
+
+void executar(Camada_BaseDados& base, const std::string& sql) {
+    base.COMANDO_Executar(sql, true, false, true, kTempoLimite);
+}
+
+bool temLinha(const Registros& rs) {
+    return !exigir(rs).Eof();
+}
+
+Variant valor(const Registros& rs, std::string_view campo) {
+    return exigir(rs).Fields(campo).Value();
+}
+
+Variant valor(const Registros& rs, int32_t posicao) {
+    return exigir(rs).Fields(posicao).Value();
+}
+
+void fechar(Registros& rs) {
+    if (rs)
+        rs->Close();
+}
+
+std::string textoSql(std::string_view texto) {
+    std::string saida;
+    saida.reserve(texto.size() + 2);
+    for (char c : texto) {
+        saida += c;
+        if (c == '\'')
+            saida += '\'';
+    }
+    return saida;
+}
+
+std::string numeroSql(const Variant& numero) {
+    const double d = numero.toDouble();
+    if (std::nearbyint(d) == d && std::fabs(d) < 9e15) {
+        return std::to_string(static_cast<int64_t>(d));
+    }
+    char buffer[40];
+    auto fim = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 15).ptr;
+    return std::string(buffer, fim);
+}
+
+bool verdadeiro(const Variant& v) {
+    return !v.isNull() && v.toBool();
+}
+
+Money dinheiro(const Variant& v) {
+    return v.isNull() ? Money() : v.toMoney();
+}
+
+}  // namespace taliv::lookup

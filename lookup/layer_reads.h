@@ -1,0 +1,48 @@
+// How the lookup reads and writes through the database layer: every read with vEdit false and
+// the usual time-out, the field values of the current row, and the text literals placed into
+// statements. A read the layer answered with no recordset (it reported the failure itself, or
+// no database is open) raises error 91 at the first access, which ends the price query.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/layer/Camada_BaseDados.h"
+#include "platform/variant.h"
+
+namespace taliv::lookup {
+
+// The recordset the layer hands back (owned by the caller; none when the read gave nothing).
+using Registros = std::unique_ptr<dao::Recordset>;
+
+inline constexpr int16_t kTempoLimite = 270;
+
+// CONSULTA_Carregar(vSQL, vEdit false, vRotinaQueChamaTemTratamentoErro, 270).
+Registros consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro);
+// COMANDO_Executar(vSQL, vRotinaQueChamaTemTratamentoErro true, vRodarComoAccess false,
+// vDefinirIdioma true, 270): a failure reaches the caller.
+void executar(Camada_BaseDados& base, const std::string& sql);
+
+// True while the recordset has a current row (not EOF).
+bool temLinha(const Registros& rs);
+// The value of a field of the current row, by name or by position (0-based).
+Variant valor(const Registros& rs, std::string_view campo);
+Variant valor(const Registros& rs, int32_t posicao);
+// Closes the recordset when there is one.
+void fechar(Registros& rs);
+
+// A text placed between single quotes in a statement, with every "'" doubled (the rule of
+// Con_Texto), so that nothing in it can end the literal.
+std::string textoSql(std::string_view texto);
+// A number placed into a statement: plain decimal, '.' as separator, no blanks.
+std::string numeroSql(const Variant& numero);
+
+// Field values as the lookup uses them.
+// A boolean column: NULL counts as false.
+bool verdadeiro(const Variant& v);
+// A money column: NULL counts as 0.
+Money dinheiro(const Variant& v);
+
+}  // namespace taliv::lookup

@@ -1,0 +1,15 @@
+#include "lookup/lookup_context.h"
+
+#include "db/layer/Camada_BaseDados.h"
+
+namespace taliv::lookup {
+
+ValoresLookup::ValoresLookup(Host& host, Camada_BaseDados& base, std::string simboloMoeda,
+                             InstalacaoLookup instalacao)
+    : host(host),
+      base(base),
+      simboloMoeda(std::move(simboloMoeda)),
+      instalacao(std::move(instalacao)),
+      novaCamada([&host] { return std::make_unique<Camada_BaseDados>(host); }) {}
+
+}  // namespace taliv::lookup

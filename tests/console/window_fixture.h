@@ -1,0 +1,87 @@
+// Fixture of the window tests: a temporary data folder as the current folder, the recording host,
+// the fake link library and a Principal wired to them.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "console/Principal.h"
+#include "fake_link.h"
+#include "platform/recording_host.h"
+
+namespace taliv::teste {
+
+namespace fs = std::filesystem;
+
+class JanelaTeste : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        anterior_ = fs::current_path();
+        pasta_ = fs::temp_directory_path() /
+                 ("console_test_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(pasta_);
+        fs::create_directories(pasta_);
+        fs::current_path(pasta_);
+        janela = std::make_unique<Principal>(host);
+        janela->DefinirCarregadorBiblioteca([this] {
+            ++carregamentos;
+            return link.tabela();
+        });
+        janela->DefinirPastaDoExecutavel("/opt/taliv/Mídias");
+        janela->DefinirLeitorSimboloMoeda([] { return std::string("R$ "); });
+    }
+    void TearDown() override {
+        janela.reset();
+        fs::current_path(anterior_);
+        fs::remove_all(pasta_);
+    }
+
+    template <typename T>
+    T* controle(const char* nome) {
+        T* widget = janela->findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_NE(widget, nullptr) << nome;
+        return widget;
+    }
+    QListWidget* roster() { return controle<QListWidget>("listTerminais"); }
+    QTabWidget* painel() { return controle<QTabWidget>("SSTab1"); }
+
+    // Form_Load with the server started and the timers stopped again, so that only the test
+    // drives the ticks.
+    void carregar() {
+        janela->Form_Load();
+        janela->Timer1()->stop();
+        janela->Timer2()->stop();
+    }
+
+    RecordingHost host;
+    FakeLink link;
+    std::unique_ptr<Principal> janela;
+    int carregamentos = 0;
+    fs::path pasta_;
+
+  private:
+    fs::path anterior_;
+};
+
+// The text of a record's byte field, up to its first zero byte (raw CP1252 bytes).
+template <size_t N>
+std::string bytes(const uint8_t (&campo)[N]) {
+    size_t n = 0;
+    while (n < N && campo[n] != 0)
+        ++n;
+    return std::string(reinterpret_cast<const char*>(campo), n);
+}
+
+}  // namespace taliv::teste

@@ -1,0 +1,90 @@
+// The demo database answers the codes of docs/demo.md as the document says.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "db/layer/Camada_BaseDados.h"
+#include "lookup/AcharProduto.h"
+#include "lookup/lookup_context.h"
+#include "platform/number_format.h"
+#include "platform/recording_host.h"
+#include "tools/taliv_db/demo_database.h"
+
+namespace taliv::lookup::teste {
+namespace {
+
+TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
+    overrideRegionalSeparators(NumberSeparators{',', '.'});
+    const auto pasta =
+        std::filesystem::temp_directory_path() / ("taliv-demo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    const std::string arquivo = (pasta / "TALIV.MDB").string();
+
+    std::istringstream entrada;
+    std::ostringstream saida, erro;
+    tools::ToolContext contexto{entrada, saida, erro};
+    ASSERT_EQ(tools::runTool({"demo", "--file", arquivo}, contexto), 0) << erro.str();
+    EXPECT_NE(tools::runTool({"demo", "--file", arquivo}, contexto), 0);  // never overwritten
+
+    RecordingHost host;
+    host.now = DateTime::fromParts(2026, 12, 14, 10, 0, 0);  // a Monday
+    Camada_BaseDados base(host);
+    base.BASE_Definir(arquivo, ";pwd=quintajo", true, true, false, false, false, false);
+    EXPECT_EQ(base.VersaoBase, "10");
+
+    const struct {
+        const char* codigo;
+        bool caixa, balcao;
+        const char* descricao;
+        const char* preco;
+    } casos[] = {
+        {"1001", false, false, "ARROZ TIPO 1 5KG", "R$ 27,90 / UN"},
+        {"123", false, false, "CAMISA POLO", "R$ 49,90 / UN"},
+        {"7891000053508", false, false, "LEITE INTEGRAL 1L", "R$ 4,99 / UN"},
+        {"17891000053505", false, false, "LEITE INTEGRAL 1L", "R$ 4,99 / UN"},
+        {"17891000053505", true, false, "LEITE INTEGRAL 1L ( x 12 )", "R$ 30,00 / UN"},
+        {"7890000123002", false, false, "CAMISA POLO PRETO G", "R$ 49,90 / UN"},
+        {"123001M", false, false, "CAMISA POLO AZUL M", "R$ 59,90 / UN"},
+        {"123002g", false, false, "CAMISA POLO PRETO G", "R$ 49,90 / UN"},
+        {"TAP150200045", false, false, "TAPETE SALA 1,50 x 2,00 Forn. 045", "R$ 89,90 / M2"},
+        {"SER000123", false, false, "RELOGIO DIGITAL", "R$ 120,00 / UN"},
+        {"2004200012502", false, false, "QUEIJO MINAS KG", "R$ 12,50"},
+        {"2001", false, false, "CAFE TORRADO 500G", "R$ 15,90 / UN"},
+        {"1001", false, true, "ARROZ TIPO 1 5KG", "R$ 25,50 / UN"},
+        {"3001", false, false, "TOALHA DE BANHO GIGANTE 100% ALGODAO EGIPCIO", "R$ 89,90 / UN"},
+        {"0000000000000", false, false, nullptr, nullptr},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        InstalacaoLookup instalacao;
+        instalacao.codigoBarrasCaixa = caso.caixa;
+        instalacao.precoBalcao = caso.balcao;
+        instalacao.localBanco = arquivo;
+        instalacao.conexaoBanco = ";pwd=quintajo";
+        ValoresLookup valores(host, base, "R$ ", instalacao);
+        std::string descricao, preco;
+        const bool achou = BuscarProduto(valores, caso.codigo, descricao, preco);
+        EXPECT_EQ(achou, caso.descricao != nullptr);
+        if (caso.descricao) {
+            EXPECT_EQ(descricao, caso.descricao);
+            EXPECT_EQ(preco, caso.preco);
+        }
+    }
+    host.now = DateTime::fromParts(2026, 12, 19, 10, 0, 0);  // a Saturday
+    InstalacaoLookup instalacao;
+    instalacao.localBanco = arquivo;
+    ValoresLookup valores(host, base, "R$ ", instalacao);
+    std::string descricao, preco;
+    ASSERT_TRUE(BuscarProduto(valores, "2001", descricao, preco));
+    EXPECT_EQ(preco, "R$ 18,90 / UN");
+    EXPECT_TRUE(host.boxes.empty());
+
+    overrideRegionalSeparators(std::nullopt);
+    std::filesystem::remove_all(pasta);
+}
+
+}  // namespace
+}  // namespace taliv::lookup::teste
