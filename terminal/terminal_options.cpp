@@ -7,7 +7,7 @@ namespace tc506m {
 
 const char* const kUsage =
     "usage: tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... "
-    "[--scan-interval-ms N] [--linger-ms N] [--png FILE] [--stdin] [--volume N] "
+    "[--scan-interval-ms N] [--linger-ms N] [--answers N] [--png FILE] [--stdin] [--volume N] "
     "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR] [--gui]";
 
 namespace {
@@ -52,6 +52,8 @@ TerminalOptions parseOptions(const std::vector<std::string>& args) {
             o.scanIntervalMs = number("--scan-interval-ms", value(), 0, 3600000);
         } else if (a == "--linger-ms") {
             o.lingerMs = number("--linger-ms", value(), 0, 3600000);
+        } else if (a == "--answers") {
+            o.answers = number("--answers", value(), 1, 1000000);
         } else if (a == "--png") {
             o.pngFile = value();
         } else if (a == "--stdin") {
