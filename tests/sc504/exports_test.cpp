@@ -7,12 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "SC504.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ TEST(Sc504Dll, ExportsEveryOperationAndHidesTheRest) {
 
     // Started and stopped through the loaded copy, as the console does, on a free port that
     // it names in SC504_PORT_FILE.
-    const std::string portFile = testing::TempDir() + "sc504-port-" + std::to_string(getpid());
+    const taliv::tests::TempFolder folder("sc504-port");
+    const std::string portFile = folder.file("port");
     setenv("SC504_PORT", "0", 1);
     setenv("SC504_BIND", "127.0.0.1", 1);
     setenv("SC504_PORT_FILE", portFile.c_str(), 1);
@@ -59,7 +60,6 @@ TEST(Sc504Dll, ExportsEveryOperationAndHidesTheRest) {
     std::string rest;
     ASSERT_TRUE(announced >> port) << portFile;
     EXPECT_FALSE(std::getline(announced, rest) && !rest.empty()) << "one number, one line";
-    std::remove(portFile.c_str());
     const int peer = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -11,6 +11,7 @@
 
 #include "SC504.h"
 #include "link_test_support.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
 namespace sc504::testing {
@@ -188,7 +189,8 @@ TEST_F(LinkServerTest, SilentPeerIsDroppedAfterThePeerTimeOut) {
 TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound) {
     auto reader = terminal("127.0.0.2", 1);
     auto stuck = terminal("127.0.0.3", 2);
-    const std::string file = ::testing::TempDir() + "sc504-big-" + std::to_string(getpid());
+    const taliv::tests::TempFolder folder("sc504-big");
+    const std::string file = folder.file("big.bin");
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         const std::vector<char> block(1024 * 1024, 'm');
@@ -206,7 +208,6 @@ TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound)
     EXPECT_LT(accepted, 4) << "a peer that reads nothing is not queued for without bound";
     EXPECT_EQ(ClearDisplay(1, 256), 1) << "other terminals are still served";
     EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
-    std::remove(file.c_str());
 }
 
 TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
