@@ -9,8 +9,8 @@
 #include <fstream>
 #include <functional>
 
-#include "../support/manual_clock.h"
-#include "../support/temp_folder.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/temp_folder.h"
 #include "journal/journal_schema.h"
 
 namespace taliv::journal {
@@ -35,18 +35,18 @@ std::vector<std::string> column(const std::string& path, const std::string& sql)
     return values;
 }
 
-class JournalFile : public teste::PastaDeDadosTemporaria {
+class JournalFile : public tests::DataFolderTest {
   protected:
-    JournalFile() : PastaDeDadosTemporaria("journal") {}
+    JournalFile() : DataFolderTest("journal") {}
 
     JournalOptions options() {
         JournalOptions o;
-        o.path = (pasta_ / kJournalFileName).string();
+        o.path = (folder_ / kJournalFileName).string();
         o.clock = clock_.clock();
         return o;
     }
 
-    teste::ManualClock clock_{"2026-03-01 12:00:00.000"};
+    tests::ManualClock clock_{"2026-03-01 12:00:00.000"};
 };
 
 TEST_F(JournalFile, KeepsEachScanAndPresenceAsHandedIn) {
@@ -189,7 +189,7 @@ TEST_F(JournalFile, AFileThatCannotBeOpenedIsToldOnceAndRecordsAreIgnored) {
         if (std::string(c.caso) == "read-only folder" && ::geteuid() == 0)
             continue;  // root writes anywhere
         JournalOptions o = options();
-        o.path = c.prepare(pasta_);
+        o.path = c.prepare(folder_);
         Journal journal(o);
         EXPECT_FALSE(journal.available()) << c.caso;
         journal.recordScan(scan("10.0.0.1", "1", Outcome::Found));
@@ -202,7 +202,7 @@ TEST_F(JournalFile, AFileThatCannotBeOpenedIsToldOnceAndRecordsAreIgnored) {
         EXPECT_NE(notices[0].find(o.path), std::string::npos) << notices[0];
         EXPECT_TRUE(journal.takeNotices().empty()) << c.caso;
     }
-    ::chmod((pasta_ / "ro").c_str(), 0755);
+    ::chmod((folder_ / "ro").c_str(), 0755);
 }
 
 }  // namespace

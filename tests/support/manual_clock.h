@@ -8,7 +8,7 @@
 
 #include "journal/journal_time.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 class ManualClock {
   public:
@@ -27,4 +27,4 @@ class ManualClock {
     std::atomic<int64_t> ms_{0};
 };
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests
