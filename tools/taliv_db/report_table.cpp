@@ -40,7 +40,7 @@ size_t width(const std::string& text) {
 std::string csvCell(const std::string& text, bool number) {
     std::string cell = visible(text);
     if (!number && !cell.empty() && std::string("=+-@").find(cell[0]) != std::string::npos)
-        cell.insert(0, "'");
+        cell = '\'' + cell;
     if (cell.find_first_of(",\"") == std::string::npos)
         return cell;
     std::string quoted = "\"";
