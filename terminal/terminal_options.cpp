@@ -1,5 +1,6 @@
 #include "terminal_options.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <stdexcept>
 
@@ -25,57 +26,69 @@ T number(const std::string& option, const std::string& text, T min, T max) {
 }  // namespace
 
 TerminalOptions parseOptions(const std::vector<std::string>& args) {
+    CLI::App app(kUsage, "tc506m-terminal");
+    app.set_version_flag("--version", std::string("tc506m-terminal ") + TALIV_VERSION);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
     TerminalOptions o;
-    bool haveServer = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
-        constexpr std::int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
-        if (a == "--server") {
-            const std::string& hp = value();
-            const auto colon = hp.rfind(':');
-            if (colon == std::string::npos || colon == 0) {
-                throw std::invalid_argument("--server wants HOST:PORT, got " + hp);
-            }
-            o.host = hp.substr(0, colon);
-            o.port = number<std::uint16_t>("--server", hp.substr(colon + 1), 1, 65535);
-            haveServer = true;
-        } else if (a == "--bind") {
-            o.bindAddress = value();
-        } else if (a == "--scan") {
-            o.scans.push_back(value());
-        } else if (a == "--scan-interval-ms") {
-            o.scanIntervalMs = number("--scan-interval-ms", value(), 0, 3600000);
-        } else if (a == "--linger-ms") {
-            o.lingerMs = number("--linger-ms", value(), 0, 3600000);
-        } else if (a == "--answers") {
-            o.answers = number("--answers", value(), 1, 1000000);
-        } else if (a == "--png") {
-            o.pngFile = value();
-        } else if (a == "--stdin") {
-            o.readStdin = true;
-        } else if (a == "--volume") {
-            o.volume = number("--volume", value(), kIntMin, kIntMax);
-        } else if (a == "--brightness") {
-            o.brightness = number("--brightness", value(), kIntMin, kIntMax);
-        } else if (a == "--audio") {
-            o.audio = number("--audio", value(), kIntMin, kIntMax);
-        } else if (a == "--sensor") {
-            o.sensor = number("--sensor", value(), kIntMin, kIntMax);
-        } else if (a == "--gui") {
-            o.gui = true;
-        } else if (a == "--memory-dir") {
-            o.memoryDir = value();
-        } else {
-            throw std::invalid_argument("unknown option " + a);
-        }
+    std::string server, scanInterval, linger, answers, volume, brightness, audio, sensor;
+    app.add_option("--server", server, "the link library's address")->type_name("HOST:PORT");
+    app.add_option("--bind", o.bindAddress, "the local address to connect from")->type_name("ADDR");
+    app.add_option("--scan", o.scans, "a code to read (repeatable)")
+        ->type_name("CODE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--scan-interval-ms", scanInterval, "pause between scans (default 500)")
+        ->type_name("N");
+    app.add_option("--linger-ms", linger, "wait after the last scan (default 1000)")
+        ->type_name("N");
+    app.add_option("--answers", answers, "end after N price answers")->type_name("N");
+    app.add_option("--png", o.pngFile, "write the display to this PNG file")->type_name("FILE");
+    app.add_flag("--stdin", o.readStdin, "read codes from standard input");
+    app.add_option("--volume", volume, "device volume (default 50)")->type_name("N");
+    app.add_option("--brightness", brightness, "device brightness (default 50)")->type_name("N");
+    app.add_option("--audio", audio, "device audio setting (default 1)")->type_name("N");
+    app.add_option("--sensor", sensor, "device sensor setting (default 0)")->type_name("N");
+    app.add_option("--memory-dir", o.memoryDir, "folder of the device's media memory")
+        ->type_name("DIR");
+    app.add_flag("--gui", o.gui, "show the terminal in a window");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        throw InformationRequested{app.help()};
+    } catch (const CLI::CallForVersion&) {
+        throw InformationRequested{app.version() + "\n"};
+    } catch (const CLI::ExtrasError& e) {
+        throw UnknownOption(e.what());
+    } catch (const CLI::ParseError& e) {
+        throw std::invalid_argument(e.what());
     }
-    if (!haveServer)
+
+    if (!app.count("--server"))
         throw std::invalid_argument("--server HOST:PORT is required");
+    const auto colon = server.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        throw std::invalid_argument("--server wants HOST:PORT, got " + server);
+    o.host = server.substr(0, colon);
+    o.port = number<std::uint16_t>("--server", server.substr(colon + 1), 1, 65535);
+
+    constexpr std::int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
+    if (app.count("--scan-interval-ms"))
+        o.scanIntervalMs = number("--scan-interval-ms", scanInterval, 0, 3600000);
+    if (app.count("--linger-ms"))
+        o.lingerMs = number("--linger-ms", linger, 0, 3600000);
+    if (app.count("--answers"))
+        o.answers = number("--answers", answers, 1, 1000000);
+    if (app.count("--volume"))
+        o.volume = number("--volume", volume, kIntMin, kIntMax);
+    if (app.count("--brightness"))
+        o.brightness = number("--brightness", brightness, kIntMin, kIntMax);
+    if (app.count("--audio"))
+        o.audio = number("--audio", audio, kIntMin, kIntMax);
+    if (app.count("--sensor"))
+        o.sensor = number("--sensor", sensor, kIntMin, kIntMax);
     return o;
 }
 
