@@ -21,7 +21,7 @@ std::optional<int> answerCommandLine(const QStringList& arguments) {
                   << parser.helpText().toStdString();
         return 2;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet("help-all")) {
         std::cout << parser.helpText().toStdString();
         return 0;
     }
