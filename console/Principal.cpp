@@ -21,6 +21,7 @@
 
 #include "console/display_choices.h"
 #include "console/key_codes.h"
+#include "console/visible_text.h"
 #include "console/window_caption.h"
 #include "platform/cp1252.h"
 #include "platform/currency_symbol.h"
@@ -265,6 +266,7 @@ void Principal::Form_Load() {
     }
 
     // 11.
+    servidorIniciado_ = resultado == 1;
     if (resultado == 1) {
         DefinirTextoLog("SERVIDOR INICIALIZADO COM SUCESSO!");
         timer1_->start();
@@ -274,12 +276,25 @@ void Principal::Form_Load() {
         AnotarInicioServidor();
     } else {
         DefinirTextoLog("FALHA NA INICIALIZAÇÃO DO SERVIDOR!");
+        // The reason, in one line: the library file and what is wrong with it, or the port and
+        // the system's reason.
+        if (falha.empty())
+            falha = MotivoFalhaServidor();
         if (!falha.empty())
             AdicionarLinhaLog(falha);
     }
 }
 
-void Principal::Form_Unload() {
+std::string Principal::MotivoFalhaServidor() {
+    if (!link_ || !link_->tc_lasterror)
+        return {};
+    char motivo[512] = {};
+    if (link_->tc_lasterror(motivo, sizeof motivo) <= 0)
+        return {};
+    return utf8FromCp1252(motivo);
+}
+
+void Principal::Form_Unload(int codigoSaida) {
     timer1_->stop();
     timer2_->stop();
     try {
@@ -295,7 +310,7 @@ void Principal::Form_Unload() {
     AnotarFimServidor();
     std::error_code ignorado;
     std::filesystem::remove("log_dll.txt", ignorado);
-    host_.endProgram(0);
+    host_.endProgram(codigoSaida);
 }
 
 void Principal::closeEvent(QCloseEvent* event) {
@@ -352,7 +367,10 @@ void Principal::PararTimer1() {
     timer1_->stop();
 }
 void Principal::IniciarTimer1() {
-    timer1_->start();
+    // Restarting a running timer would put its next tick off: a roster that is not paused
+    // keeps its beat.
+    if (!timer1_->isActive())
+        timer1_->start();
 }
 
 const LinkLibrary& Principal::Link() {
@@ -367,13 +385,17 @@ std::string Principal::PastaDoExecutavel() const {
     return QCoreApplication::applicationDirPath().toStdString();
 }
 
-void Principal::DefinirTextoLog(const std::string& texto) {
+void Principal::DefinirTextoLog(const std::string& textoRecebido) {
+    const std::string texto = visibleText(textoRecebido);
     textoLog_ = texto;
     listLogs_->setPlainText(QString::fromStdString(texto));
     EscreverNaSaida(texto);
 }
 
-void Principal::AdicionarLinhaLog(const std::string& linha) {
+void Principal::AdicionarLinhaLog(const std::string& linhaRecebida) {
+    // Peer text (a scanned code, a media name) is shown, never obeyed: no line of the panel or
+    // of standard output can be forged by what a terminal sent.
+    const std::string linha = visibleText(linhaRecebida);
     // The panel's text grows by CR LF and the line; the widget gets the line as a new paragraph.
     const bool vazio = textoLog_.empty();
     textoLog_ += "\r\n";

@@ -69,7 +69,7 @@ class Principal : public QWidget, public ConsoleAccess {
 
     // The window's events, callable directly by tests.
     void Form_Load();
-    void Form_Unload();  // ends the program
+    void Form_Unload(int codigoSaida = 0);  // ends the program with that exit status
     void Form_KeyUp(int KeyCode, int Shift);
     void Timer1_Timer();
     void Timer2_Timer();
@@ -77,6 +77,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void InicializarComboBox();
 
     const ValoresPrograma& Valores() const { return valores_; }
+    bool ServidorIniciado() const { return servidorIniciado_; }
     mod_Formulario_Menu& FormularioMenu() { return formularioMenu_; }
     const std::string& TextoLog() const { return textoLog_; }
     QTimer* Timer1() const { return timer1_; }
@@ -113,6 +114,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void AnotarFimServidor();
     void MostrarAvisosDoDiario();
     void ExecutarTick(const char* nome, void (Principal::*tick)());
+    std::string MotivoFalhaServidor();
 
     Host& host_;
     mod_Formulario_Menu formularioMenu_;
@@ -120,6 +122,7 @@ class Principal : public QWidget, public ConsoleAccess {
     std::string textoLog_ = "Text1";
     std::shared_ptr<const LinkLibrary> link_;
     bool emTickEventos_ = false;
+    bool servidorIniciado_ = false;
 
     std::function<void()> verificacaoInicial_;
     std::function<void()> liberacaoCamada_;

@@ -43,6 +43,9 @@ void Principal::Timer2_Timer() {
     if (emTickEventos_)
         return;
     TickEmCurso emCurso(emTickEventos_);
+    // A notice of a reply or a database error shown while answering must not stop the answers
+    // to the other terminals: boxes opened here do not wait, and the ticks go on.
+    BoxesDoNotWait semEsperar(host_);
 
     int32_t idTerminal = 0;
     uint8_t codigoResposta = 0;

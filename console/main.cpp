@@ -57,6 +57,10 @@ int main(int argc, char* argv[]) {
             taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),
                                              [&janela] { return janela.Valores().SimboloMoeda; }));
         janela.Form_Load();
+        // Without a screen nobody reads the window: a server that cannot serve ends with
+        // status 1, as a service manager expects (the reason is in the log).
+        if (!janela.ServidorIniciado() && taliv::semTela())
+            janela.Form_Unload(1);
     } catch (const taliv::RuntimeError& erro) {
         host.messageBox("Erro " + std::to_string(erro.number()) + " - " + erro.description(),
                         taliv::MsgIcon::Critical);

@@ -65,6 +65,8 @@ std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string&
         TALIV_RESOLVE(tc_sendmediaconf);
         TALIV_RESOLVE(tc_sendpresencesensorconf);
 #undef TALIV_RESOLVE
+        library->tc_lasterror =
+            reinterpret_cast<decltype(library->tc_lasterror)>(dlsym(handle, "tc_lasterror"));
     } catch (...) {
         dlclose(handle);
         throw;

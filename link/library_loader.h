@@ -41,6 +41,8 @@ struct LinkLibrary {
     decltype(&::tc_savemedias) tc_savemedias = nullptr;
     decltype(&::tc_sendmediaconf) tc_sendmediaconf = nullptr;
     decltype(&::tc_sendpresencesensorconf) tc_sendpresencesensorconf = nullptr;
+    // Optional: a library without it gives no reason for a failed start.
+    decltype(&::tc_lasterror) tc_lasterror = nullptr;
 };
 
 // Loads the shared object at `path` (the system's path form, "Dlls\SC504.DLL", is accepted)

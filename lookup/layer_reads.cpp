@@ -19,7 +19,18 @@ const auto& exigir(const Registros& rs) {
 }  // namespace
 
 Registros consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro) {
-    return base.CONSULTA_Carregar(sql, false, rotinaTrataErro, kTempoLimite);
+    if (rotinaTrataErro)
+        return base.CONSULTA_Carregar(sql, false, true, kTempoLimite);
+    // The layer reports the failed read itself; the query then ends with that failure, not with
+    // a second, misleading one at the first access to the missing recordset.
+    try {
+        return base.CONSULTA_Carregar(sql, false, true, kTempoLimite);
+    } catch (const RuntimeError& erro) {
+        base.Erro_Carregar(erro);
+        const RuntimeError falha(base.ErroNumero, base.ErroDescricao, erro.source());
+        base.Erro_Tratar(true, "Camada_BaseDados.CONSULTA_Carregar", "", false, false, true);
+        throw falha;
+    }
 }
 
 void executar(Camada_BaseDados& base, const std::string& sql) {

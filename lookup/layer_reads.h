@@ -1,7 +1,8 @@
 // How the lookup reads and writes through the database layer: every read with vEdit false and
 // the usual time-out, the field values of the current row, and the text literals placed into
-// statements. A read the layer answered with no recordset (it reported the failure itself, or
-// no database is open) raises error 91 at the first access, which ends the price query.
+// statements. A read that fails where the layer handles the error is reported by the layer and
+// then ends the price query with that read's error; with no database open the layer answers
+// with no recordset, and the first access raises error 91.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@ public:
 
     // Shows a modal box and returns the button pressed. An empty title means the program's title.
     // Every box's text is also written to standard error. Without a screen no box is shown and
-    // the default button answers (the first one; Cancel for Retry/Cancel).
+    // the default button answers (the first one; Cancel for Retry/Cancel); see also boxesWait().
     virtual MsgAnswer messageBox(const std::string& text, MsgIcon icon,
                                  MsgButtons buttons = MsgButtons::OK,
                                  const std::string& title = {}) = 0;
@@ -38,6 +38,30 @@ public:
     virtual DateTime localNow() = 0;
     // The program's title, used for boxes without a title of their own.
     virtual std::string programTitle() = 0;
+
+    // False while a BoxesDoNotWait is alive: a box then shows without holding the window thread
+    // (at most one open box per text) and the default button answers at once.
+    bool boxesWait() const { return boxesWait_; }
+
+  private:
+    friend class BoxesDoNotWait;
+    bool boxesWait_ = true;
+};
+
+// Held by the event poll while it answers terminals: no box opened meanwhile (a notice, a
+// database error) may stop the answers to the other terminals.
+class BoxesDoNotWait {
+  public:
+    explicit BoxesDoNotWait(Host& host) : host_(host), before_(host.boxesWait_) {
+        host_.boxesWait_ = false;
+    }
+    ~BoxesDoNotWait() { host_.boxesWait_ = before_; }
+    BoxesDoNotWait(const BoxesDoNotWait&) = delete;
+    BoxesDoNotWait& operator=(const BoxesDoNotWait&) = delete;
+
+  private:
+    Host& host_;
+    bool before_;
 };
 
 // The default box answer when no one can click: the first button, Cancel for Retry/Cancel.

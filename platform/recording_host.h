@@ -25,12 +25,14 @@ public:
         MsgIcon icon;
         MsgButtons buttons;
         std::string title;  // as shown: the program's title when the caller gave none
+        bool waited = true;  // false: shown without holding the window thread
     };
 
     MsgAnswer messageBox(const std::string& text, MsgIcon icon, MsgButtons buttons,
                          const std::string& title) override {
-        boxes.push_back({text, icon, buttons, title.empty() ? programTitle() : title});
-        if (answers.empty()) return defaultAnswer(buttons);
+        boxes.push_back({text, icon, buttons, title.empty() ? programTitle() : title, boxesWait()});
+        if (answers.empty() || !boxesWait())
+            return defaultAnswer(buttons);
         MsgAnswer answer = answers.front();
         answers.pop_front();
         return answer;

@@ -103,10 +103,27 @@ MsgAnswer QtHost::messageBox(const std::string& text, MsgIcon icon, MsgButtons b
     std::cerr << text << std::endl;
     if (semTela() || QApplication::instance() == nullptr)
         return defaultAnswer(buttons);
+    if (!boxesWait()) {
+        showWithoutWaiting(text, icon, title);
+        return defaultAnswer(buttons);
+    }
     QMessageBox box(qtIcon(icon), QString::fromStdString(title.empty() ? programTitle() : title),
                     QString::fromStdString(text), qtButtons(buttons));
     box.setDefaultButton(qtButton(defaultAnswer(buttons)));
     return answerOf(box.exec(), buttons);
+}
+
+void QtHost::showWithoutWaiting(const std::string& text, MsgIcon icon, const std::string& title) {
+    std::erase_if(openBoxes_, [](const auto& entry) { return entry.second.isNull(); });
+    if (const auto open = openBoxes_.find(text); open != openBoxes_.end())
+        return;  // the same notice is still on screen
+    auto* box = new QMessageBox(qtIcon(icon),
+                                QString::fromStdString(title.empty() ? programTitle() : title),
+                                QString::fromStdString(text), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    openBoxes_[text] = box;
 }
 
 void QtHost::endProgram(int exitCode) {

@@ -1,9 +1,17 @@
 // QtHost: the Host of the running program. Message boxes are QMessageBox; without a screen (the
-// offscreen platform of a server) no box is shown and the default button answers. Every box's
-// text also goes to standard error so that a server's log keeps it. Window thread only.
+// offscreen platform of a server) no box is shown and the default button answers. While boxes
+// do not wait (Host::boxesWait) a box is shown without a loop of its own, once per text while it
+// stays open. Every box's text also goes to standard error so that a server's log keeps it.
+// Window thread only.
 #pragma once
 
+#include <QPointer>
+#include <map>
+#include <string>
+
 #include "platform/host.h"
+
+class QMessageBox;
 
 namespace taliv {
 
@@ -17,6 +25,11 @@ class QtHost : public Host {
     std::chrono::steady_clock::time_point monotonicNow() override;
     DateTime localNow() override;
     std::string programTitle() override;
+
+  private:
+    void showWithoutWaiting(const std::string& text, MsgIcon icon, const std::string& title);
+
+    std::map<std::string, QPointer<QMessageBox>> openBoxes_;  // boxes that do not wait, by text
 };
 
 // True when the program runs without a screen (QT_QPA_PLATFORM=offscreen).

@@ -4,12 +4,14 @@
 // moment it receives the answer's last record (the price text). The lookup answers at once with
 // the code as description, so each terminal can check that its answers come in its own order.
 //
-//   bench_scan_latency --terminals N --scans M [--rate R] [--window W] [--journal 1]
+//   bench_scan_latency --terminals N --scans M [--rate R] [--window W] [--journal 1] [--attack A]
 //     --rate R    scans per second over all terminals, at random phases (0 = as fast as they can:
 //                 each terminal keeps W scans in flight)
 //     --journal 1 the console keeps its scan journal in the data folder, as the program does
-// Prints one Markdown table row: terminals, scans, rate, p50, p99, max (ms), answered scans per
-// second, lost scans, answers out of order.
+//     --attack A  hostile peers kept up meanwhile (bench/console/hostile_load.h lists them)
+// Each terminal connects from an address of its own (127.0.2.1, 127.0.2.2, ...).
+// Prints one Markdown table row: (with --attack: the attack,) terminals, scans, rate, p50, p99,
+// max (ms), answered scans per second, lost scans, answers out of order.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,10 +35,11 @@
 
 #include "SC504.h"
 #include "console/Principal.h"
-#include "db/settings/installation_settings.h"
 #include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
+#include "db/settings/installation_settings.h"
 #include "frame.h"
+#include "hostile_load.h"
 #include "journal/journal.h"
 #include "journal/journal_schema.h"
 #include "lookup/product_lookup.h"
@@ -56,6 +59,7 @@ struct Options {
     std::string database;  // a TALIV.MDB: answer with the real product lookup on it
     std::string code;      // with a database: the code every terminal scans
     bool journal = false;  // keep the scan journal
+    std::string attack;    // empty: no attack, and no attack column in the row
 };
 
 struct Results {
@@ -82,6 +86,10 @@ class Terminal : public std::enable_shared_from_this<Terminal> {
 
     void start(int port, std::mt19937& random) {
         random_.seed(random());
+        // One address per terminal: the library keeps one session per address.
+        const std::string source = "127.0.2." + std::to_string(number_ % 250 + 1);
+        socket_.open(asio::ip::tcp::v4());
+        socket_.bind({asio::ip::make_address(source), 0});
         socket_.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
         socket_.set_option(asio::ip::tcp::no_delay(true));
         write(protocol::encodeHello());
@@ -249,6 +257,8 @@ Options parse(int argc, char** argv) {
             options.database = fs::absolute(argv[i + 1]).string();
         if (name == "--code")
             options.code = argv[i + 1];
+        if (name == "--attack")
+            options.attack = argv[i + 1];
         if (name == "--terminals")
             options.terminals = static_cast<int>(value);
         if (name == "--scans")
@@ -317,6 +327,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    bench::HostileLoad attack;
+    if (!options.attack.empty()) {
+        if (!attack.start(options.attack, port)) {
+            std::fprintf(stderr, "unknown attack %s\n", options.attack.c_str());
+            return 64;
+        }
+        // Let the attack get going before the first scan.
+        QElapsedTimer warmUp;
+        warmUp.start();
+        while (warmUp.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     Results results;
     std::atomic<int> done{0};
     asio::io_context io;
@@ -342,6 +365,7 @@ int main(int argc, char** argv) {
     }
     io.stop();
     driver.join();
+    attack.stop();
 
     const int expected = options.terminals * options.scans;
     const int answered = static_cast<int>(results.latenciesMs.size());
@@ -355,6 +379,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\n");
     }
     FILE* out = ::fdopen(resultOut, "w");
+    if (!options.attack.empty())
+        std::fprintf(out, "| %s ", options.attack.c_str());
     std::fprintf(out, "| %d | %d | %s | %.2f | %.2f | %.2f | %.1f | %d | %d |\n", options.terminals,
                  expected,
                  options.rate > 0

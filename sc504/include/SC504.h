@@ -59,6 +59,10 @@ typedef struct RegistroTexto {
 SC504_API int32_t tc_startserver(int32_t* windowHandle, int16_t reserved1, int16_t reserved2);
 SC504_API int32_t tc_setWorkDir(const char* folder);
 SC504_API int32_t tc_finishserver(void);
+/* Why the last tc_startserver failed (the address and the system's reason, or what is wrong with
+ * the settings): copies at most size - 1 bytes and a zero byte into text, returns the length of
+ * the whole reason; 0 and an empty text when the last start succeeded. */
+SC504_API int32_t tc_lasterror(char* text, int32_t size);
 
 /* Roster: fills the 8196-byte table; keep-alive to one address (network byte order). */
 SC504_API int32_t GetTabConectados(uint8_t* table);

@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <cstring>
+#include <utility>
 
 namespace sc504::protocol {
 namespace {
@@ -66,6 +67,20 @@ bool isValid(Kind kind, Direction direction, std::size_t size) {
 const char* kindName(Kind kind) {
     const KindRule* rule = ruleFor(kind);
     return rule ? rule->name : "Unknown";
+}
+
+std::optional<Kind> replyTo(Kind request) {
+    static constexpr std::pair<Kind, Kind> kAnswers[] = {
+        {Kind::RequestVolume, Kind::Volume},       {Kind::RequestBrightness, Kind::Brightness},
+        {Kind::RequestAudio, Kind::AudioStatus},   {Kind::RequestSensor, Kind::SensorStatus},
+        {Kind::RequestMediaList, Kind::MediaList}, {Kind::ShowMedia, Kind::MediaShown},
+        {Kind::DeleteMedia, Kind::MediaDeleted},   {Kind::CleanMemory, Kind::MemoryCleared},
+    };
+    for (const auto& [asked, answer] : kAnswers) {
+        if (asked == request)
+            return answer;
+    }
+    return std::nullopt;
 }
 
 void appendInt32(std::vector<std::uint8_t>& out, std::int32_t value) {

@@ -73,6 +73,8 @@ constexpr std::size_t kTextRecordBytes = 170;
 // True when `kind` exists, travels in `direction` and may carry `size` payload bytes.
 bool isValid(Kind kind, Direction direction, std::size_t size);
 const char* kindName(Kind kind);
+// The reply a terminal sends to a server request, or nothing for commands it does not answer.
+std::optional<Kind> replyTo(Kind request);
 
 std::vector<std::uint8_t> encode(Kind kind, std::span<const std::uint8_t> payload = {});
 std::vector<std::uint8_t> encodeInt32(Kind kind, std::int32_t value);

@@ -2,7 +2,10 @@
 // turns any C++ exception into the operation's failure value: nothing unwinds into the caller.
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "SC504.h"
 #include "link_library.h"
@@ -74,6 +77,19 @@ int32_t tc_startserver(int32_t* /*windowHandle*/, int16_t, int16_t) {
             return 0;
         sc504::announcePort(library().port());
         return 1;
+    });
+}
+
+int32_t tc_lasterror(char* text, int32_t size) {
+    return guarded<int32_t>(0, [&] {
+        const std::string& why = library().startFailure();
+        if (text && size > 0) {
+            const std::size_t n =
+                std::min<std::size_t>(why.size(), static_cast<std::size_t>(size) - 1);
+            std::memcpy(text, why.data(), n);
+            text[n] = 0;
+        }
+        return static_cast<int32_t>(why.size());
     });
 }
 

@@ -37,6 +37,10 @@ ServerConfig configFromEnvironment() {
     if (auto seconds = envNumber<int>("SC504_PEER_TIMEOUT_S"); seconds && *seconds > 0) {
         config.peerTimeout = std::chrono::seconds(*seconds);
     }
+    std::error_code ec;
+    const auto folder = std::filesystem::current_path(ec);
+    if (!ec)
+        config.notesFile = folder / "log_dll.txt";
     return config;
 }
 
@@ -71,11 +75,9 @@ bool LinkLibrary::sendFrames(std::int32_t id, std::vector<std::vector<std::uint8
 }
 
 bool LinkLibrary::sendLive(std::uint32_t address) {
-    bool any = false;
-    for (const SlotRef& ref : registry_.slotsWithAddress(address)) {
-        any = server_.send(ref, {protocol::encode(Kind::KeepAlive)}) || any;
-    }
-    return any;
+    // One session per address, so one keep-alive per terminal whatever the caller's table held.
+    const auto ref = registry_.slotWithAddress(address);
+    return ref && server_.send(*ref, {protocol::encode(Kind::KeepAlive)});
 }
 
 bool LinkLibrary::popScan(std::int32_t& id, std::uint8_t* buffer) {
@@ -99,8 +101,24 @@ bool LinkLibrary::sendText(std::int32_t id, const RegistroTexto& record) {
     return sendFrames(id, {protocol::encode(Kind::Text, std::span(bytes, sizeof record))});
 }
 
+bool LinkLibrary::sendExpectingReply(std::int32_t id, Kind kind, std::vector<std::uint8_t> frame) {
+    const auto ref = registry_.slotForId(id);
+    if (!ref)
+        return false;
+    // The expectation goes first: the reply may arrive before send() returns.
+    const auto reply = protocol::replyTo(kind);
+    const auto code = reply ? static_cast<std::uint8_t>(*reply) : std::uint8_t{0};
+    if (reply && !registry_.expectReply(*ref, code))
+        return false;
+    if (server_.send(*ref, {std::move(frame)}))
+        return true;
+    if (reply)
+        registry_.withdrawExpectation(*ref, code);
+    return false;
+}
+
 bool LinkLibrary::request(std::int32_t id, Kind kind) {
-    return sendFrames(id, {protocol::encode(kind)});
+    return sendExpectingReply(id, kind, protocol::encode(kind));
 }
 
 bool LinkLibrary::sendValue(std::int32_t id, Kind kind, std::int32_t value) {
@@ -110,7 +128,7 @@ bool LinkLibrary::sendValue(std::int32_t id, Kind kind, std::int32_t value) {
 bool LinkLibrary::sendPath(std::int32_t id, Kind kind, std::string_view path) {
     if (path.size() > protocol::kMaxPathBytes)
         return false;
-    return sendFrames(id, {protocol::encodeText(kind, path)});
+    return sendExpectingReply(id, kind, protocol::encodeText(kind, path));
 }
 
 bool LinkLibrary::copyMediaList(std::int32_t id, std::uint8_t* buffer) const {

@@ -18,6 +18,7 @@
 namespace sc504 {
 
 // Reads SC504_PORT, SC504_BIND and SC504_PEER_TIMEOUT_S; unset or invalid values keep defaults.
+// The library's log, log_dll.txt, is in the current folder at start.
 ServerConfig configFromEnvironment();
 // When SC504_PORT_FILE names a file, writes the listening port there (decimal, then a line
 // feed), whole or not at all, so that a program started with SC504_PORT=0 can be reached.
@@ -28,6 +29,8 @@ class LinkLibrary {
     LinkLibrary() : server_(registry_) {}
 
     bool start(const ServerConfig& config) { return server_.start(config); }
+    // Why the last start failed (the address and the system's reason), empty after a success.
+    const std::string& startFailure() const { return server_.failure(); }
     void stop() { server_.stop(); }
     std::uint16_t port() const { return server_.port(); }
     void setWorkDir(std::string_view folder);
@@ -55,6 +58,8 @@ class LinkLibrary {
 
   private:
     bool sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames);
+    // Sends a command whose reply the registry is to accept (see protocol::replyTo).
+    bool sendExpectingReply(std::int32_t id, protocol::Kind kind, std::vector<std::uint8_t> frame);
     std::filesystem::path local(std::string_view given) const;
 
     TerminalRegistry registry_;

@@ -1,5 +1,8 @@
 #include "link_server.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace sc504 {
 namespace {
 
@@ -28,17 +31,28 @@ bool LinkServer::start(const ServerConfig& config) {
     if (running_)
         return true;
     config_ = config;
+    failure_.clear();
+    notes_.setFile(config.notesFile);
     io_ = std::make_unique<asio::io_context>(1);
+    const std::string where = config.bindAddress + ":" + std::to_string(config.port);
     try {
-        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config.bindAddress),
-                                               config.port);
+        std::error_code ec;
+        const auto address = asio::ip::make_address(config.bindAddress, ec);
+        if (ec)
+            throw std::runtime_error("SC504_BIND=" + config.bindAddress + ": " + ec.message());
+        const asio::ip::tcp::endpoint endpoint(address, config.port);
         acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(*io_);
         acceptor_->open(endpoint.protocol());
         acceptor_->set_option(asio::ip::tcp::acceptor::reuse_address(true));
         acceptor_->bind(endpoint);
         acceptor_->listen(asio::socket_base::max_listen_connections);
         port_ = acceptor_->local_endpoint().port();
-    } catch (const std::exception&) {
+    } catch (const std::system_error& e) {
+        failure_ = "porta TCP " + where + ": " + e.code().message();
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+    }
+    if (!failure_.empty()) {
         acceptor_.reset();
         io_.reset();
         return false;
@@ -64,10 +78,13 @@ void LinkServer::stop() {
             if (auto s = session)
                 s->close();
         }
+        for (const auto& s : std::vector(handshakes_))
+            s->close();
         io_->stop();
     });
     thread_.join();
     sessions_.fill(nullptr);
+    handshakes_.clear();
     {
         std::lock_guard lock(outboxMutex_);
         for (const Outgoing& out : outbox_) {
@@ -109,25 +126,55 @@ void LinkServer::admit(asio::ip::tcp::socket socket) {
     const std::uint32_t address = ec ? 0 : packedAddress(remote.address());
     if (address == 0)
         return;  // socket closes here
-    const auto ref = registry_.reserveSlot();
-    if (!ref)
-        return;  // every slot taken: the connection is closed
+    // The newest connection wins: the oldest handshake of that address, or of all, makes room.
+    const auto sameAddress = [&](const auto& s) { return s->address() == address; };
+    if (static_cast<std::size_t>(std::count_if(handshakes_.begin(), handshakes_.end(),
+                                               sameAddress)) >= kMaxHandshakesPerAddress) {
+        const auto oldest = *std::find_if(handshakes_.begin(), handshakes_.end(), sameAddress);
+        oldest->close();
+    }
+    if (handshakes_.size() >= kMaxHandshakes) {
+        const auto oldest = handshakes_.front();
+        oldest->close();
+    }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
     auto session = std::make_shared<Session>(
-        std::move(socket), *ref, address, registry_, [this](SlotRef closed) {
-            auto& held = sessions_[closed.slot];
-            if (held && held->ref().generation == closed.generation) {
-                held.reset();
-            }
-        });
-    sessions_[ref->slot] = session;
+        std::move(socket), address, registry_, notes_,
+        [this](const std::shared_ptr<Session>& s) { return greet(s); },
+        [this](Session* s) { forget(s); });
+    handshakes_.push_back(session);
     session->start();
+}
+
+bool LinkServer::greet(const std::shared_ptr<Session>& session) {
+    std::erase(handshakes_, session);
+    const auto connection = registry_.connect(session->address());
+    if (!connection)
+        return false;  // every slot taken
+    auto& held = sessions_[connection->ref.slot];
+    const auto older = held;
+    session->attach(connection->ref);
+    held = session;
+    if (older)
+        older->close();  // the terminal reconnected: its old link is stale
+    return true;
+}
+
+void LinkServer::forget(Session* session) {
+    std::erase_if(handshakes_, [&](const auto& s) { return s.get() == session; });
+    const SlotRef ref = session->ref();
+    if (ref.slot >= 0 && sessions_[ref.slot].get() == session)
+        sessions_[ref.slot].reset();
 }
 
 void LinkServer::sweep() {
     const auto now = Session::Clock::now();
     for (auto& session : sessions_) {
         if (auto s = session; s && s->stalled(now, config_.peerTimeout))
+            s->close();
+    }
+    for (const auto& s : std::vector(handshakes_)) {
+        if (s->stalled(now, config_.peerTimeout))
             s->close();
     }
     const auto period =

@@ -1,12 +1,15 @@
 // The TCP side of the link library: the acceptor, the sessions and the I/O thread that runs
 // them. The console's thread starts and stops it and queues frames through send(); everything
 // else happens on the I/O thread. Frames queued by the console travel in one bounded outbox.
+// A connection waits among the handshakes (bounded per address and in all, no slot) until its
+// hello; then it takes a slot, replacing the older session of the same address.
 #pragma once
 
 #include <array>
 #include <asio.hpp>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "link_limits.h"
+#include "peer_notes.h"
 #include "session.h"
 #include "terminal_registry.h"
 
@@ -23,6 +27,7 @@ struct ServerConfig {
     std::string bindAddress = "0.0.0.0";
     std::uint16_t port = 7506;
     std::chrono::milliseconds peerTimeout = kDefaultPeerTimeout;
+    std::filesystem::path notesFile;  // the library's log; empty = none
 };
 
 class LinkServer {
@@ -32,9 +37,10 @@ class LinkServer {
     LinkServer(const LinkServer&) = delete;
     LinkServer& operator=(const LinkServer&) = delete;
 
-    // Binds and starts the I/O thread; false (with nothing running) when the address can't be
-    // bound. Console thread.
+    // Binds and starts the I/O thread; false (with nothing running, and the reason in
+    // failure()) when the address can't be bound. Console thread.
     bool start(const ServerConfig& config);
+    const std::string& failure() const { return failure_; }
     // Closes every peer and joins the I/O thread. Idempotent. Console thread.
     void stop();
     bool running() const { return running_; }
@@ -51,6 +57,8 @@ class LinkServer {
 
     void accept();
     void admit(asio::ip::tcp::socket socket);
+    bool greet(const std::shared_ptr<Session>& session);
+    void forget(Session* session);
     void sweep();
     void drainOutbox();
 
@@ -58,12 +66,15 @@ class LinkServer {
     ServerConfig config_;
     bool running_ = false;
     std::uint16_t port_ = 0;
+    std::string failure_;
+    PeerNotes notes_;
     std::unique_ptr<asio::io_context> io_;
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<asio::steady_timer> sweepTimer_;
     std::unique_ptr<asio::steady_timer> acceptRetryTimer_;
     std::thread thread_;
     std::array<std::shared_ptr<Session>, kMaxTerminals> sessions_;
+    std::vector<std::shared_ptr<Session>> handshakes_;  // oldest first
 
     std::mutex outboxMutex_;
     std::vector<Outgoing> outbox_;

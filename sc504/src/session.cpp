@@ -5,12 +5,13 @@ namespace sc504 {
 using protocol::Frame;
 using protocol::Kind;
 
-Session::Session(asio::ip::tcp::socket socket, SlotRef ref, std::uint32_t address,
-                 TerminalRegistry& registry, ClosedHandler onClosed)
+Session::Session(asio::ip::tcp::socket socket, std::uint32_t address, TerminalRegistry& registry,
+                 PeerNotes& notes, HelloHandler onHello, ClosedHandler onClosed)
     : socket_(std::move(socket)),
-      ref_(ref),
       address_(address),
       registry_(registry),
+      notes_(notes),
+      onHello_(std::move(onHello)),
       onClosed_(std::move(onClosed)),
       connectedAt_(Clock::now()),
       lastHeard_(connectedAt_) {}
@@ -56,8 +57,7 @@ bool Session::handle(Frame frame) {
         if (!protocol::isHello(frame))
             return false;
         helloDone_ = true;
-        registry_.markConnected(ref_, address_);
-        return true;
+        return onHello_(shared_from_this());
     }
     const auto value = [&] { return protocol::readInt32(frame.payload); };
     const auto code = static_cast<std::uint8_t>(frame.kind);
@@ -65,30 +65,45 @@ bool Session::handle(Frame frame) {
         case Kind::Alive:
             return true;
         case Kind::Scan:
-            registry_.pushScan(ref_, frame.payload);
+            intake(registry_.pushScan(ref_, frame.payload), frame.kind);
             return true;
         case Kind::Volume:
-            registry_.storeSetting(ref_, Setting::Volume, value(), code);
+            intake(registry_.storeSetting(ref_, Setting::Volume, value(), code), frame.kind);
             return true;
         case Kind::Brightness:
-            registry_.storeSetting(ref_, Setting::Brightness, value(), code);
+            intake(registry_.storeSetting(ref_, Setting::Brightness, value(), code), frame.kind);
             return true;
         case Kind::AudioStatus:
-            registry_.storeSetting(ref_, Setting::Audio, value(), code);
+            intake(registry_.storeSetting(ref_, Setting::Audio, value(), code), frame.kind);
             return true;
         case Kind::SensorStatus:
-            registry_.storeSetting(ref_, Setting::Sensor, value(), code);
+            intake(registry_.storeSetting(ref_, Setting::Sensor, value(), code), frame.kind);
             return true;
         case Kind::MediaList:
-            registry_.storeMediaList(ref_, frame.payload, code);
+            intake(registry_.storeMediaList(ref_, frame.payload, code), frame.kind);
             return true;
         case Kind::MediaShown:
         case Kind::MediaDeleted:
         case Kind::MemoryCleared:
-            registry_.pushReply(ref_, code);
+            intake(registry_.pushReply(ref_, code), frame.kind);
             return true;
         default:
             return false;  // a second hello
+    }
+}
+
+void Session::intake(Intake result, Kind kind) {
+    const std::string code = std::to_string(static_cast<int>(kind));
+    switch (result) {
+        case Intake::Accepted:
+            return;
+        case Intake::Unrequested:
+            notes_.note(address_, "resposta " + code + " não pedida");
+            return;
+        case Intake::Dropped:
+            notes_.note(address_, kind == Kind::Scan ? std::string("leitura além do limite")
+                                                     : "resposta " + code + " além do limite");
+            return;
     }
 }
 
@@ -124,7 +139,7 @@ void Session::writeNext() {
 }
 
 bool Session::stalled(Clock::time_point now, Clock::duration timeout) const {
-    // A connection holds a slot from the start, so one that never says hello gets less time.
+    // Before its hello a connection gets only a short time: it must not hold a handshake place.
     const Clock::duration helloTimeout = std::min<Clock::duration>(timeout, kHelloTimeout);
     return (!helloDone_ && now - connectedAt_ > helloTimeout) || now - lastHeard_ > timeout ||
            (writing_ && now - writeStarted_ > timeout);
@@ -140,7 +155,7 @@ void Session::close() {
     writes_.clear();
     registry_.release(ref_);
     if (onClosed_)
-        onClosed_(ref_);
+        onClosed_(this);
 }
 
 }  // namespace sc504

@@ -1,6 +1,7 @@
-// One connected terminal on the I/O thread: reads and checks its frames, hands what it sends to
-// the registry, and writes the frames the console queued for it, one at a time. Any protocol
-// fault closes this peer only. I/O thread only.
+// One connection on the I/O thread: reads and checks its frames, and once it has said hello
+// (and the server has given it a slot) hands what it sends to the registry and writes the frames
+// the console queued for it, one at a time. Any protocol fault closes this peer only; what the
+// registry refuses (an unrequested reply, a scan past the bound) is dropped and noted. I/O thread.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "frame.h"
 #include "link_limits.h"
+#include "peer_notes.h"
 #include "terminal_registry.h"
 
 namespace sc504 {
@@ -21,17 +23,24 @@ namespace sc504 {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     using Clock = std::chrono::steady_clock;
-    using ClosedHandler = std::function<void(SlotRef)>;
+    // Called at the hello; gives the session its slot (attach) or answers false to close it.
+    using HelloHandler = std::function<bool(const std::shared_ptr<Session>&)>;
+    using ClosedHandler = std::function<void(Session*)>;
 
-    Session(asio::ip::tcp::socket socket, SlotRef ref, std::uint32_t address,
-            TerminalRegistry& registry, ClosedHandler onClosed);
+    Session(asio::ip::tcp::socket socket, std::uint32_t address, TerminalRegistry& registry,
+            PeerNotes& notes, HelloHandler onHello, ClosedHandler onClosed);
 
     void start();
+    void attach(SlotRef ref) { ref_ = ref; }
     void send(std::vector<std::uint8_t> frame, std::size_t charge);
     void close();
-    // True when the peer has been silent, or its socket has refused our bytes, for `timeout`.
+    // True when the peer has not said hello in time, has been silent, or its socket has refused
+    // our bytes, for too long.
     bool stalled(Clock::time_point now, Clock::duration timeout) const;
     SlotRef ref() const { return ref_; }
+    std::uint32_t address() const { return address_; }
+    bool greeted() const { return helloDone_; }
+    Clock::time_point connectedAt() const { return connectedAt_; }
 
   private:
     struct Outgoing {
@@ -42,12 +51,15 @@ class Session : public std::enable_shared_from_this<Session> {
     void readMore();
     bool consume(std::size_t size);
     bool handle(protocol::Frame frame);
+    void intake(Intake result, protocol::Kind kind);
     void writeNext();
 
     asio::ip::tcp::socket socket_;
     SlotRef ref_;
     std::uint32_t address_;
     TerminalRegistry& registry_;
+    PeerNotes& notes_;
+    HelloHandler onHello_;
     ClosedHandler onClosed_;
     protocol::FrameDecoder decoder_{protocol::Direction::ToServer};
     std::array<std::uint8_t, 512> readBuffer_{};

@@ -5,8 +5,6 @@
 
 namespace sc504 {
 namespace {
-constexpr int kReplies = 0;
-constexpr int kScans = 1;
 constexpr std::size_t kTableIpOffset = 4096;
 constexpr std::size_t kTableSize = 8196;
 }  // namespace
@@ -15,83 +13,143 @@ TerminalRegistry::Slot* TerminalRegistry::live(SlotRef ref) {
     if (ref.slot < 0 || ref.slot >= kMaxTerminals)
         return nullptr;
     Slot& s = slots_[ref.slot];
-    return (s.reserved && s.generation == ref.generation) ? &s : nullptr;
+    return (s.connected && s.generation == ref.generation) ? &s : nullptr;
 }
 
-std::optional<SlotRef> TerminalRegistry::reserveSlot() {
+void TerminalRegistry::clear(int slot) {
+    std::erase_if(replies_, [&](const Reply& r) { return r.slot == slot; });
+    std::erase(freshTurns_, slot);
+    std::erase(backlogTurns_, slot);
+    pendingOutputTotal_ -= slots_[slot].pendingOutput;
+    slots_[slot] = Slot{};
+}
+
+std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint32_t address) {
     std::lock_guard lock(mutex_);
+    int chosen = -1;
+    std::optional<SlotRef> replaced;
     for (int i = 0; i < kMaxTerminals; ++i) {
-        if (!slots_[i].reserved) {
-            slots_[i] = Slot{};
-            slots_[i].reserved = true;
-            slots_[i].generation = nextGeneration_++;
-            return SlotRef{i, slots_[i].generation};
+        if (slots_[i].connected && slots_[i].address == address) {
+            chosen = i;
+            replaced = SlotRef{i, slots_[i].generation};
+            break;
         }
+        if (!slots_[i].connected && chosen < 0)
+            chosen = i;
     }
-    return std::nullopt;
-}
-
-void TerminalRegistry::markConnected(SlotRef ref, std::uint32_t address) {
-    std::lock_guard lock(mutex_);
-    if (Slot* s = live(ref)) {
-        s->connected = true;
-        s->address = address;
-    }
+    if (chosen < 0)
+        return std::nullopt;
+    clear(chosen);
+    Slot& s = slots_[chosen];
+    s.connected = true;
+    s.address = address;
+    s.generation = nextGeneration_++;
+    return Connection{SlotRef{chosen, s.generation}, replaced};
 }
 
 void TerminalRegistry::release(SlotRef ref) {
     std::lock_guard lock(mutex_);
-    Slot* s = live(ref);
-    if (!s)
-        return;
-    for (auto& queue : queues_) {
-        std::erase_if(queue, [&](const Event& e) { return e.slot == ref.slot; });
+    if (live(ref))
+        clear(ref.slot);
+}
+
+bool TerminalRegistry::answersRequest(Slot& s, std::uint8_t code) {
+    const auto now = clock_();
+    std::erase_if(s.outstanding, [&](const auto& o) { return o.second <= now; });
+    const auto it = std::find_if(s.outstanding.begin(), s.outstanding.end(),
+                                 [&](const auto& o) { return o.first == code; });
+    if (it == s.outstanding.end()) {
+        ++unrequested_;
+        return false;
     }
-    pendingOutputTotal_ -= s->pendingOutput;
-    *s = Slot{};
+    s.outstanding.erase(it);
+    return true;
 }
 
-void TerminalRegistry::push(int queue, SlotRef ref, Event event) {
-    Slot* s = live(ref);
-    if (!s || !s->connected)
-        return;
-    if (queues_[queue].size() >= kMaxQueuedEvents ||
-        s->queuedEvents[queue] >= kMaxQueuedEventsPerTerminal) {
-        ++dropped_;
-        return;
+Intake TerminalRegistry::queueReply(SlotRef ref, Slot& s, std::uint8_t code) {
+    if (replies_.size() >= kMaxQueuedReplies || s.queuedReplies >= kMaxQueuedRepliesPerTerminal) {
+        ++droppedReplies_;
+        return Intake::Dropped;
     }
-    ++s->queuedEvents[queue];
-    queues_[queue].push_back(std::move(event));
+    ++s.queuedReplies;
+    replies_.push_back(Reply{ref.slot, code});
+    return Intake::Accepted;
 }
 
-void TerminalRegistry::storeSetting(SlotRef ref, Setting setting, std::int32_t value,
-                                    std::uint8_t replyCode) {
-    std::lock_guard lock(mutex_);
-    Slot* s = live(ref);
-    if (!s)
-        return;
-    s->settings[static_cast<std::size_t>(setting)] = value;
-    push(kReplies, ref, Event{ref.slot, replyCode, {}});
-}
-
-void TerminalRegistry::storeMediaList(SlotRef ref, std::span<const std::uint8_t> list,
+Intake TerminalRegistry::storeSetting(SlotRef ref, Setting setting, std::int32_t value,
                                       std::uint8_t replyCode) {
     std::lock_guard lock(mutex_);
     Slot* s = live(ref);
     if (!s)
-        return;
+        return Intake::Dropped;
+    if (!answersRequest(*s, replyCode))
+        return Intake::Unrequested;
+    s->settings[static_cast<std::size_t>(setting)] = value;
+    return queueReply(ref, *s, replyCode);
+}
+
+Intake TerminalRegistry::storeMediaList(SlotRef ref, std::span<const std::uint8_t> list,
+                                        std::uint8_t replyCode) {
+    std::lock_guard lock(mutex_);
+    Slot* s = live(ref);
+    if (!s)
+        return Intake::Dropped;
+    if (!answersRequest(*s, replyCode))
+        return Intake::Unrequested;
     s->mediaList.assign(list.begin(), list.end());
-    push(kReplies, ref, Event{ref.slot, replyCode, {}});
+    return queueReply(ref, *s, replyCode);
 }
 
-void TerminalRegistry::pushReply(SlotRef ref, std::uint8_t code) {
+Intake TerminalRegistry::pushReply(SlotRef ref, std::uint8_t code) {
     std::lock_guard lock(mutex_);
-    push(kReplies, ref, Event{ref.slot, code, {}});
+    Slot* s = live(ref);
+    if (!s)
+        return Intake::Dropped;
+    if (!answersRequest(*s, code))
+        return Intake::Unrequested;
+    return queueReply(ref, *s, code);
 }
 
-void TerminalRegistry::pushScan(SlotRef ref, std::span<const std::uint8_t> code) {
+Intake TerminalRegistry::pushScan(SlotRef ref, std::span<const std::uint8_t> code) {
     std::lock_guard lock(mutex_);
-    push(kScans, ref, Event{ref.slot, 0, std::string(code.begin(), code.end())});
+    Slot* s = live(ref);
+    if (!s)
+        return Intake::Dropped;
+    if (s->scans.size() >= kMaxWaitingScansPerTerminal) {
+        ++droppedScans_;
+        return Intake::Dropped;
+    }
+    if (s->scans.empty())
+        freshTurns_.push_back(ref.slot);
+    s->scans.emplace_back(code.begin(), code.end());
+    return Intake::Accepted;
+}
+
+bool TerminalRegistry::expectReply(SlotRef ref, std::uint8_t replyCode) {
+    std::lock_guard lock(mutex_);
+    Slot* s = live(ref);
+    if (!s)
+        return false;
+    const auto now = clock_();
+    std::erase_if(s->outstanding, [&](const auto& o) { return o.second <= now; });
+    const auto sameKind = std::count_if(s->outstanding.begin(), s->outstanding.end(),
+                                        [&](const auto& o) { return o.first == replyCode; });
+    if (static_cast<std::size_t>(sameKind) >= kMaxOutstandingPerKind)
+        return false;
+    s->outstanding.emplace_back(replyCode, now + kReplyWindow);
+    return true;
+}
+
+void TerminalRegistry::withdrawExpectation(SlotRef ref, std::uint8_t replyCode) {
+    std::lock_guard lock(mutex_);
+    Slot* s = live(ref);
+    if (!s)
+        return;
+    // The newest of that kind: the one just added for the request that could not be sent.
+    const auto it = std::find_if(s->outstanding.rbegin(), s->outstanding.rend(),
+                                 [&](const auto& o) { return o.first == replyCode; });
+    if (it != s->outstanding.rend())
+        s->outstanding.erase(std::next(it).base());
 }
 
 void TerminalRegistry::outputSent(SlotRef ref, std::size_t charge) {
@@ -107,7 +165,7 @@ void TerminalRegistry::outputSent(SlotRef ref, std::size_t charge) {
 bool TerminalRegistry::chargeOutput(SlotRef ref, std::size_t charge) {
     std::lock_guard lock(mutex_);
     Slot* s = live(ref);
-    if (!s || !s->connected)
+    if (!s)
         return false;
     if (s->pendingOutput + charge > kMaxPendingOutputPerTerminal ||
         pendingOutputTotal_ + charge > kMaxPendingOutputTotal) {
@@ -159,41 +217,40 @@ std::optional<SlotRef> TerminalRegistry::slotForId(std::int32_t id) const {
     return SlotRef{slot, slots_[slot].generation};
 }
 
-std::vector<SlotRef> TerminalRegistry::slotsWithAddress(std::uint32_t address) const {
-    std::vector<SlotRef> out;
+std::optional<SlotRef> TerminalRegistry::slotWithAddress(std::uint32_t address) const {
     std::lock_guard lock(mutex_);
     for (int i = 0; i < kMaxTerminals; ++i) {
-        if (slots_[i].connected && slots_[i].address == address) {
-            out.push_back(SlotRef{i, slots_[i].generation});
-        }
+        if (slots_[i].connected && slots_[i].address == address)
+            return SlotRef{i, slots_[i].generation};
     }
-    return out;
-}
-
-bool TerminalRegistry::pop(int queue, std::int32_t& id, Event& event) {
-    std::lock_guard lock(mutex_);
-    if (queues_[queue].empty())
-        return false;
-    event = std::move(queues_[queue].front());
-    queues_[queue].pop_front();
-    --slots_[event.slot].queuedEvents[queue];
-    id = idOfSlot(event.slot);
-    return true;
+    return std::nullopt;
 }
 
 bool TerminalRegistry::popReply(std::int32_t& id, std::uint8_t& code) {
-    Event event;
-    if (!pop(kReplies, id, event))
+    std::lock_guard lock(mutex_);
+    if (replies_.empty())
         return false;
-    code = event.code;
+    const Reply reply = replies_.front();
+    replies_.pop_front();
+    --slots_[reply.slot].queuedReplies;
+    id = idOfSlot(reply.slot);
+    code = reply.code;
     return true;
 }
 
 bool TerminalRegistry::popScan(std::int32_t& id, std::string& code) {
-    Event event;
-    if (!pop(kScans, id, event))
+    std::lock_guard lock(mutex_);
+    auto& turns = freshTurns_.empty() ? backlogTurns_ : freshTurns_;
+    if (turns.empty())
         return false;
-    code = std::move(event.bytes);
+    const int slot = turns.front();
+    turns.pop_front();
+    Slot& s = slots_[slot];
+    code = std::move(s.scans.front());
+    s.scans.pop_front();
+    if (!s.scans.empty())
+        backlogTurns_.push_back(slot);  // its next scan waits for the others' turns
+    id = idOfSlot(slot);
     return true;
 }
 
@@ -214,9 +271,19 @@ bool TerminalRegistry::mediaList(std::int32_t id, std::vector<std::uint8_t>& out
     return true;
 }
 
-std::size_t TerminalRegistry::droppedEvents() const {
+std::size_t TerminalRegistry::droppedScans() const {
     std::lock_guard lock(mutex_);
-    return dropped_;
+    return droppedScans_;
+}
+
+std::size_t TerminalRegistry::droppedReplies() const {
+    std::lock_guard lock(mutex_);
+    return droppedReplies_;
+}
+
+std::size_t TerminalRegistry::unrequestedReplies() const {
+    std::lock_guard lock(mutex_);
+    return unrequested_;
 }
 
 int TerminalRegistry::connectedCount() const {

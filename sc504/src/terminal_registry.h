@@ -1,15 +1,19 @@
 // The state shared between the console's thread (the C calls) and the I/O thread: the 1024
-// terminal slots, the values each terminal last answered, and the bounded queues of replies and
-// scanned codes. Every member function takes the one mutex briefly; none blocks on the network.
+// terminal slots, the values each terminal last answered, the requests still waiting for their
+// reply, the scanned codes of each terminal (taken in turn across terminals) and the queue of
+// replies. Every member function takes the one mutex briefly; none blocks on the network.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link_limits.h"
@@ -25,23 +29,43 @@ struct SlotRef {
     std::uint64_t generation = 0;
 };
 
+// What a terminal's frame came to.
+enum class Intake { Accepted, Unrequested, Dropped };
+
 class TerminalRegistry {
   public:
+    using Clock = std::chrono::steady_clock;
+    explicit TerminalRegistry(std::function<Clock::time_point()> clock = Clock::now)
+        : clock_(std::move(clock)) {}
+
+    struct Connection {
+        SlotRef ref;
+        std::optional<SlotRef> replaced;  // the older session of the same address
+    };
+
     // I/O thread.
-    std::optional<SlotRef> reserveSlot();  // lowest free slot, not listed until connected
-    void markConnected(SlotRef ref, std::uint32_t address);
+    // A terminal said hello: a terminal of the same address already listed is replaced in its
+    // slot (it rebooted; its old connection is stale), else the lowest free slot is taken.
+    // Nothing when every slot is taken.
+    std::optional<Connection> connect(std::uint32_t address);
     void release(SlotRef ref);  // frees the slot, its values and its pending events
-    void storeSetting(SlotRef ref, Setting setting, std::int32_t value, std::uint8_t replyCode);
-    void storeMediaList(SlotRef ref, std::span<const std::uint8_t> list, std::uint8_t replyCode);
-    void pushReply(SlotRef ref, std::uint8_t code);
-    void pushScan(SlotRef ref, std::span<const std::uint8_t> code);
+    // Replies are taken only when they answer an outstanding request of the console.
+    Intake storeSetting(SlotRef ref, Setting setting, std::int32_t value, std::uint8_t replyCode);
+    Intake storeMediaList(SlotRef ref, std::span<const std::uint8_t> list, std::uint8_t replyCode);
+    Intake pushReply(SlotRef ref, std::uint8_t code);
+    Intake pushScan(SlotRef ref, std::span<const std::uint8_t> code);
     void outputSent(SlotRef ref, std::size_t charge);
 
     // Console thread.
     void fillTable(std::uint8_t* table) const;  // 8196 bytes
     std::optional<SlotRef> slotForId(std::int32_t id) const;
-    std::vector<SlotRef> slotsWithAddress(std::uint32_t address) const;
+    std::optional<SlotRef> slotWithAddress(std::uint32_t address) const;
+    // The console asked `ref` for something answered by `replyCode`; false past the bound.
+    bool expectReply(SlotRef ref, std::uint8_t replyCode);
+    void withdrawExpectation(SlotRef ref, std::uint8_t replyCode);  // the request was not sent
     bool popReply(std::int32_t& id, std::uint8_t& code);
+    // The oldest scan of the next terminal in turn: terminals whose scan found their queue
+    // empty come first, in arrival order; terminals with a backlog take turns after them.
     bool popScan(std::int32_t& id, std::string& code);
     std::optional<std::int32_t> setting(std::int32_t id, Setting setting) const;
     // Copies the last media list of terminal `id`; false when the id names no terminal.
@@ -49,37 +73,47 @@ class TerminalRegistry {
     // Charges `charge` bytes of output to the slot; false (nothing charged) past a bound.
     bool chargeOutput(SlotRef ref, std::size_t charge);
 
-    std::size_t droppedEvents() const;
+    std::size_t droppedScans() const;
+    std::size_t droppedReplies() const;  // past the reply queue's bounds
+    std::size_t unrequestedReplies() const;
     int connectedCount() const;
 
   private:
     struct Slot {
-        bool reserved = false;
         bool connected = false;
         std::uint64_t generation = 0;
         std::uint32_t address = 0;
         std::array<std::int32_t, 4> settings{};
         std::vector<std::uint8_t> mediaList;
-        std::array<std::size_t, 2> queuedEvents{};  // replies, scans
+        std::vector<std::pair<std::uint8_t, Clock::time_point>> outstanding;  // code, deadline
+        std::deque<std::string> scans;
+        std::size_t queuedReplies = 0;
         std::size_t pendingOutput = 0;
     };
-    struct Event {
+    struct Reply {
         int slot;
         std::uint8_t code;
-        std::string bytes;
     };
 
     Slot* live(SlotRef ref);
     std::int32_t idOfSlot(int slot) const;
     int slotOfId(std::int32_t id) const;
-    void push(int queue, SlotRef ref, Event event);
-    bool pop(int queue, std::int32_t& id, Event& event);
+    void clear(int slot);
+    bool answersRequest(Slot& s, std::uint8_t code);
+    Intake queueReply(SlotRef ref, Slot& s, std::uint8_t code);
 
+    std::function<Clock::time_point()> clock_;
     mutable std::mutex mutex_;
     std::array<Slot, kMaxTerminals> slots_{};
     std::uint64_t nextGeneration_ = 1;
-    std::array<std::deque<Event>, 2> queues_;  // replies, scans
-    std::size_t dropped_ = 0;
+    std::deque<Reply> replies_;
+    // Slots with waiting scans, in the order they are served: a shopper's scan (into an empty
+    // queue) is not held up behind terminals that scan faster than the console answers.
+    std::deque<int> freshTurns_;
+    std::deque<int> backlogTurns_;
+    std::size_t droppedScans_ = 0;
+    std::size_t droppedReplies_ = 0;
+    std::size_t unrequested_ = 0;
     std::size_t pendingOutputTotal_ = 0;
 };
 

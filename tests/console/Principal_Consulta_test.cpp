@@ -1,4 +1,5 @@
 // Timer2 (the event poll) and Consulta (the price answer on the terminal's display).
+#include <algorithm>
 #include <cstring>
 
 #include "window_fixture.h"
@@ -54,9 +55,9 @@ TEST_F(ConsultaTeste, NotFoundNotice) {
     EXPECT_EQ(r.CorFundo, 271);
     EXPECT_THAT(codigosBuscados, ElementsAre("7891000100103"));
     // The log names the last address of the roster, whichever terminal scanned, and the code
-    // as received.
-    EXPECT_TRUE(
-        janela->TextoLog().ends_with("\r\n192.168.0.22 Produto não encontrado: 7891000100103\r\n"))
+    // as received, its control characters made visible.
+    EXPECT_TRUE(janela->TextoLog().ends_with(
+        "\r\n192.168.0.22 Produto não encontrado: 7891000100103\\r\\n"))
         << janela->TextoLog();
 }
 
@@ -187,7 +188,63 @@ TEST_F(ConsultaTeste, ReplyIsHandledBeforeTheScannedCode) {
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "MEMÓRIA INTERNA APAGADA COM SUCESSO!");
     EXPECT_EQ(host.boxes[0].icon, MsgIcon::Information);
+    EXPECT_FALSE(host.boxes[0].waited) << "a notice of the poll does not hold the answers";
     EXPECT_THAT(caixasAoLimpar, ElementsAre(1u));
+}
+
+// A box raised while a scan is answered (the database layer's error or busy question) does not
+// wait for a click: the default button answers and the next scans are answered.
+TEST_F(ConsultaTeste, BoxesRaisedWhileAnsweringDoNotWait) {
+    host.answers.push_back(MsgAnswer::Retry);  // a click that never comes in time
+    std::vector<MsgAnswer> respostas;
+    janela->DefinirBuscarProduto([&](const std::string& codigo, std::string&, std::string&) {
+        codigosBuscados.push_back(codigo);
+        respostas.push_back(static_cast<Host&>(host).messageBox(
+            "A base de dados está ocupada!", MsgIcon::Exclamation, MsgButtons::RetryCancel));
+        return false;
+    });
+    link.ler("1", 1);
+    link.ler("2", 2);
+    janela->Timer2_Timer();
+    janela->Timer2_Timer();
+
+    EXPECT_THAT(codigosBuscados, ElementsAre("1", "2"));
+    EXPECT_THAT(respostas, ElementsAre(MsgAnswer::Cancel, MsgAnswer::Cancel));
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_FALSE(host.boxes[0].waited);
+    EXPECT_EQ(link.textos.back().id, 2);
+    EXPECT_TRUE(static_cast<Host&>(host).boxesWait()) << "outside the poll boxes wait again";
+}
+
+// What a terminal sends is shown escaped on the panel (and standard output), never as new
+// lines or terminal controls, while the lookup gets the code as Consulta cleans it.
+TEST_F(ConsultaTeste, PeerTextIsShownEscapedAndLookedUpAsReceived) {
+    const struct {
+        bool achado;
+        std::string bytes;
+        std::string buscado;
+        std::string linha;
+    } casos[] = {
+        {false, "12\r\nSERVIDOR INICIALIZADO COM SUCESSO!", "12SERVIDOR INICIALIZADO COM SUCESSO!",
+         "192.168.0.22 Produto não encontrado: 12\\r\\nSERVIDOR INICIALIZADO COM SUCESSO!"},
+        {true, "\x1b]0;x\x07\x1b[2J7891\t", "\x1b]0;x\x07\x1b[2J7891\t",
+         "192.168.0.22 Enviou o código de barras: \\x1b]0;x\\x07\\x1b[2J7891\\t"},
+        {false,
+         "\x85\x81"
+         "C:\\x",
+         "…\u0081C:\\x", "192.168.0.22 Produto não encontrado: …\\x81C:\\x"},
+    };
+    for (const auto& caso : casos) {
+        encontrado = caso.achado;
+        codigosBuscados.clear();
+        const auto linhas = std::count(janela->TextoLog().begin(), janela->TextoLog().end(), '\n');
+        link.ler(caso.bytes);
+        janela->Timer2_Timer();
+        ASSERT_THAT(codigosBuscados, ElementsAre(caso.buscado)) << caso.linha;
+        const std::string& log = janela->TextoLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), linhas + 1) << log;
+        EXPECT_EQ(log.substr(log.rfind("\r\n") + 2), caso.linha);
+    }
 }
 
 TEST_F(ConsultaTeste, NoticesOfTheReplyCodesUnknownCodesDropped) {

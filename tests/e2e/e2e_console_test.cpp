@@ -5,6 +5,7 @@
 // the answers to their scans.
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +145,34 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
     EXPECT_EQ(terminal->waitExit(), 0);
     EXPECT_EQ(listado, "127.0.0.1");
     EXPECT_NE(janela.TextoLog().find("Produto não encontrado: 7891000100103"), std::string::npos);
+    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
+}
+
+// Our library's wake-up descriptor alone, with Timer2 stopped, brings the scans to the console;
+// every code of a terminal is answered, in its order.
+TEST_F(PontaAPonta, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
+    servirNesteProcesso();
+    RecordingHost host;
+    Principal janela(host);
+    janela.DefinirBuscarProduto(
+        [](const std::string& codigo, std::string& descricao, std::string& preco) {
+            descricao = "PRODUTO " + codigo;
+            preco = "$ 1";
+            return true;
+        });
+    janela.Form_Load();
+    ASSERT_TRUE(janela.DespertaNaChegada());
+    janela.Timer2()->stop();
+
+    auto terminal = iniciarTerminal({"11", "22", "33"}, 3);
+    std::string tela;
+    ASSERT_TRUE(waitUntil([&] {
+        tela += terminal->takeOutput();
+        return contem(tela, "text=PRODUTO 33");
+    })) << tela;
+    EXPECT_LT(tela.find("text=PRODUTO 11"), tela.find("text=PRODUTO 22"));
+    EXPECT_LT(tela.find("text=PRODUTO 22"), tela.find("text=PRODUTO 33"));
+    EXPECT_FALSE(janela.Timer2()->isActive());
     EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
 }
 
@@ -508,6 +538,48 @@ TEST_F(PontaAPonta, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
         EXPECT_EQ(gerente.receber(), "WATCHDOG=1");
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
+}
+
+// A terminal server that cannot serve says why in one log line and, without a screen, ends with
+// status 1 so that a service manager sees the failure.
+TEST_F(PontaAPonta, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
+    ASSERT_TRUE(talivDb({"init"}));
+    const int ocupada = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    socklen_t tamanho = sizeof endereco;
+    ASSERT_EQ(::bind(ocupada, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(::listen(ocupada, 1), 0);
+    ::getsockname(ocupada, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+    const std::string porta = std::to_string(ntohs(endereco.sin_port));
+    for (auto& [nome, valor] : opcoes_.environment) {
+        if (nome == "SC504_PORT")
+            valor = porta;
+    }
+    const struct {
+        const char* caso;
+        bool danificarBiblioteca;
+        std::string motivo;
+    } casos[] = {
+        {"port in use", false, "porta TCP 0.0.0.0:" + porta + ": Address already in use"},
+        {"damaged library", true, "Dlls\\SC504.DLL: "},
+    };
+    const std::string falha = "FALHA NA INICIALIZAÇÃO DO SERVIDOR!\n";
+    for (const auto& caso : casos) {
+        if (caso.danificarBiblioteca) {
+            fs::remove(folder_ / "Dlls" / "SC504.DLL");
+            std::ofstream(folder_ / "Dlls" / "SC504.DLL") << "MZ not a library";
+        }
+        const tests::ProgramRun console =
+            tests::runProgram(builtProgram("servidor-tc506m"), {}, opcoes_);
+        EXPECT_EQ(console.status, 1) << caso.caso;
+        const auto onde = console.out.find(falha);
+        ASSERT_NE(onde, std::string::npos) << caso.caso << ": " << console.out;
+        const std::string motivo = console.out.substr(onde + falha.size());
+        EXPECT_NE(motivo.find(caso.motivo), std::string::npos) << caso.caso << ": " << motivo;
+        EXPECT_EQ(std::count(motivo.begin(), motivo.end(), '\n'), 1) << caso.caso << ": " << motivo;
+    }
+    ::close(ocupada);
 }
 
 }  // namespace

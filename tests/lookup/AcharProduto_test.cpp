@@ -176,7 +176,11 @@ TEST_F(BuscaProdutoTest, FailedReadIsReportedAndEndsTheQuery) {
         BuscarProduto(*valores, "123001M", descricao, preco);
         ADD_FAILURE() << "no error";
     } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.number(), err::kObjectNotSet);
+        EXPECT_NE(e.number(), err::kObjectNotSet) << "the read's own failure, not a follow-up";
+        ASSERT_EQ(fixture.host.boxes.size(), 1u);
+        EXPECT_NE(fixture.host.boxes[0].text.find("Ocorreu o erro " + std::to_string(e.number())),
+                  std::string::npos)
+            << fixture.host.boxes[0].text;
     }
     ASSERT_EQ(fixture.host.boxes.size(), 1u);
     EXPECT_NE(fixture.host.boxes[0].text.find("CONSULTA_Carregar"), std::string::npos);

@@ -34,7 +34,8 @@ TEST(Sc504Dll, ExportsEveryOperationAndHidesTheRest) {
         "tc_setbrightness",    "tc_setaudio",         "tc_setsensor",
         "tc_pedeallmedias",    "tc_getallmedias",     "tc_sendfileStatus",
         "tc_ShowLocalMedia",   "tc_DeleteLocalMedia", "tc_CleanInternalMem",
-        "tc_savemedias",       "tc_sendmediaconf",    "tc_sendpresencesensorconf"};
+        "tc_savemedias",       "tc_sendmediaconf",    "tc_sendpresencesensorconf",
+        "tc_lasterror"};
     for (const char* name : operations)
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     EXPECT_EQ(dlsym(handle, "_ZN5sc50414programLibraryEv"), nullptr);

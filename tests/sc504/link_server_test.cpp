@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "SC504.h"
+#include "link_limits.h"
 #include "link_test_support.h"
+#include "program_library.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
@@ -132,6 +136,8 @@ TEST_F(LinkServerTest, RepliesStoreValuesPerTerminalAndQueueTheirCodes) {
     auto b = terminal("127.0.0.3", 2);
     EXPECT_EQ(tc_pedevolume(2), SC504_REQUEST_SENT);
     EXPECT_EQ(b->readCommand()->kind, Kind::RequestVolume);
+    EXPECT_EQ(tc_pedesensorstatus(2), SC504_REQUEST_SENT);
+    EXPECT_EQ(tc_pedeaudiostatus(1), SC504_REQUEST_SENT);
     EXPECT_EQ(tc_pedevolume(3), 0) << "no such terminal";
 
     b->sendBytes(protocol::encodeInt32(Kind::Volume, 40));
@@ -151,6 +157,102 @@ TEST_F(LinkServerTest, RepliesStoreValuesPerTerminalAndQueueTheirCodes) {
     EXPECT_EQ(tc_getaudiostatus(1), 2);
     EXPECT_EQ(tc_getvolume(1), 0) << "values are kept per terminal";
     EXPECT_EQ(tc_getvolume(7), 0);
+}
+
+// Each reply kind reaches tc_TemResposta only as the answer to the console's request of that
+// terminal; anything else is dropped in the library and counted.
+TEST_F(LinkServerTest, UnrequestedRepliesAreDroppedAndRequestedOnesPass) {
+    auto asked = terminal("127.0.0.2", 1);
+    auto rogue = terminal("127.0.0.3", 2);
+    const auto& registry = programLibrary().registry();
+    const struct {
+        Kind reply;
+        std::function<std::int32_t()> ask;  // the console's request to terminal 1
+        std::vector<std::uint8_t> frame;
+    } cases[] = {
+        {Kind::Volume, [] { return tc_pedevolume(1); }, protocol::encodeInt32(Kind::Volume, 9)},
+        {Kind::Brightness, [] { return tc_pedebrightness(1); },
+         protocol::encodeInt32(Kind::Brightness, 9)},
+        {Kind::AudioStatus, [] { return tc_pedeaudiostatus(1); },
+         protocol::encodeInt32(Kind::AudioStatus, 9)},
+        {Kind::SensorStatus, [] { return tc_pedesensorstatus(1); },
+         protocol::encodeInt32(Kind::SensorStatus, 9)},
+        {Kind::MediaList, [] { return tc_pedeallmedias(1); },
+         protocol::encodeText(Kind::MediaList, "")},
+        {Kind::MediaShown, [] { return tc_ShowLocalMedia(1, "INT_MEM\\a.bmp"); },
+         protocol::encode(Kind::MediaShown)},
+        {Kind::MediaDeleted, [] { return tc_DeleteLocalMedia(1, "INT_MEM\\a.bmp"); },
+         protocol::encode(Kind::MediaDeleted)},
+        {Kind::MemoryCleared, [] { return tc_CleanInternalMem(1); },
+         protocol::encode(Kind::MemoryCleared)},
+    };
+    std::int32_t id = 0, r1 = 0, r2 = 0;
+    std::uint8_t code = 0;
+    for (const auto& c : cases) {
+        const char* name = protocol::kindName(c.reply);
+        const std::size_t before = registry.unrequestedReplies();
+        rogue->sendBytes(c.frame);
+        asked->sendBytes(c.frame);
+        ASSERT_TRUE(waitUntil([&] { return registry.unrequestedReplies() == before + 2; })) << name;
+
+        ASSERT_NE(c.ask(), 0) << name;
+        ASSERT_TRUE(asked->readCommand()) << name;
+        rogue->sendBytes(c.frame);  // asked of terminal 1, not of this one
+        asked->sendBytes(c.frame);
+        ASSERT_TRUE(waitUntil([&] { return tc_TemResposta(&id, &code, &r1, &r2) == 1; })) << name;
+        EXPECT_EQ(id, 1) << name;
+        EXPECT_EQ(code, static_cast<std::uint8_t>(c.reply)) << name;
+        ASSERT_TRUE(waitUntil([&] { return registry.unrequestedReplies() == before + 3; })) << name;
+        EXPECT_EQ(tc_TemResposta(&id, &code, &r1, &r2), 0) << name;
+    }
+    EXPECT_EQ(tc_getvolume(2), 0) << "an unrequested value is not kept";
+}
+
+TEST_F(LinkServerTest, AReconnectFromTheSameAddressReplacesTheStaleSession) {
+    auto other = terminal("127.0.0.2", 1);
+    auto stale = terminal("127.0.0.3", 2);
+    auto fresh = terminal("127.0.0.3", 2);
+    EXPECT_TRUE(stale->closedByServer()) << "the older session of the address is closed";
+    EXPECT_EQ(tableAddresses()[1], ipv4("127.0.0.3")) << "in the same slot";
+
+    // However often an address reconnects, it holds one session and gets one keep-alive a call.
+    std::unique_ptr<RawPeer> current = std::move(fresh);
+    for (int i = 0; i < 20; ++i) {
+        auto next = std::make_unique<RawPeer>(library.port(), "127.0.0.3");
+        ASSERT_TRUE(next->hello());
+        EXPECT_TRUE(current->closedByServer()) << i;
+        current = std::move(next);
+    }
+    EXPECT_EQ(connectedCount(), 2);
+    ASSERT_EQ(tc_sendlive(ipv4("127.0.0.3")), 1);
+    ASSERT_EQ(ClearDisplay(2, 256), 1);
+    auto first = current->readFrame();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, Kind::KeepAlive);
+    auto second = current->readFrame();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->kind, Kind::ClearDisplay) << "exactly one keep-alive came before";
+}
+
+TEST_F(LinkServerTest, ConnectionsWithoutHelloHoldNoSlotAndAreBounded) {
+    std::vector<std::unique_ptr<RawPeer>> mute;
+    for (int i = 0; i < 300; ++i) {
+        mute.push_back(std::make_unique<RawPeer>(library.port(), "127.0.0.4"));
+        ASSERT_TRUE(mute.back()->connected()) << i;
+    }
+    auto newcomer = terminal("127.0.0.2", 1);
+    EXPECT_EQ(tableAddresses()[0], ipv4("127.0.0.2")) << "the first slot was free for it";
+    ASSERT_EQ(tc_sendlive(ipv4("127.0.0.2")), 1);
+    EXPECT_TRUE(newcomer->readFrame());
+
+    // Only the newest few handshakes of an address stay; all are closed by the hello time-out.
+    std::size_t closedEarly = 0;
+    for (std::size_t i = 0; i + kMaxHandshakesPerAddress < mute.size(); ++i)
+        closedEarly += mute[i]->closedByServer(1s);
+    EXPECT_EQ(closedEarly, mute.size() - kMaxHandshakesPerAddress);
+    for (std::size_t i = mute.size() - kMaxHandshakesPerAddress; i < mute.size(); ++i)
+        EXPECT_TRUE(mute[i]->closedByServer(10s)) << "hello time-out";
+    EXPECT_EQ(connectedCount(), 1);
 }
 
 TEST_F(LinkServerTest, SetCallsAnswerElevenOnlyForAConnectedTerminal) {
@@ -223,16 +325,29 @@ TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
     setenv("SC504_BIND", "127.0.0.1", 1);
     setenv("SC504_PORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
     std::int32_t handle = 0;
+    const auto reason = [] {
+        char text[256];
+        const std::int32_t n = tc_lasterror(text, sizeof text);
+        EXPECT_EQ(static_cast<std::size_t>(n), std::strlen(text));
+        return std::string(text);
+    };
     EXPECT_EQ(tc_startserver(&handle, 0, 0), 0) << "port in use";
+    const std::string port = std::to_string(ntohs(a.sin_port));
+    EXPECT_EQ(reason(), "porta TCP 127.0.0.1:" + port + ": Address already in use");
+    char tiny[8];
+    EXPECT_GT(tc_lasterror(tiny, sizeof tiny), 7) << "the whole length, the text cut";
+    EXPECT_EQ(std::string(tiny), "porta T");
     close(blocker);
     setenv("SC504_PORT", "0", 1);
     setenv("SC504_BIND", "not-an-address", 1);
     EXPECT_EQ(tc_startserver(&handle, 0, 0), 0) << "bad bind address";
+    EXPECT_NE(reason().find("SC504_BIND=not-an-address: "), std::string::npos) << reason();
     setenv("SC504_BIND", "127.0.0.1", 1);
 
     EXPECT_EQ(tc_finishserver(), 1);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(tc_startserver(&handle, 0, 0), 1) << "round " << round;
+        EXPECT_EQ(reason(), "") << "no reason after a success";
         RawPeer peer(libraryPort(), "127.0.0.2");
         peer.hello();
         EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; }));
@@ -248,12 +363,15 @@ TEST(LinkServerLife, The1025thConnectionIsClosed) {
     ASSERT_TRUE(library.started());
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (int i = 0; i < SC504_MAX_TERMINALS; ++i) {
-        peers.push_back(std::make_unique<RawPeer>(library.port(), "127.0.0.1"));
+        const std::string source =
+            "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        peers.push_back(std::make_unique<RawPeer>(library.port(), source.c_str()));
         ASSERT_TRUE(peers.back()->connected()) << i;
         peers.back()->hello();
     }
     ASSERT_TRUE(waitUntil([] { return connectedCount() == SC504_MAX_TERMINALS; }, 30s));
     RawPeer extra(library.port(), "127.0.0.1");
+    extra.hello();
     EXPECT_TRUE(extra.closedByServer());
     EXPECT_EQ(connectedCount(), SC504_MAX_TERMINALS);
 

@@ -1,7 +1,10 @@
-// The shared state behind the C operations: ids in slot order, the table layout, and the bounds
-// on queued events and queued output.
+// The shared state behind the C operations: ids in slot order, the table layout, one slot per
+// address, replies taken only for outstanding requests, scans served in turn, and the bounds on
+// queued scans and queued output.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "terminal_registry.h"
@@ -13,16 +16,19 @@ std::uint32_t addr(std::uint8_t last) {
     return 127u | std::uint32_t{last} << 24;
 }
 
+SlotRef connect(TerminalRegistry& registry, std::uint8_t last) {
+    return registry.connect(addr(last))->ref;
+}
+
+void scan(TerminalRegistry& registry, SlotRef ref, const std::string& code) {
+    registry.pushScan(ref, std::vector<std::uint8_t>(code.begin(), code.end()));
+}
+
 TEST(TerminalRegistry, IdsFollowSlotOrderAndCloseUpWhenOneLeaves) {
     TerminalRegistry registry;
     std::vector<SlotRef> refs;
-    for (std::uint8_t i = 2; i <= 4; ++i) {
-        refs.push_back(*registry.reserveSlot());
-        registry.markConnected(refs.back(), 127u | std::uint32_t{i} << 24);
-    }
-    const SlotRef notYetConnected = *registry.reserveSlot();
-    EXPECT_EQ(notYetConnected.slot, 3);
-    EXPECT_FALSE(registry.slotForId(4)) << "a slot without hello has no id";
+    for (std::uint8_t i = 2; i <= 4; ++i)
+        refs.push_back(connect(registry, i));
 
     registry.release(refs[1]);
     EXPECT_EQ(registry.slotForId(1)->slot, 0);
@@ -31,17 +37,39 @@ TEST(TerminalRegistry, IdsFollowSlotOrderAndCloseUpWhenOneLeaves) {
     EXPECT_FALSE(registry.slotForId(0));
     EXPECT_FALSE(registry.slotForId(-1));
 
-    const SlotRef reused = *registry.reserveSlot();
+    const SlotRef reused = connect(registry, 5);
     EXPECT_EQ(reused.slot, 1) << "the lowest free slot is taken first";
     EXPECT_NE(reused.generation, refs[1].generation);
 }
 
+TEST(TerminalRegistry, AHelloFromAListedAddressReplacesItsSessionInTheSameSlot) {
+    TerminalRegistry registry;
+    connect(registry, 2);
+    const SlotRef old = connect(registry, 3);
+    scan(registry, old, "before reboot");
+    ASSERT_TRUE(registry.expectReply(old, 179));
+
+    const auto again = registry.connect(addr(3));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->replaced);
+    EXPECT_EQ(again->replaced->generation, old.generation);
+    EXPECT_EQ(again->ref.slot, old.slot) << "the terminal keeps its place in the roster";
+    EXPECT_EQ(registry.connectedCount(), 2);
+    EXPECT_EQ(registry.slotWithAddress(addr(3))->generation, again->ref.generation);
+
+    std::int32_t id = 0;
+    std::string code;
+    EXPECT_FALSE(registry.popScan(id, code)) << "the stale session's scans went with it";
+    EXPECT_EQ(registry.pushReply(again->ref, 179), Intake::Unrequested)
+        << "requests to the stale session are not carried over";
+    registry.release(old);
+    EXPECT_EQ(registry.connectedCount(), 2) << "closing the stale session frees nothing";
+}
+
 TEST(TerminalRegistry, TableHoldsAddressesAtTheirSlotsAndZerosElsewhere) {
     TerminalRegistry registry;
-    const SlotRef a = *registry.reserveSlot();
-    const SlotRef b = *registry.reserveSlot();
-    registry.markConnected(a, 0x0200007F);  // 127.0.0.2
-    registry.markConnected(b, 0x0300007F);
+    const SlotRef a = registry.connect(0x0200007F)->ref;  // 127.0.0.2
+    registry.connect(0x0300007F);
     registry.release(a);
 
     std::vector<std::uint8_t> table(8196, 0xEE);
@@ -59,13 +87,12 @@ TEST(TerminalRegistry, TableHoldsAddressesAtTheirSlotsAndZerosElsewhere) {
 
 TEST(TerminalRegistry, EventsCarryTheCurrentIdAndLeaveWithTheirTerminal) {
     TerminalRegistry registry;
-    const SlotRef first = *registry.reserveSlot();
-    const SlotRef second = *registry.reserveSlot();
-    registry.markConnected(first, addr(2));
-    registry.markConnected(second, addr(3));
-    registry.pushScan(second, std::vector<std::uint8_t>{'1'});
-    registry.pushScan(first, std::vector<std::uint8_t>{'2'});
-    registry.storeSetting(second, Setting::Volume, 40, 179);
+    const SlotRef first = connect(registry, 2);
+    const SlotRef second = connect(registry, 3);
+    scan(registry, second, "1");
+    scan(registry, first, "2");
+    ASSERT_TRUE(registry.expectReply(second, 179));
+    EXPECT_EQ(registry.storeSetting(second, Setting::Volume, 40, 179), Intake::Accepted);
 
     registry.release(first);
     std::int32_t id = 0;
@@ -81,42 +108,139 @@ TEST(TerminalRegistry, EventsCarryTheCurrentIdAndLeaveWithTheirTerminal) {
     EXPECT_EQ(registry.setting(1, Setting::Volume), 40);
 }
 
-TEST(TerminalRegistry, DropsNewEventsPastThePerTerminalBound) {
-    TerminalRegistry registry;
-    const SlotRef noisy = *registry.reserveSlot();
-    const SlotRef quiet = *registry.reserveSlot();
-    registry.markConnected(noisy, addr(2));
-    registry.markConnected(quiet, addr(3));
-    for (std::size_t i = 0; i < kMaxQueuedEventsPerTerminal + 10; ++i) {
-        registry.pushScan(noisy, std::vector<std::uint8_t>{'n'});
+// Every reply kind: refused (and its value not kept) unless the console asked for it; one
+// request lets exactly one reply through; an expectation ends with its window.
+TEST(TerminalRegistry, RepliesPassOnlyForOutstandingRequests) {
+    auto now = TerminalRegistry::Clock::time_point{};
+    TerminalRegistry registry([&] { return now; });
+    const SlotRef ref = connect(registry, 2);
+    const SlotRef other = connect(registry, 3);
+    const std::vector<std::uint8_t> list = {'I', 'N', 'T'};
+    const struct {
+        std::uint8_t code;
+        std::function<Intake()> deliver;
+        std::function<bool()> valueKept;
+    } cases[] = {
+        {179, [&] { return registry.storeSetting(ref, Setting::Volume, 77, 179); },
+         [&] { return registry.setting(1, Setting::Volume) == 77; }},
+        {183, [&] { return registry.storeSetting(ref, Setting::Brightness, 77, 183); },
+         [&] { return registry.setting(1, Setting::Brightness) == 77; }},
+        {175, [&] { return registry.storeSetting(ref, Setting::Audio, 77, 175); },
+         [&] { return registry.setting(1, Setting::Audio) == 77; }},
+        {171, [&] { return registry.storeSetting(ref, Setting::Sensor, 77, 171); },
+         [&] { return registry.setting(1, Setting::Sensor) == 77; }},
+        {98, [&] { return registry.storeMediaList(ref, list, 98); },
+         [&] {
+             std::vector<std::uint8_t> out;
+             return registry.mediaList(1, out) && out == list;
+         }},
+        {167, [&] { return registry.pushReply(ref, 167); }, nullptr},
+        {185, [&] { return registry.pushReply(ref, 185); }, nullptr},
+        {187, [&] { return registry.pushReply(ref, 187); }, nullptr},
+    };
+    std::size_t refused = 0;
+    for (const auto& c : cases) {
+        const int code = c.code;
+        EXPECT_EQ(c.deliver(), Intake::Unrequested) << code;
+        ++refused;
+        if (c.valueKept) {
+            EXPECT_FALSE(c.valueKept()) << code << ": an unrequested value is not kept";
+        }
+        ASSERT_TRUE(registry.expectReply(other, c.code));
+        EXPECT_EQ(c.deliver(), Intake::Unrequested) << code << ": asked of another terminal";
+        ++refused;
+
+        ASSERT_TRUE(registry.expectReply(ref, c.code));
+        EXPECT_EQ(c.deliver(), Intake::Accepted) << code;
+        if (c.valueKept) {
+            EXPECT_TRUE(c.valueKept()) << code;
+        }
+        EXPECT_EQ(c.deliver(), Intake::Unrequested) << code << ": one request, one reply";
+        ++refused;
+
+        ASSERT_TRUE(registry.expectReply(ref, c.code));
+        now += kReplyWindow;
+        EXPECT_EQ(c.deliver(), Intake::Unrequested) << code << ": the request has lapsed";
+        ++refused;
     }
-    registry.pushScan(quiet, std::vector<std::uint8_t>{'q'});
-    EXPECT_EQ(registry.droppedEvents(), 10u);
+    EXPECT_EQ(registry.unrequestedReplies(), refused);
+
+    std::int32_t id = 0;
+    std::uint8_t code = 0;
+    std::vector<int> delivered;
+    while (registry.popReply(id, code)) {
+        EXPECT_EQ(id, 1);
+        delivered.push_back(code);
+    }
+    EXPECT_EQ(delivered, (std::vector<int>{179, 183, 175, 171, 98, 167, 185, 187}));
+}
+
+TEST(TerminalRegistry, OutstandingRequestsAreBoundedAndAWithdrawnOneLetsNoReplyIn) {
+    TerminalRegistry registry;
+    const SlotRef ref = connect(registry, 2);
+    for (std::size_t i = 0; i < kMaxOutstandingPerKind; ++i)
+        ASSERT_TRUE(registry.expectReply(ref, 187));
+    EXPECT_FALSE(registry.expectReply(ref, 187));
+    EXPECT_TRUE(registry.expectReply(ref, 185)) << "the bound is per kind";
+    registry.withdrawExpectation(ref, 185);
+    EXPECT_EQ(registry.pushReply(ref, 185), Intake::Unrequested);
+}
+
+TEST(TerminalRegistry, ScansAreServedInTurnAcrossTerminalsInTheirOwnOrder) {
+    TerminalRegistry registry;
+    const SlotRef a = connect(registry, 2);
+    const SlotRef b = connect(registry, 3);
+    const SlotRef c = connect(registry, 4);
+    for (const char* code : {"a1", "a2", "a3"})
+        scan(registry, a, code);
+    scan(registry, b, "b1");
+    scan(registry, c, "c1");
+    scan(registry, c, "c2");
+
+    std::vector<std::string> order;
+    std::int32_t id = 0;
+    std::string code;
+    while (registry.popScan(id, code))
+        order.push_back(code + "@" + std::to_string(id));
+    EXPECT_EQ(order, (std::vector<std::string>{"a1@1", "b1@2", "c1@3", "a2@1", "c2@3", "a3@1"}));
+}
+
+TEST(TerminalRegistry, AFloodingTerminalKeepsOnlyAFewScansAndSilencesNoOne) {
+    TerminalRegistry registry;
+    const SlotRef noisy = connect(registry, 2);
+    const SlotRef quiet = connect(registry, 3);
+    for (std::size_t i = 0; i < kMaxWaitingScansPerTerminal + 10; ++i)
+        scan(registry, noisy, "n");
+    scan(registry, quiet, "q1");
+    EXPECT_EQ(registry.droppedScans(), 10u);
 
     std::int32_t id = 0;
     std::string code;
-    std::size_t fromNoisy = 0;
-    bool quietArrived = false;
-    while (registry.popScan(id, code)) {
+    ASSERT_TRUE(registry.popScan(id, code));
+    EXPECT_EQ(code, "n");
+    ASSERT_TRUE(registry.popScan(id, code));
+    EXPECT_EQ(code, "q1") << "the quiet terminal's scan is second, not after the flood";
+    // The flood goes on; the shopper's next scan still comes before the backlog.
+    scan(registry, noisy, "n");
+    scan(registry, quiet, "q2");
+    ASSERT_TRUE(registry.popScan(id, code));
+    EXPECT_EQ(code, "q2");
+    std::size_t fromNoisy = 1;
+    while (registry.popScan(id, code))
         fromNoisy += code == "n";
-        quietArrived |= code == "q";
-    }
-    EXPECT_EQ(fromNoisy, kMaxQueuedEventsPerTerminal);
-    EXPECT_TRUE(quietArrived) << "one noisy terminal does not silence the others";
+    EXPECT_EQ(fromNoisy, kMaxWaitingScansPerTerminal + 1);
 }
 
 TEST(TerminalRegistry, OutputChargesAreBoundedPerTerminalAndReturnedWhenSent) {
     TerminalRegistry registry;
-    const SlotRef ref = *registry.reserveSlot();
-    EXPECT_FALSE(registry.chargeOutput(ref, 10)) << "nothing is sent before the hello";
-    registry.markConnected(ref, addr(2));
+    const SlotRef ref = connect(registry, 2);
     EXPECT_TRUE(registry.chargeOutput(ref, kMaxPendingOutputPerTerminal));
     EXPECT_FALSE(registry.chargeOutput(ref, 1));
     registry.outputSent(ref, 100);
     EXPECT_TRUE(registry.chargeOutput(ref, 100));
     registry.release(ref);
-    const SlotRef next = *registry.reserveSlot();
-    registry.markConnected(next, addr(2));
+    EXPECT_FALSE(registry.chargeOutput(ref, 10)) << "nothing is sent to a terminal that left";
+    const SlotRef next = connect(registry, 2);
     EXPECT_TRUE(registry.chargeOutput(next, kMaxPendingOutputPerTerminal))
         << "a released slot gives its charge back";
 }

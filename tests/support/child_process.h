@@ -51,6 +51,7 @@ class ChildProcess {
     // `limit`. The outputs keep being collected meanwhile, so a talkative child cannot block.
     std::optional<int> waitExit(std::chrono::milliseconds limit = kPatience);
     bool exitedNormally() const { return normalExit_; }  // after waitExit: not ended by a signal
+    pid_t pid() const { return pid_; }
     const std::vector<std::string>& seen() const { return seen_; }
 
   private:

@@ -1,0 +1,255 @@
+// Hostile peers on the store's network against the servidor-tc506m process: each row of the
+// table is an attack, and every row is checked the same way. A well-behaved terminal on another
+// address (tc506m-terminal) is still answered with the right texts, a terminal that has been
+// connected all along gets one keep-alive per roster tick, the console's descriptors and memory
+// return to their level once the attack ends, and its log holds no forged line.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame.h"
+#include "link_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace taliv {
+namespace {
+
+namespace fs = std::filesystem;
+using sc504::protocol::Kind;
+using tests::builtProgram;
+using tests::ChildProcess;
+using tests::waitUntil;
+using namespace std::chrono_literals;
+using sc504::testing::RawPeer;
+using Peers = std::vector<std::unique_ptr<RawPeer>>;
+
+const char* const kAvisoNaoEncontrado =
+    "CLEAR 271\n"
+    "TEXT x=65 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=Produto não encontrado!\n";
+
+std::unique_ptr<RawPeer> terminalCru(int porta, const std::string& origem, bool hello = true) {
+    auto peer = std::make_unique<RawPeer>(static_cast<std::uint16_t>(porta), origem.c_str());
+    if (hello)
+        peer->hello();
+    return peer;
+}
+
+// An attack: opens its peers (and may keep a thread sending) until `parar` is set.
+struct Ataque {
+    const char* nome;
+    std::function<void(int porta, Peers& peers, std::atomic<bool>& parar)> atacar;
+};
+
+const Ataque kAtaques[] = {
+    {"every unrequested reply kind, over and over",
+     [](int porta, Peers& peers, std::atomic<bool>& parar) {
+         peers.push_back(terminalCru(porta, "127.0.0.3"));
+         RawPeer* p = peers.back().get();
+         while (!parar) {
+             for (Kind k : {Kind::MediaShown, Kind::MediaDeleted, Kind::MemoryCleared})
+                 p->sendBytes(sc504::protocol::encode(k));
+             for (Kind k : {Kind::Volume, Kind::Brightness, Kind::AudioStatus, Kind::SensorStatus})
+                 p->sendBytes(sc504::protocol::encodeInt32(k, 1));
+             p->sendBytes(sc504::protocol::encodeText(Kind::MediaList, "INT_MEM\\x"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         }
+     }},
+    {"256 connections from one address",
+     [](int porta, Peers& peers, std::atomic<bool>&) {
+         for (int i = 0; i < 256; ++i)
+             peers.push_back(terminalCru(porta, "127.0.0.4"));
+     }},
+    {"64 terminals flooding scans",
+     [](int porta, Peers& peers, std::atomic<bool>& parar) {
+         for (int i = 1; i <= 64; ++i)
+             peers.push_back(terminalCru(porta, "127.0.1." + std::to_string(i)));
+         while (!parar) {
+             for (auto& p : peers)
+                 p->sendBytes(sc504::protocol::encodeText(Kind::Scan, "999"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         }
+     }},
+    {"1000 connections that never say hello",
+     [](int porta, Peers& peers, std::atomic<bool>&) {
+         for (int i = 0; i < 1000; ++i)
+             peers.push_back(terminalCru(porta, "127.0.0.6", false));
+     }},
+    {"codes holding CR, LF and ESC",
+     [](int porta, Peers& peers, std::atomic<bool>&) {
+         peers.push_back(terminalCru(porta, "127.0.0.7"));
+         for (const char* code : {"1\r\nSERVIDOR INICIALIZADO COM SUCESSO!", "\x1b[2J\x1b]0;x\x07",
+                                  "2\rFALHA NA INICIALIZAÇÃO DO SERVIDOR!\n"}) {
+             peers.back()->sendBytes(sc504::protocol::encodeText(Kind::Scan, code));
+         }
+     }},
+};
+
+long descritores(pid_t pid) {
+    long n = 0;
+    for ([[maybe_unused]] const auto& e :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        ++n;
+    return n;
+}
+
+long memoriaKb(pid_t pid) {
+    std::istringstream status(tests::readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string linha;
+    while (std::getline(status, linha)) {
+        if (linha.rfind("VmRSS:", 0) == 0)
+            return std::stol(linha.substr(6));
+    }
+    return -1;
+}
+
+long contar(const std::string& texto, const std::string& trecho) {
+    long n = 0;
+    for (auto at = texto.find(trecho); at != std::string::npos; at = texto.find(trecho, at + 1))
+        ++n;
+    return n;
+}
+
+// Lines of `texto` that are exactly `linha`.
+long linhasIguais(const std::string& texto, const std::string& linha) {
+    std::istringstream linhas(texto);
+    long n = 0;
+    for (std::string l; std::getline(linhas, l);)
+        n += l == linha;
+    return n;
+}
+
+// Lets `ms` pass (a few roster ticks).
+void deixarCorrer(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class AtaquesTeste : public tests::DataFolderTest {
+  protected:
+    AtaquesTeste() : DataFolderTest("hostile") {
+        // Attacks open about a thousand sockets from this process.
+        rlimit limite{};
+        getrlimit(RLIMIT_NOFILE, &limite);
+        limite.rlim_cur = std::min<rlim_t>(limite.rlim_max, 8192);
+        setrlimit(RLIMIT_NOFILE, &limite);
+        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
+        opcoes_.folder = folder_;
+        opcoes_.environment = {{"SC504_PORT", "0"},
+                               {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
+                               {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+
+    int porta() {
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(folder_ / "sc504.port"); }));
+        return std::stoi(tests::readFile(folder_ / "sc504.port"));
+    }
+
+    tests::ChildOptions opcoes_;
+};
+
+TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
+    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, opcoes_).status, 0);
+    ChildProcess console(builtProgram("servidor-tc506m"), {}, opcoes_);
+    std::string saida, erros;
+    const auto ler = [&] {
+        saida += console.takeOutput();
+        erros += console.takeErrors();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        ler();
+        return saida.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos;
+    })) << saida
+        << erros;
+    const int portaServidor = porta();
+
+    // Connected all along: counts its keep-alives against the roster's ticks.
+    auto vigia = terminalCru(portaServidor, "127.0.0.8");
+    ASSERT_TRUE(waitUntil([&] {
+        ler();
+        return saida.find("\n127.0.0.8\n") != std::string::npos;
+    })) << saida;
+    const long descritoresBase = descritores(console.pid());
+    const long memoriaBase = memoriaKb(console.pid());
+
+    for (const Ataque& ataque : kAtaques) {
+        SCOPED_TRACE(ataque.nome);
+        deixarCorrer(200);
+        ler();
+        while (vigia->readFrame(std::chrono::milliseconds(20))) {
+        }
+        vigia->sendBytes(sc504::protocol::encode(Kind::Alive));
+        const std::size_t inicio = saida.size();
+
+        Peers peers;
+        std::atomic<bool> parar{false};
+        std::thread atacante([&] { ataque.atacar(portaServidor, peers, parar); });
+
+        ChildProcess terminal(builtProgram("tc506m-terminal"),
+                              {"--server", "127.0.0.1:" + std::to_string(portaServidor), "--bind",
+                               "127.0.0.2", "--scan", "7891000100103", "--scan", "ABC",
+                               "--scan-interval-ms", "50", "--linger-ms", "60000"},
+                              opcoes_);
+        std::string tela;
+        const std::string esperado = std::string(kAvisoNaoEncontrado) + kAvisoNaoEncontrado;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                ler();
+                tela += terminal.takeOutput();
+                // Answered, and listed by the roster.
+                return tela.size() >= esperado.size() &&
+                       saida.find("\n127.0.0.2\n", inicio) != std::string::npos;
+            },
+            60s))
+            << tela;
+        EXPECT_EQ(tela, esperado);
+        terminal.terminate();
+        EXPECT_TRUE(terminal.waitExit());
+
+        parar = true;
+        atacante.join();
+        deixarCorrer(1500);  // a few roster ticks
+        ler();
+        const std::string trecho = saida.substr(inicio);
+        long keepAlives = 0;
+        while (auto frame = vigia->readFrame(std::chrono::milliseconds(20)))
+            keepAlives += frame->kind == Kind::KeepAlive;
+        const long ticks = contar(trecho, "\n127.0.0.8\n");
+        EXPECT_GE(ticks, 1);
+        EXPECT_LE(std::abs(keepAlives - ticks), 1)
+            << "keep-alives " << keepAlives << ", ticks " << ticks;
+
+        peers.clear();
+        EXPECT_TRUE(waitUntil([&] { return descritores(console.pid()) <= descritoresBase + 2; }))
+            << descritores(console.pid()) << " descriptors, " << descritoresBase << " before";
+        EXPECT_LE(memoriaKb(console.pid()), memoriaBase + 32 * 1024);
+
+        EXPECT_EQ(linhasIguais(saida, "SERVIDOR INICIALIZADO COM SUCESSO!"), 1) << trecho;
+        EXPECT_EQ(linhasIguais(saida, "FALHA NA INICIALIZAÇÃO DO SERVIDOR!"), 0) << trecho;
+        EXPECT_EQ(saida.find('\x1b'), std::string::npos) << "no terminal control reaches stdout";
+        EXPECT_EQ(erros.find("COM SUCESSO"), std::string::npos) << erros;
+    }
+    // The escaped codes are in the log as text.
+    EXPECT_NE(saida.find("Produto não encontrado: 1\\r\\nSERVIDOR INICIALIZADO COM SUCESSO!\n"),
+              std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find("Produto não encontrado: \\x1b[2J\\x1b]0;x\\x07\n"), std::string::npos);
+    // The unrequested replies were dropped in the library and noted once for that terminal.
+    const std::string notas = tests::readFile(folder_ / "log_dll.txt");
+    EXPECT_EQ(contar(notas, " 127.0.0.3: descartado resposta "), 1) << notas;
+
+    console.terminate();
+    EXPECT_EQ(console.waitExit(), 0);
+}
+
+}  // namespace
+}  // namespace taliv
