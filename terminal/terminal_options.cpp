@@ -1,7 +1,8 @@
 #include "terminal_options.h"
 
-#include <charconv>
 #include <stdexcept>
+
+#include "command_line.h"
 
 namespace tc506m {
 
@@ -10,64 +11,42 @@ const char* const kUsage =
     "[--scan-interval-ms N] [--linger-ms N] [--png FILE] [--stdin] [--volume N] "
     "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR] [--gui]";
 
-namespace {
-
-template <typename T>
-T number(const std::string& option, const std::string& text, T min, T max) {
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || value < min || value > max) {
-        throw std::invalid_argument(option + ": not a number in range: " + text);
-    }
-    return value;
-}
-
-}  // namespace
-
 TerminalOptions parseOptions(const std::vector<std::string>& args) {
     TerminalOptions o;
     bool haveServer = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
+    OptionCursor cursor(args);
+    while (cursor.next()) {
+        const std::string& a = cursor.option();
         constexpr std::int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
         if (a == "--server") {
-            const std::string& hp = value();
-            const auto colon = hp.rfind(':');
-            if (colon == std::string::npos || colon == 0) {
-                throw std::invalid_argument("--server wants HOST:PORT, got " + hp);
-            }
-            o.host = hp.substr(0, colon);
-            o.port = number<std::uint16_t>("--server", hp.substr(colon + 1), 1, 65535);
+            const ServerAddress server = parseServerAddress(cursor.value());
+            o.host = server.host;
+            o.port = server.port;
             haveServer = true;
         } else if (a == "--bind") {
-            o.bindAddress = value();
+            o.bindAddress = cursor.value();
         } else if (a == "--scan") {
-            o.scans.push_back(value());
+            o.scans.push_back(cursor.value());
         } else if (a == "--scan-interval-ms") {
-            o.scanIntervalMs = number("--scan-interval-ms", value(), 0, 3600000);
+            o.scanIntervalMs = wholeNumber("--scan-interval-ms", cursor.value(), 0, 3600000);
         } else if (a == "--linger-ms") {
-            o.lingerMs = number("--linger-ms", value(), 0, 3600000);
+            o.lingerMs = wholeNumber("--linger-ms", cursor.value(), 0, 3600000);
         } else if (a == "--png") {
-            o.pngFile = value();
+            o.pngFile = cursor.value();
         } else if (a == "--stdin") {
             o.readStdin = true;
         } else if (a == "--volume") {
-            o.volume = number("--volume", value(), kIntMin, kIntMax);
+            o.volume = wholeNumber("--volume", cursor.value(), kIntMin, kIntMax);
         } else if (a == "--brightness") {
-            o.brightness = number("--brightness", value(), kIntMin, kIntMax);
+            o.brightness = wholeNumber("--brightness", cursor.value(), kIntMin, kIntMax);
         } else if (a == "--audio") {
-            o.audio = number("--audio", value(), kIntMin, kIntMax);
+            o.audio = wholeNumber("--audio", cursor.value(), kIntMin, kIntMax);
         } else if (a == "--sensor") {
-            o.sensor = number("--sensor", value(), kIntMin, kIntMax);
+            o.sensor = wholeNumber("--sensor", cursor.value(), kIntMin, kIntMax);
         } else if (a == "--gui") {
             o.gui = true;
         } else if (a == "--memory-dir") {
-            o.memoryDir = value();
+            o.memoryDir = cursor.value();
         } else {
             throw std::invalid_argument("unknown option " + a);
         }
