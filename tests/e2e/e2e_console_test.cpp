@@ -161,6 +161,38 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
     EXPECT_TRUE(terminal.waitForFinished(20000));
 }
 
+// Our library's wake-up descriptor alone, with Timer2 stopped, brings the scans to the console;
+// every code of a terminal is answered, in its order.
+TEST_F(PontaAPonta, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
+    ::setenv("SC504_PORT", std::to_string(porta_).c_str(), 1);
+    RecordingHost host;
+    Principal janela(host);
+    janela.DefinirBuscarProduto([](const std::string& codigo, std::string& descricao,
+                                   std::string& preco) {
+        descricao = "PRODUTO " + codigo;
+        preco = "$ 1";
+        return true;
+    });
+    janela.Form_Load();
+    ASSERT_TRUE(janela.DespertaNaChegada());
+    janela.Timer2()->stop();
+
+    QProcess terminal;
+    iniciarTerminal(terminal, {"11", "22", "33"}, 60000);
+    QByteArray tela;
+    ASSERT_TRUE(esperar([&] {
+        tela += terminal.readAllStandardOutput();
+        return tela.contains("text=PRODUTO 33");
+    })) << tela.toStdString();
+    const std::string texto = tela.toStdString();
+    EXPECT_LT(texto.find("text=PRODUTO 11"), texto.find("text=PRODUTO 22"));
+    EXPECT_LT(texto.find("text=PRODUTO 22"), texto.find("text=PRODUTO 33"));
+    EXPECT_FALSE(janela.Timer2()->isActive());
+
+    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
+    EXPECT_TRUE(terminal.waitForFinished(20000));
+}
+
 // The operator reads a terminal's settings, sends them back changed, stores a file in its
 // memory and lists its media: every command through the real library to the real terminal.
 TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {

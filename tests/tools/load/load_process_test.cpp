@@ -73,7 +73,9 @@ class ConsoleProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const fs::path errors = folder / "console.err";
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         std::string program = (kProgramDir / "servidor-tc506m").string();
         char* argv[] = {program.data(), nullptr};
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
@@ -96,6 +98,9 @@ class ConsoleProcess {
         return false;
     }
     std::string output() const { return taliv::teste::lerArquivoInteiro(output_); }
+    std::string errors() const {
+        return taliv::teste::lerArquivoInteiro(output_.parent_path() / "console.err");
+    }
 
   private:
     fs::path output_;
@@ -125,6 +130,8 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
     EXPECT_EQ(paced.status, 0) << paced.err;
     EXPECT_GT(parseReport(paced.out).answered, 0) << paced.out << paced.err;
     EXPECT_NE(console.output().find("Enviou o código de barras: 3001"), std::string::npos);
+    EXPECT_NE(console.errors().find("terminal events on arrival"), std::string::npos)
+        << console.errors();
 }
 
 TEST_F(LoadProcessTest, NoServerAndBadCommandLines) {

@@ -1,0 +1,38 @@
+#include "console/log_panel.h"
+
+namespace taliv {
+
+LogPanel::LogPanel(QWidget* parent, std::size_t maxLines)
+    : QPlainTextEdit(parent), maxLines_(maxLines), lines_(1) {
+    setMaximumBlockCount(static_cast<int>(maxLines_));
+}
+
+void LogPanel::setLogText(const std::string& text) {
+    lines_.assign(1, text);
+    setPlainText(QString::fromStdString(text));
+}
+
+void LogPanel::appendLogLine(const std::string& line) {
+    if (lines_.size() == 1 && lines_.front().empty()) {
+        // An empty text followed by CR LF and the line: the panel starts with an empty line.
+        lines_.push_back(line);
+        setPlainText(QString::fromStdString("\n" + line));
+        return;
+    }
+    lines_.push_back(line);
+    if (lines_.size() > maxLines_)
+        lines_.pop_front();
+    appendPlainText(QString::fromStdString(line));
+}
+
+std::string LogPanel::logText() const {
+    std::string text;
+    for (const std::string& line : lines_) {
+        if (&line != &lines_.front())
+            text += "\r\n";
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace taliv
