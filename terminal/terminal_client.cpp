@@ -125,7 +125,14 @@ void TerminalClient::readMore() {
                 return;
             }
             if (decoder_.status() == protocol::FrameDecoder::Status::Ready) {
-                for (auto& answer : device_.handle(decoder_.take()))
+                const protocol::Frame frame = decoder_.take();
+                answers_.see(frame.kind);
+                if (options_.answers > 0 &&
+                    answers_.complete() >= static_cast<std::size_t>(options_.answers)) {
+                    finishGracefully(0);  // the frame after the last answer is not shown
+                    break;
+                }
+                for (auto& answer : device_.handle(frame))
                     send(std::move(answer));
             }
         }
@@ -215,7 +222,7 @@ void TerminalClient::startStdinReader() {
 
 void TerminalClient::maybeFinish() {
     const bool hasWork = !options_.scans.empty() || options_.readStdin;
-    if (!hasWork || lingering_ || finished_)
+    if (!hasWork || options_.answers > 0 || lingering_ || finished_)
         return;
     if (nextScan_ < options_.scans.size() || !stdinDone_)
         return;

@@ -1,6 +1,7 @@
 // The terminal's connection: connects (from --bind when given), says hello, feeds every frame
 // from the server to the device and writes its answers, sends the scans on schedule and the
-// lines typed on standard input, keeps the link alive, and decides when the program ends.
+// lines typed on standard input, keeps the link alive, and decides when the program ends (after
+// the last scan and --linger-ms, or once --answers answers have been displayed).
 // Runs on one thread with its own io_context; standard input is read by a helper thread.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_counter.h"
 #include "frame.h"
 #include "terminal_device.h"
 #include "terminal_options.h"
@@ -56,6 +58,7 @@ class TerminalClient {
     asio::steady_timer closeTimer_{io_};
     asio::signal_set signals_{io_, SIGTERM, SIGINT};
     sc504::protocol::FrameDecoder decoder_{sc504::protocol::Direction::ToTerminal};
+    AnswerCounter answers_;
     std::array<std::uint8_t, 4096> readBuffer_{};
     std::deque<std::vector<std::uint8_t>> writes_;
     bool writing_ = false;

@@ -8,7 +8,7 @@ namespace tc506m {
 
 const char* const kUsage =
     "usage: tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... "
-    "[--scan-interval-ms N] [--linger-ms N] [--png FILE] [--stdin] [--volume N] "
+    "[--scan-interval-ms N] [--linger-ms N] [--answers N] [--png FILE] [--stdin] [--volume N] "
     "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR] [--gui]";
 
 TerminalOptions parseOptions(const std::vector<std::string>& args) {
@@ -31,6 +31,8 @@ TerminalOptions parseOptions(const std::vector<std::string>& args) {
             o.scanIntervalMs = wholeNumber("--scan-interval-ms", cursor.value(), 0, 3600000);
         } else if (a == "--linger-ms") {
             o.lingerMs = wholeNumber("--linger-ms", cursor.value(), 0, 3600000);
+        } else if (a == "--answers") {
+            o.answers = wholeNumber("--answers", cursor.value(), 1, 1000000);
         } else if (a == "--png") {
             o.pngFile = cursor.value();
         } else if (a == "--stdin") {

@@ -1,7 +1,9 @@
 // The virtual terminal's command line:
 //   tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... [--scan-interval-ms N]
-//     [--linger-ms N] [--png FILE] [--stdin] [--volume N] [--brightness N] [--audio N]
-//     [--sensor N] [--memory-dir DIR] [--gui]
+//     [--linger-ms N] [--answers N] [--png FILE] [--stdin] [--volume N] [--brightness N]
+//     [--audio N] [--sensor N] [--memory-dir DIR] [--gui]
+// --answers N ends the terminal (exit 0) once N price answers have been displayed (see
+// answer_counter.h); it then replaces the --linger-ms wait after the last scan.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ struct TerminalOptions {
     std::vector<std::string> scans;
     int scanIntervalMs = 500;
     int lingerMs = 1000;
+    int answers = 0;  // 0: not counted
     std::string pngFile;
     bool readStdin = false;
     std::int32_t volume = 50;

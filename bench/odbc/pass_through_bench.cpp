@@ -2,7 +2,7 @@
 // the next read (what the transport does) and with a connection opened and closed per read.
 // The server is the stand-in: an SQLite file of 10000 products behind the SQLite ODBC driver,
 // so the numbers show the transport's and the driver manager's share, not a network's.
-//   build/bin/odbc_pass_through_bench
+//   build/bench/odbc_pass_through_bench
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

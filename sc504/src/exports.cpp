@@ -70,7 +70,10 @@ extern "C" {
 int32_t tc_startserver(int32_t* /*windowHandle*/, int16_t, int16_t) {
     return guarded<int32_t>(0, [] {
         raiseDescriptorLimit();
-        return done(library().start(sc504::configFromEnvironment()));
+        if (!library().start(sc504::configFromEnvironment()))
+            return 0;
+        sc504::announcePort(library().port());
+        return 1;
     });
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "link_paths.h"
 #include "playlist_file.h"
@@ -37,6 +38,23 @@ ServerConfig configFromEnvironment() {
         config.peerTimeout = std::chrono::seconds(*seconds);
     }
     return config;
+}
+
+void announcePort(std::uint16_t port) {
+    const char* file = std::getenv("SC504_PORT_FILE");
+    if (!file || !*file)
+        return;
+    const std::filesystem::path target(file);
+    std::filesystem::path partial = target;
+    partial += ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << port << '\n';
+        if (!out.flush())
+            return;
+    }
+    std::error_code ignored;  // the server serves whether or not the file could be written
+    std::filesystem::rename(partial, target, ignored);
 }
 
 void LinkLibrary::setWorkDir(std::string_view folder) {

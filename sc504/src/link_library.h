@@ -19,6 +19,9 @@ namespace sc504 {
 
 // Reads SC504_PORT, SC504_BIND and SC504_PEER_TIMEOUT_S; unset or invalid values keep defaults.
 ServerConfig configFromEnvironment();
+// When SC504_PORT_FILE names a file, writes the listening port there (decimal, then a line
+// feed), whole or not at all, so that a program started with SC504_PORT=0 can be reached.
+void announcePort(std::uint16_t port);
 
 class LinkLibrary {
   public:

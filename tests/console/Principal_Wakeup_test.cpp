@@ -2,27 +2,15 @@
 // is queued, with Timer2 stopped, one tick per pass of the event loop and none once the queues are
 // empty; a library without the descriptor leaves Timer2 alone in charge.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include "tests/support/wait.h"
 #include "window_fixture.h"
 
 namespace taliv::teste {
 namespace {
 
 using ::testing::ElementsAre;
-
-// Runs the event loop until `feito` holds (true) or 10 s pass (false).
-bool rodarAte(const std::function<bool()>& feito) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!feito()) {
-        if (relogio.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 std::vector<std::string> chamadasDoPoll(const std::vector<std::string>& chamadas) {
     std::vector<std::string> poll;
@@ -45,7 +33,7 @@ TEST_F(JanelaTeste, QueuedEventsAreTakenOnArrivalWithoutTheTimer) {
     // Something else waiting in the event loop runs between two ticks.
     int respostasAntesDoOutroEvento = -1;
     QTimer::singleShot(0, [&] { respostasAntesDoOutroEvento = int(link.textos.size()); });
-    ASSERT_TRUE(rodarAte([&] { return link.codigos.empty() && link.textos.size() == 2; }));
+    ASSERT_TRUE(tests::waitUntil([&] { return link.codigos.empty() && link.textos.size() == 2; }));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
@@ -64,7 +52,7 @@ TEST_F(JanelaTeste, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
     EXPECT_TRUE(janela->Timer2()->isActive());
     EXPECT_EQ(janela->Timer2()->interval(), 10);
     link.ler("111");
-    ASSERT_TRUE(rodarAte([&] { return link.textos.size() == 1; }));
+    ASSERT_TRUE(tests::waitUntil([&] { return link.textos.size() == 1; }));
 
     // The stand-in library the loader loads has no such export either.
     fs::create_directories(pasta_ / "Dlls");

@@ -19,6 +19,7 @@
 #include "console/Principal.h"
 #include "fake_link.h"
 #include "platform/recording_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace taliv::teste {
 
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 class JanelaTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        anterior_ = fs::current_path();
-        pasta_ = fs::temp_directory_path() /
-                 ("console_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(pasta_);
-        fs::create_directories(pasta_);
-        fs::current_path(pasta_);
         janela = std::make_unique<Principal>(host);
         janela->DefinirCarregadorBiblioteca([this] {
             ++carregamentos;
@@ -42,11 +36,7 @@ class JanelaTeste : public ::testing::Test {
         janela->DefinirPastaDoExecutavel("/opt/taliv/Mídias");
         janela->DefinirLeitorSimboloMoeda([] { return std::string("R$ "); });
     }
-    void TearDown() override {
-        janela.reset();
-        fs::current_path(anterior_);
-        fs::remove_all(pasta_);
-    }
+    void TearDown() override { janela.reset(); }
 
     template <typename T>
     T* controle(const char* nome) {
@@ -69,10 +59,11 @@ class JanelaTeste : public ::testing::Test {
     FakeLink link;
     std::unique_ptr<Principal> janela;
     int carregamentos = 0;
-    fs::path pasta_;
+    taliv::tests::TempFolder temp_{"console-test"};
+    const fs::path pasta_ = temp_.path();
 
   private:
-    fs::path anterior_;
+    taliv::tests::InFolder dentro_{pasta_};
 };
 
 // The text of a record's byte field, up to its first zero byte (raw CP1252 bytes).

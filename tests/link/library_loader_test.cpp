@@ -17,11 +17,11 @@ using taliv::RuntimeError;
 namespace {
 
 // A temporary data folder as the current folder, with Dlls/ inside.
-class PastaDeDados : public taliv::teste::PastaDeDadosTemporaria {
+class PastaDeDados : public taliv::tests::DataFolderTest {
   protected:
-    PastaDeDados() : PastaDeDadosTemporaria("link_test") {}
+    PastaDeDados() : DataFolderTest("link-test") {}
     void instalar(const char* biblioteca) {
-        fs::copy_file(biblioteca, pasta_ / "Dlls" / "SC504.DLL");
+        fs::copy_file(biblioteca, folder_ / "Dlls" / "SC504.DLL");
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(PastaDeDados, MissingOperationRaises453NamingIt) {
 
 TEST_F(PastaDeDados, NotALibraryRaises48) {
     {
-        std::ofstream lixo(pasta_ / "Dlls" / "SC504.DLL");
+        std::ofstream lixo(folder_ / "Dlls" / "SC504.DLL");
         lixo << "not a shared object";
     }
     try {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <vector>
 
 #include "db/engine/engine.h"
@@ -129,27 +126,13 @@ std::vector<std::string> linhasFixture() {
     };
 }
 
-std::atomic<int> contador{0};
-
 }  // namespace
 
 DateTime segunda14() {
     return DateTime::fromParts(2026, 12, 14, 10, 30, 0);
 }
 
-// A folder in memory when the system has one: the file is the same, without waiting for the disk.
-static std::filesystem::path pastaTemporaria() {
-    std::error_code erro;
-    if (std::filesystem::is_directory("/dev/shm", erro))
-        return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-}
-
 BaseFixture::BaseFixture() {
-    pasta = pastaTemporaria() /
-            ("taliv-lookup-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(pasta);
-    std::filesystem::create_directories(pasta);
     arquivo = (pasta / "TALIV.MDB").string();
     dao::Engine::CreateDatabase(arquivo, kSenha);
     arranjo().BeginTrans();
@@ -169,8 +152,6 @@ BaseFixture::BaseFixture() {
 BaseFixture::~BaseFixture() {
     base.reset();
     arranjo_.reset();
-    std::error_code ignorado;
-    std::filesystem::remove_all(pasta, ignorado);
 }
 
 dao::Database& BaseFixture::arranjo() {

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/database.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "lookup/lookup_context.h"
 #include "platform/recording_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace taliv::lookup::teste {
 
@@ -30,7 +31,9 @@ class BaseFixture {
     // Lookup values over the fixture, as the console would make them.
     std::unique_ptr<ValoresLookup> valores(bool caixa = false, bool balcao = false);
 
-    std::filesystem::path pasta;
+    // In memory when the system allows: the file is the same, without waiting for the disk.
+    taliv::tests::TempFolder temp{"taliv-lookup", taliv::tests::TempFolder::Medium::Memory};
+    std::filesystem::path pasta = temp.path();
     std::string arquivo;
     RecordingHost host;
     std::unique_ptr<Camada_BaseDados> base;

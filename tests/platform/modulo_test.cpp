@@ -15,6 +15,7 @@
 
 #include "platform/recording_host.h"
 #include "platform/runtime_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +27,8 @@ using namespace std::chrono_literals;
 // Each test works in a fresh folder of its own, which also serves as the program folder.
 class ModuloTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "taliv-modulo-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        savedProgramFolder = CaminhoPrograma();
-    }
-    void TearDown() override {
-        DefinirCaminhoPrograma(savedProgramFolder);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void SetUp() override { savedProgramFolder = CaminhoPrograma(); }
+    void TearDown() override { DefinirCaminhoPrograma(savedProgramFolder); }
 
     // The folder in the system's own spelling, as the console hands it on.
     std::string systemPath(const std::string& relative) const {
@@ -52,7 +44,8 @@ class ModuloTest : public ::testing::Test {
         return content.str();
     }
 
-    fs::path dir;
+    taliv::tests::TempFolder temp{"taliv-modulo"};
+    const fs::path dir = temp.path();
     std::string savedProgramFolder;
     RecordingHost host;
 };

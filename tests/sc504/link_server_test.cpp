@@ -11,11 +11,14 @@
 
 #include "SC504.h"
 #include "link_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace sc504::testing {
 namespace {
 
 using protocol::Kind;
+using taliv::tests::waitUntil;
 
 class LinkServerTest : public ::testing::Test {
   protected:
@@ -26,7 +29,7 @@ class LinkServerTest : public ::testing::Test {
         auto peer = std::make_unique<RawPeer>(library.port(), source);
         EXPECT_TRUE(peer->connected()) << source;
         EXPECT_TRUE(peer->hello());
-        EXPECT_TRUE(waitFor([&] { return connectedCount() == expectedCount; })) << source;
+        EXPECT_TRUE(waitUntil([&] { return connectedCount() == expectedCount; })) << source;
         return peer;
     }
 
@@ -55,7 +58,7 @@ TEST_F(LinkServerTest, TerminalsFillSlotsInOrderAndIdsFollowWhenOneLeaves) {
     EXPECT_EQ(table[2], ipv4("127.0.0.4"));
 
     b->close();
-    ASSERT_TRUE(waitFor([] { return connectedCount() == 2; }));
+    ASSERT_TRUE(waitUntil([] { return connectedCount() == 2; }));
     table = tableAddresses();
     EXPECT_EQ(table[1], 0u) << "the slot is free, the others keep theirs";
     EXPECT_EQ(table[2], ipv4("127.0.0.4"));
@@ -87,7 +90,7 @@ TEST_F(LinkServerTest, MalformedOrOversizedFrameClosesOnlyThatPeer) {
         auto bad = terminal("127.0.0.3", 2);
         bad->sendBytes(c.bytes);
         EXPECT_TRUE(bad->closedByServer()) << c.what;
-        EXPECT_TRUE(waitFor([] { return connectedCount() == 1; })) << c.what;
+        EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; })) << c.what;
         ASSERT_EQ(tc_sendlive(ipv4("127.0.0.2")), 1) << c.what;
         const auto frame = good->readFrame();
         ASSERT_TRUE(frame) << c.what;
@@ -107,7 +110,7 @@ TEST_F(LinkServerTest, ScansArriveWithTheTerminalIdAndLongOnesAreCut) {
     std::uint8_t buffer[SC504_SERIAL_SIZE];
     const auto next = [&] {
         std::fill(std::begin(buffer), std::end(buffer), 0xAA);
-        return waitFor([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; });
+        return waitUntil([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; });
     };
     std::vector<std::pair<std::int32_t, std::string>> got;
     for (int i = 0; i < 3; ++i) {
@@ -138,7 +141,7 @@ TEST_F(LinkServerTest, RepliesStoreValuesPerTerminalAndQueueTheirCodes) {
     std::uint8_t code = 0;
     std::vector<std::pair<std::int32_t, int>> replies;
     while (replies.size() < 3 &&
-           waitFor([&] { return tc_TemResposta(&id, &code, &r1, &r2) == 1; })) {
+           waitUntil([&] { return tc_TemResposta(&id, &code, &r1, &r2) == 1; })) {
         replies.emplace_back(id, code);
     }
     std::sort(replies.begin(), replies.end());
@@ -186,7 +189,8 @@ TEST_F(LinkServerTest, SilentPeerIsDroppedAfterThePeerTimeOut) {
 TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound) {
     auto reader = terminal("127.0.0.2", 1);
     auto stuck = terminal("127.0.0.3", 2);
-    const std::string file = ::testing::TempDir() + "sc504-big-" + std::to_string(getpid());
+    const taliv::tests::TempFolder folder("sc504-big");
+    const std::string file = folder.file("big.bin");
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         const std::vector<char> block(1024 * 1024, 'm');
@@ -204,7 +208,6 @@ TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound)
     EXPECT_LT(accepted, 4) << "a peer that reads nothing is not queued for without bound";
     EXPECT_EQ(ClearDisplay(1, 256), 1) << "other terminals are still served";
     EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
-    std::remove(file.c_str());
 }
 
 TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
@@ -232,7 +235,7 @@ TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
         ASSERT_EQ(tc_startserver(&handle, 0, 0), 1) << "round " << round;
         RawPeer peer(libraryPort(), "127.0.0.2");
         peer.hello();
-        EXPECT_TRUE(waitFor([] { return connectedCount() == 1; }));
+        EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; }));
         EXPECT_EQ(tc_finishserver(), 1);
         EXPECT_EQ(tc_finishserver(), 1);
         EXPECT_EQ(connectedCount(), 0) << "a stopped server lists nobody";
@@ -249,16 +252,16 @@ TEST(LinkServerLife, The1025thConnectionIsClosed) {
         ASSERT_TRUE(peers.back()->connected()) << i;
         peers.back()->hello();
     }
-    ASSERT_TRUE(waitFor([] { return connectedCount() == SC504_MAX_TERMINALS; }, 30s));
+    ASSERT_TRUE(waitUntil([] { return connectedCount() == SC504_MAX_TERMINALS; }, 30s));
     RawPeer extra(library.port(), "127.0.0.1");
     EXPECT_TRUE(extra.closedByServer());
     EXPECT_EQ(connectedCount(), SC504_MAX_TERMINALS);
 
     peers[10]->close();
-    ASSERT_TRUE(waitFor([] { return connectedCount() == SC504_MAX_TERMINALS - 1; }));
+    ASSERT_TRUE(waitUntil([] { return connectedCount() == SC504_MAX_TERMINALS - 1; }));
     RawPeer late(library.port(), "127.0.0.9");
     late.hello();
-    ASSERT_TRUE(waitFor([] { return connectedCount() == SC504_MAX_TERMINALS; }));
+    ASSERT_TRUE(waitUntil([] { return connectedCount() == SC504_MAX_TERMINALS; }));
     EXPECT_EQ(tableAddresses()[10], ipv4("127.0.0.9"));
 }
 

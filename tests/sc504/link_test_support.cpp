@@ -8,22 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include "SC504.h"
 #include "program_library.h"
 
 namespace sc504::testing {
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 RunningLibrary::RunningLibrary() {
     setenv("SC504_PORT", "0", 1);

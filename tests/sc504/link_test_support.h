@@ -1,11 +1,10 @@
 // Helpers for the link library's tests: a raw protocol peer on POSIX sockets (so a test can
-// send anything, malformed frames included), a bounded wait for a condition, and the running
-// library of this process (the C operations, started on a free port).
+// send anything, malformed frames included) and the running library of this process (the C
+// operations, started on a free port).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +14,6 @@
 namespace sc504::testing {
 
 using namespace std::chrono_literals;
-
-// Polls `condition` until it holds or `limit` passes; true when it held.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
 
 // Starts the process's SC504 library on a free loopback port (tc_startserver with SC504_PORT=0,
 // SC504_BIND=127.0.0.1) and stops it again on destruction.

@@ -7,6 +7,7 @@
 #include "SC504.h"
 #include "link_paths.h"
 #include "playlist_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace sc504 {
 namespace {
@@ -52,9 +53,8 @@ TEST(PlaylistLines, NeverReadsPastTheBuffer) {
 }
 
 TEST(SaveMedias, WritesTheLinesAndTheDoubledBackslashPathNamesTheSameFile) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("sc504-playlist-" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const taliv::tests::TempFolder temp("sc504-playlist");
+    const fs::path folder = temp.path();
     std::vector<std::uint8_t> buffer(SC504_PLAYLIST_SIZE, 0);
     const std::string lines = "|INT_MEM\\\\480x272_feijoada.bmp|1|1|\r\n";
     std::copy(lines.begin(), lines.end(), buffer.begin());
@@ -72,7 +72,6 @@ TEST(SaveMedias, WritesTheLinesAndTheDoubledBackslashPathNamesTheSameFile) {
     std::stringstream kept;
     kept << again.rdbuf();
     EXPECT_EQ(kept.str(), lines) << "a refused save leaves the file as it was";
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,58 +1,80 @@
-// Runs a built program as a child process in a folder, with a given standard input, and collects
-// its exit status and both outputs. For tests of command-line tools.
+// The one way tests start a built program: a child process with its own standard input, output
+// and error pipes, a working folder and extra environment, whose output is read line by line or
+// whole and whose exit is awaited within a bound. A child still running when the object goes is
+// killed.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-namespace taliv::teste {
+#include "tests/support/wait.h"
 
-struct ExecucaoPrograma {
-    int status = -1;  // exit code; -1 when it did not exit normally
+namespace taliv::tests {
+
+// A program of the build's program folder (build/bin, or $TALIV_PROGRAM_DIR), e.g.
+// builtProgram("tc506m-terminal").
+std::filesystem::path builtProgram(std::string_view name);
+
+struct ChildOptions {
+    std::filesystem::path folder;  // working folder; empty: the test's current folder
+    std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+};
+
+class ChildProcess {
+  public:
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const ChildOptions& options = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The next line of standard output, or nullopt when none came within `limit`.
+    std::optional<std::string> readLine(std::chrono::milliseconds limit = kPatience);
+    // Reads lines until one equals `line` (true) or time runs out; lines passed are kept.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds limit = kPatience);
+    // Standard output (error) not taken yet, as far as it has arrived; does not wait.
+    std::string takeOutput();
+    std::string takeErrors();
+
+    void writeStdin(std::string_view text);
+    void closeStdin();
+    void terminate();  // SIGTERM
+
+    // Exit code (128 + signal when a signal ended it), or nullopt when it did not end within
+    // `limit`. The outputs keep being collected meanwhile, so a talkative child cannot block.
+    std::optional<int> waitExit(std::chrono::milliseconds limit = kPatience);
+    bool exitedNormally() const { return normalExit_; }  // after waitExit: not ended by a signal
+    const std::vector<std::string>& seen() const { return seen_; }
+
+  private:
+    // Moves what the pipes hold into the buffers, waiting at most `limit` for the first bytes.
+    // False once both outputs are at their end.
+    bool collect(std::chrono::milliseconds limit);
+    void drain();  // collects all that has arrived, without waiting
+    std::optional<std::string> lineFromBuffer();
+
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1, in_ = -1;
+    std::string outBuffer_, errBuffer_;
+    std::vector<std::string> seen_;
+    std::optional<int> exitCode_;
+    bool normalExit_ = false;
+};
+
+// Runs a program to its end with `input` on its standard input.
+struct ProgramRun {
+    int status = -1;  // exit code; -1 when it did not end normally (or not within the patience)
     std::string out;
     std::string err;
 };
+ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const ChildOptions& options = {}, std::string_view input = {});
 
-inline std::string lerArquivoInteiro(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The outputs pass through files in `pasta` (".stdin", ".stdout", ".stderr").
-inline ExecucaoPrograma executarPrograma(const std::string& programa,
-                                         const std::vector<std::string>& argumentos,
-                                         const std::filesystem::path& pasta,
-                                         const std::string& entrada = {}) {
-    std::ofstream(pasta / ".stdin", std::ios::binary) << entrada;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(pasta.c_str()) != 0)
-            _exit(100);
-        dup2(::open(".stdin", O_RDONLY), 0);
-        dup2(::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        dup2(::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        std::vector<std::string> todos = {programa};
-        todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-        std::vector<char*> argv;
-        for (auto& a : todos)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(101);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lerArquivoInteiro(pasta / ".stdout"),
-            lerArquivoInteiro(pasta / ".stderr")};
-}
-
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -1,38 +1,59 @@
-// A fixture for tests that run in a data folder: a fresh temporary folder with Dlls/ inside,
-// made the current folder for the test and removed afterwards. Nothing writes into the tree.
+// Temporary folders of the tests: nothing a test writes lands in the tree or outlives the test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
-namespace taliv::teste {
+namespace taliv::tests {
 
-class PastaDeDadosTemporaria : public ::testing::Test {
-  protected:
-    explicit PastaDeDadosTemporaria(std::string prefixo) : prefixo_(std::move(prefixo)) {}
+// A fresh, empty folder of the object's own (unique name under the system's temporary folder,
+// or in memory under /dev/shm when the system has it and `Medium::Memory` is asked), removed
+// with everything in it when the object goes.
+class TempFolder {
+  public:
+    enum class Medium { Disk, Memory };
 
-    void SetUp() override {
-        anterior_ = std::filesystem::current_path();
-        pasta_ = std::filesystem::temp_directory_path() /
-                 (prefixo_ + "_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(pasta_);
-        std::filesystem::create_directories(pasta_ / "Dlls");
-        std::filesystem::current_path(pasta_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(anterior_);
-        std::filesystem::remove_all(pasta_);
-    }
+    explicit TempFolder(std::string_view prefix = "taliv-test", Medium medium = Medium::Disk);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
-    std::filesystem::path pasta_;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
 
   private:
-    std::string prefixo_;
-    std::filesystem::path anterior_;
+    std::filesystem::path path_;
 };
 
-}  // namespace taliv::teste
+// The process's current folder, changed to `folder` for the object's lifetime.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+// Fixture of the tests that run in a program's data folder: a fresh temporary folder with an
+// empty Dlls/ inside, the current folder while the test runs.
+class DataFolderTest : public ::testing::Test {
+  protected:
+    explicit DataFolderTest(std::string_view prefix = "taliv-data");
+
+    TempFolder temp_;
+    const std::filesystem::path folder_ = temp_.path();
+
+  private:
+    InFolder inside_{folder_};
+};
+
+// The whole content of a file ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& file);
+
+}  // namespace taliv::tests

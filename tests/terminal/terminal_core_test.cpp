@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "answer_counter.h"
 #include "media_memory.h"
 #include "terminal_device.h"
 #include "terminal_options.h"
@@ -146,6 +147,30 @@ TEST(TerminalDeviceTest, SensorSwitchKeepsTheActiveBit) {
     EXPECT_EQ(device.settings().sensor, 0x101);
 }
 
+TEST(AnswerCounterTest, AnAnswerIsCompleteWhenTheNextFrameIsNoText) {
+    const Kind C = Kind::ClearDisplay, T = Kind::Text, K = Kind::KeepAlive, V = Kind::RequestVolume;
+    const struct {
+        const char* what;
+        std::vector<Kind> frames;
+        std::size_t complete;
+    } cases[] = {
+        {"texts still coming", {C, T, T}, 0},
+        {"closed by the keep-alive", {C, T, T, T, K}, 1},
+        {"closed by the next answer's clear", {C, T, C, T}, 1},
+        {"a failed query: the clear alone", {C, K}, 1},
+        {"keep-alives and texts without a clear", {K, T, K, V, K}, 0},
+        {"a command closes it too", {C, T, V}, 1},
+        {"one answer counted once", {C, T, K, K, T, K}, 1},
+        {"three answers", {C, T, C, T, T, C, K}, 3},
+    };
+    for (const auto& c : cases) {
+        AnswerCounter counter;
+        for (Kind k : c.frames)
+            counter.see(k);
+        EXPECT_EQ(counter.complete(), c.complete) << c.what;
+    }
+}
+
 TEST(TerminalOptionsTest, ParsesTheCommandLineAndRefusesMistakes) {
     const auto o = parseOptions({"--server", "127.0.0.1:7506", "--bind", "127.0.0.2", "--scan", "1",
                                  "--scan", "2", "--scan-interval-ms", "10", "--linger-ms", "0",
@@ -158,12 +183,16 @@ TEST(TerminalOptionsTest, ParsesTheCommandLineAndRefusesMistakes) {
     EXPECT_EQ(o.volume, 40);
     EXPECT_EQ(o.brightness, 50);
     EXPECT_EQ(o.sensor, 257);
+    EXPECT_EQ(o.answers, 0);
+    EXPECT_EQ(parseOptions({"--server", "h:1", "--answers", "3"}).answers, 3);
     const std::vector<std::vector<std::string>> bad = {
         {},
         {"--server", "localhost"},
         {"--server", "h:0"},
         {"--server", "h:70000"},
         {"--server", "h:1", "--linger-ms", "-1"},
+        {"--server", "h:1", "--answers", "0"},
+        {"--server", "h:1", "--answers", "x"},
         {"--server", "h:1", "--volume"},
         {"--server", "h:1", "--colour", "red"},
     };

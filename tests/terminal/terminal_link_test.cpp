@@ -12,7 +12,8 @@
 
 #include "SC504.h"
 #include "link_test_support.h"
-#include "terminal_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace tc506m::testing {
 namespace {
@@ -20,7 +21,13 @@ namespace fs = std::filesystem;
 using sc504::testing::connectedCount;
 using sc504::testing::RunningLibrary;
 using sc504::testing::tableAddresses;
-using sc504::testing::waitFor;
+using taliv::tests::ChildProcess;
+using taliv::tests::waitUntil;
+
+// The built tc506m-terminal with these arguments.
+std::unique_ptr<ChildProcess> terminal(const std::vector<std::string>& args) {
+    return std::make_unique<ChildProcess>(taliv::tests::builtProgram("tc506m-terminal"), args);
+}
 
 RegistroTexto record(int x, int y, const std::string& cp1252Text, const char* font, int size,
                      int fg, int bg) {
@@ -37,24 +44,17 @@ RegistroTexto record(int x, int y, const std::string& cp1252Text, const char* fo
 
 class TerminalLinkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(library.started());
-        folder = fs::temp_directory_path() /
-                 ("tc506m-test-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { ASSERT_TRUE(library.started()); }
 
     std::string server() const { return "127.0.0.1:" + std::to_string(library.port()); }
 
     // A terminal that stays connected until told to stop.
-    std::unique_ptr<TerminalProcess> idleTerminal(std::vector<std::string> extra = {}) {
+    std::unique_ptr<ChildProcess> idleTerminal(std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--server", server(), "--memory-dir",
                                       (folder / "memory").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto t = std::make_unique<TerminalProcess>(args);
-        EXPECT_TRUE(waitFor([] { return connectedCount() == 1; })) << "terminal did not connect";
+        auto t = terminal(args);
+        EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; })) << "terminal did not connect";
         return t;
     }
 
@@ -63,14 +63,15 @@ class TerminalLinkTest : public ::testing::Test {
         std::int32_t id = 0, r1 = 0, r2 = 0;
         std::uint8_t code = 0;
         while (got.size() < count &&
-               waitFor([&] { return tc_TemResposta(&id, &code, &r1, &r2) == 1; })) {
+               waitUntil([&] { return tc_TemResposta(&id, &code, &r1, &r2) == 1; })) {
             got.emplace_back(id, code);
         }
         return got;
     }
 
     RunningLibrary library;
-    fs::path folder;
+    taliv::tests::TempFolder temp{"tc506m-test"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(TerminalLinkTest, DisplayCommandsBecomeLinesAndThePicture) {
@@ -111,38 +112,45 @@ TEST_F(TerminalLinkTest, DisplayCommandsBecomeLinesAndThePicture) {
     EXPECT_GT(yellowOrRed, 1000) << "the price on its yellow background with the default font";
 }
 
-TEST_F(TerminalLinkTest, ScansArriveInOrderWithTheTerminalIdAndTheTerminalThenExits) {
-    TerminalProcess t({"--server", server(), "--bind", "127.0.0.3", "--scan", "7891000100103",
-                       "--scan", "Ação", "--scan-interval-ms", "20", "--linger-ms", "3000"});
+// Each scan is answered with a clear; the keep-alive after the second answer completes it, and
+// the terminal started with --answers 2 ends without showing anything more.
+TEST_F(TerminalLinkTest, ScansArriveInOrderWithTheTerminalIdAndItEndsAfterItsAnswers) {
+    auto t = terminal({"--server", server(), "--bind", "127.0.0.3", "--scan", "7891000100103",
+                       "--scan", "Ação", "--scan-interval-ms", "20", "--answers", "2"});
     std::vector<std::string> codes;
     std::int32_t id = 0, ignored = 0;
     std::uint8_t buffer[SC504_SERIAL_SIZE];
     while (codes.size() < 2 &&
-           waitFor([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; })) {
+           waitUntil([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; })) {
         EXPECT_EQ(id, 1);
         codes.emplace_back(reinterpret_cast<const char*>(buffer));
+        EXPECT_EQ(ClearDisplay(id, 256 + static_cast<int>(codes.size())), 1);
     }
     EXPECT_EQ(codes, (std::vector<std::string>{"7891000100103", "A\xE7\xE3o"}))
         << "sent as Windows-1252 bytes";
     EXPECT_EQ(tableAddresses()[0], sc504::testing::ipv4("127.0.0.3"));
-    EXPECT_EQ(t.waitExit(), 0);
-    EXPECT_TRUE(waitFor([] { return connectedCount() == 0; }));
+    EXPECT_EQ(t->readLine(), "CLEAR 257");
+    EXPECT_EQ(t->readLine(), "CLEAR 258");
+    EXPECT_EQ(tc_sendlive(sc504::testing::ipv4("127.0.0.3")), 1);
+    EXPECT_EQ(t->waitExit(), 0);
+    EXPECT_EQ(t->takeOutput(), "");
+    EXPECT_TRUE(waitUntil([] { return connectedCount() == 0; }));
 }
 
 TEST_F(TerminalLinkTest, LinesOnStandardInputAreScans) {
-    TerminalProcess t({"--server", server(), "--stdin", "--linger-ms", "100"});
-    ASSERT_TRUE(waitFor([] { return connectedCount() == 1; }));
-    t.writeStdin("123\r\n456\n");
+    auto t = terminal({"--server", server(), "--stdin", "--linger-ms", "0"});
+    ASSERT_TRUE(waitUntil([] { return connectedCount() == 1; }));
+    t->writeStdin("123\r\n456\n");
     std::vector<std::string> codes;
     std::int32_t id = 0, ignored = 0;
     std::uint8_t buffer[SC504_SERIAL_SIZE];
     while (codes.size() < 2 &&
-           waitFor([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; })) {
+           waitUntil([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; })) {
         codes.emplace_back(reinterpret_cast<const char*>(buffer));
     }
     EXPECT_EQ(codes, (std::vector<std::string>{"123", "456"}));
-    t.closeStdin();
-    EXPECT_EQ(t.waitExit(), 0) << "the end of the input ends the terminal";
+    t->closeStdin();
+    EXPECT_EQ(t->waitExit(), 0) << "the end of the input ends the terminal";
 }
 
 TEST_F(TerminalLinkTest, SettingsAreAnsweredAndApplied) {
@@ -242,30 +250,31 @@ TEST_F(TerminalLinkTest, PlaylistsAreSavedThenSent) {
 }
 
 TEST_F(TerminalLinkTest, WindowModeScansAndEndsLikeTheCommandLine) {
-    TerminalProcess t({"--server", server(), "--gui", "--scan", "42", "--linger-ms", "3000"});
+    auto t = terminal({"--server", server(), "--gui", "--scan", "42", "--answers", "1"});
     std::int32_t id = 0, ignored = 0;
     std::uint8_t buffer[SC504_SERIAL_SIZE];
-    ASSERT_TRUE(waitFor([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return GetSerial(&id, &ignored, buffer, &ignored) == 1; }));
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer), "42");
     ASSERT_EQ(ClearDisplay(1, 256), 1);
-    EXPECT_EQ(t.readLine(), "CLEAR 256");
-    t.terminate();
-    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_EQ(t->readLine(), "CLEAR 256");
+    ASSERT_EQ(ClearDisplay(1, 257), 1);
+    EXPECT_EQ(t->waitExit(), 0) << "the next clear completed its one answer";
+    EXPECT_EQ(t->takeOutput(), "");
 }
 
 TEST(TerminalCommandLine, ReportsAConnectionFailure) {
-    TerminalProcess t({"--server", "127.0.0.1:1", "--scan", "1"});
+    ChildProcess t(taliv::tests::builtProgram("tc506m-terminal"),
+                   {"--server", "127.0.0.1:1", "--scan", "1"});
     const auto code = t.waitExit();
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
-    EXPECT_NE(t.readAllStderr().find("cannot connect to 127.0.0.1:1"), std::string::npos);
+    EXPECT_NE(t.takeErrors().find("cannot connect to 127.0.0.1:1"), std::string::npos);
 }
 
 TEST(TerminalCommandLine, RefusesABadCommandLine) {
-    TerminalProcess t({"--server"});
+    ChildProcess t(taliv::tests::builtProgram("tc506m-terminal"), {"--server"});
     EXPECT_EQ(t.waitExit(), 64);
-    EXPECT_NE(t.readAllStderr().find("usage: tc506m-terminal --server HOST:PORT"),
-              std::string::npos);
+    EXPECT_NE(t.takeErrors().find("usage: tc506m-terminal --server HOST:PORT"), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The demo database answers the codes of docs/demo.md as the document says.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <sstream>
 
 #include "db/layer/Camada_BaseDados.h"
@@ -10,6 +8,7 @@
 #include "lookup/lookup_context.h"
 #include "platform/number_format.h"
 #include "platform/recording_host.h"
+#include "tests/support/temp_folder.h"
 #include "tools/taliv_db/demo_database.h"
 
 namespace taliv::lookup::teste {
@@ -17,11 +16,8 @@ namespace {
 
 TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     overrideRegionalSeparators(NumberSeparators{',', '.'});
-    const auto pasta =
-        std::filesystem::temp_directory_path() / ("taliv-demo-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(pasta);
-    std::filesystem::create_directories(pasta);
-    const std::string arquivo = (pasta / "TALIV.MDB").string();
+    const taliv::tests::TempFolder pasta("taliv-demo");
+    const std::string arquivo = pasta.file("TALIV.MDB");
 
     std::istringstream entrada;
     std::ostringstream saida, erro;
@@ -83,7 +79,6 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     EXPECT_TRUE(host.boxes.empty());
 
     overrideRegionalSeparators(std::nullopt);
-    std::filesystem::remove_all(pasta);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace taliv::dao::odbc {
 namespace {
 
-using ToolRun = taliv::teste::ExecucaoPrograma;
+using ToolRun = taliv::tests::ProgramRun;
 
 class LinkToolTest : public ::testing::Test {
   protected:
@@ -39,7 +39,8 @@ class LinkToolTest : public ::testing::Test {
 
     // Runs taliv-db in the data folder with `input` on its standard input.
     ToolRun run(const std::vector<std::string>& args, const std::string& input = {}) {
-        return taliv::teste::executarPrograma(TALIV_DB_TOOL, args, dataFolder, input);
+        return taliv::tests::runProgram(taliv::tests::builtProgram("taliv-db"), args,
+                                        {.folder = dataFolder}, input);
     }
 
     bool linked(const std::string& table) {

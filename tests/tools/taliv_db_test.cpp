@@ -14,19 +14,15 @@
 namespace taliv::dao::testing {
 namespace {
 
-using ToolRun = taliv::teste::ExecucaoPrograma;
-
-std::string readAll(const std::string& path) {
-    return taliv::teste::lerArquivoInteiro(path);
-}
+using taliv::tests::readFile;
+using ToolRun = taliv::tests::ProgramRun;
 
 class TalivDbTool : public ::testing::Test {
   protected:
-    std::string tool() const { return TALIV_DB_TOOL; }
-
     // Runs taliv-db in the data folder with `input` on its standard input.
     ToolRun run(const std::vector<std::string>& args, const std::string& input = {}) {
-        ToolRun result = taliv::teste::executarPrograma(tool(), args, folder_.path(), input);
+        ToolRun result = taliv::tests::runProgram(taliv::tests::builtProgram("taliv-db"), args,
+                                                  {.folder = folder_.path()}, input);
         EXPECT_EQ(result.out.find("quintajo"), std::string::npos);
         EXPECT_EQ(result.err.find("quintajo"), std::string::npos);
         return result;
@@ -259,7 +255,7 @@ TEST(InstallationSettingsFile, DefaultsKeysInAnyCaseAndARewriteThatKeepsTheRest)
     EXPECT_EQ(again.databasePassword, "nova");
     EXPECT_TRUE(again.designatedForCounterPrices);
     EXPECT_TRUE(again.designatedForBoxBarcodes);
-    std::string text = readAll(path);
+    std::string text = readFile(path);
     EXPECT_NE(text.find("Outra=fica"), std::string::npos) << text;
     EXPECT_NE(text.find("; configuração da loja"), std::string::npos) << text;
 }

@@ -55,8 +55,8 @@ TEST_F(TemaTeste, ThemeCodeFilesAndFallback) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        fs::remove_all(pasta_ / "Dlls");
-        fs::create_directories(pasta_ / "Dlls");
+        fs::remove_all(folder_ / "Dlls");
+        fs::create_directories(folder_ / "Dlls");
         for (const char* arquivo : c.arquivos)
             colocar({arquivo});
         auto janela = janelaComBarras(c.ribbon);
@@ -113,7 +113,8 @@ TEST_F(TemaTeste, FontsOfTheBarsWhenAsked) {
 }
 
 TEST_F(TemaTeste, DamagedThemeFileStillOpensTheWindow) {
-    std::ofstream(pasta_ / "Dlls" / "Office2013.dll") << "[Office2013White.ini]\nPaleta.Window=x\n";
+    std::ofstream(folder_ / "Dlls" / "Office2013.dll")
+        << "[Office2013White.ini]\nPaleta.Window=x\n";
     auto janela = janelaComBarras();
     BarrasComando barras(*janela);
     int32_t codigo = 0;

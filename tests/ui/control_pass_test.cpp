@@ -34,7 +34,7 @@ class AjusteConsole : public TemaTeste {
         TemaTeste::SetUp();
         janela = std::make_unique<Principal>(host);
         janela->DefinirCarregadorBiblioteca([this] { return link.tabela(); });
-        janela->DefinirPastaDoExecutavel(pasta_.string());
+        janela->DefinirPastaDoExecutavel(folder_.string());
         janela->DefinirLeitorSimboloMoeda([] { return std::string("R$ "); });
     }
     void TearDown() override {

@@ -22,14 +22,14 @@ namespace taliv::teste {
 
 namespace fs = std::filesystem;
 
-class TemaTeste : public PastaDeDadosTemporaria {
+class TemaTeste : public taliv::tests::DataFolderTest {
   protected:
-    TemaTeste() : PastaDeDadosTemporaria("tema_test") {}
+    TemaTeste() : DataFolderTest("tema-test") {}
 
     // Copies the built theme files ("Office2013.dll", ...) into this folder's Dlls.
     void colocar(std::initializer_list<const char*> arquivos) {
         for (const char* arquivo : arquivos) {
-            fs::copy_file(fs::path(DLLS_TEMA) / arquivo, pasta_ / "Dlls" / arquivo,
+            fs::copy_file(fs::path(DLLS_TEMA) / arquivo, folder_ / "Dlls" / arquivo,
                           fs::copy_options::overwrite_existing);
         }
     }

@@ -13,10 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/engine.h"
 #include "db/engine/scripted_transport.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "platform/recording_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace taliv {
 
@@ -40,10 +41,6 @@ inline const std::string kLinkServidor =
 class BancoTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        char modelo[] = "/tmp/taliv-camada-XXXXXX";
-        pasta = ::mkdtemp(modelo);
-        anterior = std::filesystem::current_path();
-        std::filesystem::current_path(pasta);
         std::filesystem::create_directory(pasta / "perfil");
         if (const char* h = std::getenv("HOME"))
             homeAnterior = h;
@@ -52,11 +49,8 @@ class BancoTeste : public ::testing::Test {
     }
     void TearDown() override {
         camadas.clear();
-        std::filesystem::current_path(anterior);
         if (homeAnterior)
             ::setenv("HOME", homeAnterior->c_str(), 1);
-        std::error_code e;
-        std::filesystem::remove_all(pasta, e);
     }
 
     // A new layer instance on this test's engine and host, named as the console's executable.
@@ -110,8 +104,9 @@ class BancoTeste : public ::testing::Test {
         return valor;
     }
 
-    std::filesystem::path pasta;
-    std::filesystem::path anterior;
+    taliv::tests::TempFolder temp{"taliv-camada"};
+    std::filesystem::path pasta = temp.path();
+    taliv::tests::InFolder dentro{pasta};
     std::optional<std::string> homeAnterior;
     RecordingHost host;
     dao::Engine motor;

@@ -1,9 +1,6 @@
 // tc506m-load as the installer runs it: against the real servidor-tc506m on the demo database,
 // and against a scripted server that misanswers, to see that the tool catches what it must.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <asio.hpp>
 #include <cstring>
@@ -19,18 +16,16 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace tc506m::load {
 namespace {
 
 namespace fs = std::filesystem;
 namespace protocol = sc504::protocol;
 using protocol::Kind;
-using taliv::teste::ExecucaoPrograma;
-using taliv::teste::executarPrograma;
-
-const fs::path kProgramDir = TALIV_BUILT_PROGRAM_DIR;
+using taliv::tests::builtProgram;
+using taliv::tests::ChildProcess;
+using taliv::tests::ProgramRun;
+using taliv::tests::runProgram;
 
 int freePort() {
     asio::io_context io;
@@ -53,67 +48,24 @@ Report parseReport(const std::string& out) {
     return {std::stol(m[1]), std::stol(m[2]), std::stol(m[3])};
 }
 
-class LoadProcessTest : public taliv::teste::PastaDeDadosTemporaria {
+class LoadProcessTest : public taliv::tests::DataFolderTest {
   protected:
-    LoadProcessTest() : PastaDeDadosTemporaria("load") {}
+    LoadProcessTest() : DataFolderTest("load") {}
 
-    ExecucaoPrograma load(int port, std::vector<std::string> args) {
+    ProgramRun load(int port, std::vector<std::string> args) {
         args.insert(args.begin(), {"--server", "127.0.0.1:" + std::to_string(port)});
-        return executarPrograma((kProgramDir / "tc506m-load").string(), args, pasta_);
+        return runProgram(builtProgram("tc506m-load"), args, {folder_});
     }
-};
-
-// The console process in the data folder, serving on `port`, until the test ends.
-class ConsoleProcess {
-  public:
-    ConsoleProcess(const fs::path& folder, int port) : output_(folder / "console.out") {
-        ::setenv("SC504_PORT", std::to_string(port).c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const fs::path errors = folder / "console.err";
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::string program = (kProgramDir / "servidor-tc506m").string();
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ConsoleProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool serving() const {
-        for (int i = 0; i < 400 && pid_ > 0; ++i) {
-            if (taliv::teste::lerArquivoInteiro(output_).find(
-                    "SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    std::string output() const { return taliv::teste::lerArquivoInteiro(output_); }
-    std::string errors() const {
-        return taliv::teste::lerArquivoInteiro(output_.parent_path() / "console.err");
-    }
-
-  private:
-    fs::path output_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
-    fs::create_symlink(kProgramDir / "Dlls" / "SC504.DLL", pasta_ / "Dlls" / "SC504.DLL");
-    ASSERT_EQ(executarPrograma((kProgramDir / "taliv-db").string(), {"demo"}, pasta_).status, 0);
+    fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
+    ASSERT_EQ(runProgram(builtProgram("taliv-db"), {"demo"}, {folder_}).status, 0);
     const int port = freePort();
-    ConsoleProcess console(pasta_, port);
-    ASSERT_TRUE(console.serving()) << console.output();
-
+    ChildProcess console(
+        builtProgram("servidor-tc506m"), {},
+        {folder_, {{"SC504_PORT", std::to_string(port)}, {"QT_QPA_PLATFORM", "offscreen"}}});
+    ASSERT_TRUE(console.waitForLine("SERVIDOR INICIALIZADO COM SUCESSO!")) << console.takeErrors();
     // Three codes with three different answers (one not found), in turn on every terminal, so a
     // misrouted or reordered answer differs from the one due.
     const auto fast =
@@ -129,9 +81,9 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
                                    "1001", "--code", "2001"});
     EXPECT_EQ(paced.status, 0) << paced.err;
     EXPECT_GT(parseReport(paced.out).answered, 0) << paced.out << paced.err;
-    EXPECT_NE(console.output().find("Enviou o código de barras: 3001"), std::string::npos);
-    EXPECT_NE(console.errors().find("terminal events on arrival"), std::string::npos)
-        << console.errors();
+    EXPECT_TRUE(console.waitForLine("127.0.0.1 Enviou o código de barras: 3001"));
+    const std::string mode = console.takeErrors();
+    EXPECT_NE(mode.find("terminal events on arrival"), std::string::npos) << mode;
 }
 
 TEST_F(LoadProcessTest, NoServerAndBadCommandLines) {

@@ -17,17 +17,7 @@ void run(sqlite3* db, const std::string& sql) {
 }  // namespace
 
 StandInServer::StandInServer() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "taliv-odbc-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    file_ = folder_ / "servidor.db";
     exec("PRAGMA user_version = 1");  // the file exists from the start
-}
-
-StandInServer::~StandInServer() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void StandInServer::exec(const std::string& sql) {

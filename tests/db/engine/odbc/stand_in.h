@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace taliv::dao::odbc::testing {
 
 class StandInServer {
   public:
     StandInServer();
-    ~StandInServer();
     StandInServer(const StandInServer&) = delete;
     StandInServer& operator=(const StandInServer&) = delete;
 
@@ -25,11 +26,11 @@ class StandInServer {
     // the driver's own wait for a locked file (its default is 100 s).
     std::string connect(int busyTimeoutMs = 1000) const;
     const std::filesystem::path& file() const { return file_; }
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
 
   private:
-    std::filesystem::path folder_;
-    std::filesystem::path file_;
+    taliv::tests::TempFolder folder_{"taliv-odbc"};
+    std::filesystem::path file_ = folder_.path() / "servidor.db";
 };
 
 // Holds an exclusive lock on an SQLite file while it lives (another program writing to it).
