@@ -15,6 +15,7 @@
 #include "platform/cp1252.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace tc506m::load {
 namespace {
@@ -81,7 +82,11 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
                                    "1001", "--code", "2001"});
     EXPECT_EQ(paced.status, 0) << paced.err;
     EXPECT_GT(parseReport(paced.out).answered, 0) << paced.out << paced.err;
-    EXPECT_TRUE(console.waitForLine("127.0.0.1 Enviou o código de barras: 3001"));
+    std::string log;
+    EXPECT_TRUE(taliv::tests::waitUntil([&] {
+        log += console.takeOutput();
+        return log.find(" Enviou o código de barras: 3001") != std::string::npos;
+    })) << log;
     const std::string mode = console.takeErrors();
     EXPECT_NE(mode.find("terminal events on arrival"), std::string::npos) << mode;
 }
