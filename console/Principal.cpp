@@ -273,6 +273,7 @@ void Principal::Form_Load() {
         IniciarDespertar();
         Link().tc_setWorkDir(cp1252FromUtf8(PastaDoExecutavel()).c_str());
         InicializarComboBox();
+        AnotarInicioServidor();
     } else {
         DefinirTextoLog("FALHA NA INICIALIZAÇÃO DO SERVIDOR!");
         if (!falha.empty())
@@ -295,6 +296,7 @@ void Principal::Form_Unload() {
             liberacaoCamada_();
     } catch (...) {
     }
+    AnotarFimServidor();
     std::error_code ignorado;
     std::filesystem::remove("log_dll.txt", ignorado);
     host_.endProgram(0);

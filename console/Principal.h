@@ -8,13 +8,16 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "admin/console_access.h"
 #include "console/program_values.h"
+#include "journal/presence_tracker.h"
 #include "link/library_loader.h"
 #include "platform/host.h"
 #include "ui/theme/mod_Formulario_Menu.h"
@@ -62,6 +65,8 @@ class Principal : public QWidget, public ConsoleAccess {
     void DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador);
     void DefinirPastaDoExecutavel(std::string pasta);
     void DefinirLeitorSimboloMoeda(std::function<std::string()> leitor);
+    // The scan journal, owned by main; none by default. Closed by Form_Unload.
+    void DefinirDiario(journal::Journal* diario);
 
     // The window's events, callable directly by tests.
     void Form_Load();
@@ -101,7 +106,15 @@ class Principal : public QWidget, public ConsoleAccess {
     void EscreverNaSaida(const std::string& linha);
     void AjustarAltura();
     void TratarResposta(uint8_t CodigoResposta);
-    void ResponderCodigo(const std::string& Codigo, int32_t idTerminal);
+    void ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
+                         journal::ScanRecord& anotacao);
+    // The journal's hooks (Principal_Diario.cpp): each does nothing without a journal.
+    void AnotarConsulta(journal::ScanRecord& anotacao, const std::string& Codigo,
+                        int32_t idTerminal, std::chrono::steady_clock::time_point inicio);
+    void AnotarRoster(const std::vector<std::string>& enderecos);
+    void AnotarInicioServidor();
+    void AnotarFimServidor();
+    void MostrarAvisosDoDiario();
     void ExecutarTick(const char* nome, void (Principal::*tick)());
     void IniciarDespertar();
     void TickDeEventos();
@@ -118,6 +131,8 @@ class Principal : public QWidget, public ConsoleAccess {
     CarregadorBiblioteca carregadorBiblioteca_;
     std::string pastaDoExecutavel_;
     std::function<std::string()> leitorSimboloMoeda_;
+    journal::Journal* diario_ = nullptr;
+    journal::PresenceTracker presencas_;
 
     // Key preview: the last key event handled, so that its propagation to parent widgets is
     // not handled again.

@@ -1,6 +1,7 @@
 // Consulta: the answer to one scanned code on the display of the terminal that scanned it.
 #include <QComboBox>
 #include <QLineEdit>
+#include <cstring>
 
 #include "console/display_choices.h"
 #include "console/price_layout.h"
@@ -50,24 +51,38 @@ void DefinirFonte(RegistroTexto& registro, const QComboBox* lista) {
     fillCp1252Field(registro.Fonte, lista->currentText().toStdString());
 }
 
+// The text bytes the terminal was sent, up to the first zero.
+std::string TextoEnviado(const RegistroTexto& registro) {
+    const auto* bytes = reinterpret_cast<const char*>(registro.Texto);
+    return std::string(bytes, strnlen(bytes, sizeof registro.Texto));
+}
+
 }  // namespace
 
 void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
+    const auto inicio = std::chrono::steady_clock::now();
+    journal::ScanRecord anotacao;
     try {
-        ResponderCodigo(Codigo, idTerminal);
+        ResponderCodigo(Codigo, idTerminal, anotacao);
     } catch (const RuntimeError& erro) {
+        anotacao.outcome = journal::Outcome::Error;
+        anotacao.errorNumber = erro.number();
         AdicionarLinhaLog(valores_.IpTerminalAtual + " Ocorreu o erro " +
                           std::to_string(erro.number()) + " - " + erro.description() +
                           " - Principal.Consulta");
     } catch (const std::bad_alloc&) {
         const RuntimeError erro(err::kOutOfMemory);
+        anotacao.outcome = journal::Outcome::Error;
+        anotacao.errorNumber = erro.number();
         AdicionarLinhaLog(valores_.IpTerminalAtual + " Ocorreu o erro " +
                           std::to_string(erro.number()) + " - " + erro.description() +
                           " - Principal.Consulta");
     }
+    AnotarConsulta(anotacao, Codigo, idTerminal, inicio);
 }
 
-void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal) {
+void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
+                                journal::ScanRecord& anotacao) {
     // One record serves the whole answer: a field a later text does not set keeps its value.
     RegistroTexto registro{};
     const LinkLibrary& link = Link();
@@ -86,8 +101,11 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal) {
         registro.CorLetra = ConverteCor(kIndiceCorLetraPadrao);
         registro.CorFundo = ConverteCor(kIndiceCorFundoPadrao);
         link.tc_sendtext(idTerminal, &registro);
+        anotacao.outcome = journal::Outcome::NotFound;
+        anotacao.text1 = TextoEnviado(registro);
         return;
     }
+    anotacao.outcome = journal::Outcome::Found;
 
     AdicionarLinhaLog(valores_.IpTerminalAtual + " Enviou o código de barras: " + Codigo);
 
@@ -101,12 +119,14 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal) {
     registro.PosY = linhas.linha2.empty() ? Somar(topoDescricao, 25) : topoDescricao;
     registro.Tamanho = LerInteiro(tamanho_produto_);
     link.tc_sendtext(idTerminal, &registro);
+    anotacao.text1 = TextoEnviado(registro);
 
     if (!linhas.linha2.empty()) {
         DefinirTexto(registro, linhas.linha2);
         registro.PosX = PosXDescricao(linhas.linha2.size());
         registro.PosY = Somar(LerInteiro(posY_produto_), 50);
         link.tc_sendtext(idTerminal, &registro);
+        anotacao.text2 = TextoEnviado(registro);
     }
 
     const std::string precoAnsi = cp1252FromUtf8(preco);
@@ -118,6 +138,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal) {
     registro.CorLetra = CorDaLista(combo_cor_letra_preco_);
     registro.CorFundo = CorDaLista(combo_cor_fundo_preco_);
     link.tc_sendtext(idTerminal, &registro);
+    anotacao.price = TextoEnviado(registro);
 }
 
 }  // namespace taliv

@@ -36,6 +36,7 @@ void Principal::Timer1_Timer() {
     Link().GetTabConectados(tabela.data());
     valores_.TabelaConectados = tabela;
 
+    std::vector<std::string> listados;
     for (const uint32_t endereco : EnderecosConectados(valores_.TabelaConectados)) {
         Link().tc_sendlive(endereco);
         valores_.IpTerminalAtual = TextoEndereco(endereco);
@@ -47,7 +48,9 @@ void Principal::Timer1_Timer() {
         }
         AdicionarLinhaLog(valores_.IpTerminalAtual);
         ++valores_.ContadorLog;
+        listados.push_back(valores_.IpTerminalAtual);
     }
+    AnotarRoster(listados);
 
     // Restore the position; one the shorter list no longer has selects nothing.
     if (linhaSelecionada(listTerminais_) >= 0) {

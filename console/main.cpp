@@ -1,6 +1,7 @@
 // servidor-tc506m: the price-checker server's console window.
 #include <QApplication>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include "console/signal_shutdown.h"
@@ -10,6 +11,8 @@
 #include "db/settings/installation_settings.h"
 #include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
+#include "journal/journal.h"
+#include "journal/journal_schema.h"
 #include "lookup/product_lookup.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
@@ -23,6 +26,7 @@ int main(int argc, char* argv[]) {
     taliv::QtHost host;
     taliv::Principal janela(host);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
+    std::unique_ptr<taliv::journal::Journal> diario;
     try {
         // The installation's settings live beside the database, in the current folder.
         const std::string arquivoConfiguracao = taliv::installationSettingsPath();
@@ -37,6 +41,13 @@ int main(int argc, char* argv[]) {
                 configuracao.formerDatabaseConnects());
             taliv::VerificarBancoDadosInicial(host, configuracao.databaseConnect());
         });
+        // The scan journal lives beside the database, in a file of its own.
+        taliv::journal::JournalOptions opcoesDiario;
+        opcoesDiario.path =
+            (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
+        opcoesDiario.retentionDays = configuracao.journalRetentionDays;
+        diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
+        janela.DefinirDiario(diario.get());
         janela.DefinirLiberacaoCamada([] { taliv::FinalizarBancoDados(); });
         janela.DefinirBuscarProduto(
             taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),

@@ -119,6 +119,14 @@ std::string joinList(const std::vector<std::string>& items) {
     return out;
 }
 
+int positiveNumber(const std::string& text, int otherwise) {
+    if (text.empty() || text.size() > 6 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return otherwise;
+    const int value = std::stoi(text);
+    return value > 0 ? value : otherwise;
+}
+
 bool designated(const std::string* value) {
     return value && trim(*value) == "1";
 }
@@ -161,6 +169,8 @@ InstallationSettings loadInstallationSettings(const std::string& path) {
     settings.designatedForCounterPrices = designated(find(sections, "Instalacao", "PrecoBalcao"));
     if (auto* v = find(sections, "SQLServer", "Senha"))
         settings.sqlServerPassword = *v;
+    if (auto* v = find(sections, "Diario", "Dias"))
+        settings.journalRetentionDays = positiveNumber(*v, settings.journalRetentionDays);
     return settings;
 }
 

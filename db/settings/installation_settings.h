@@ -6,6 +6,7 @@
 //   [BancoDados]   Senha=quintajo              SenhasAnteriores=fenirado,gustrela
 //   [Instalacao]   CodigoBarrasCaixa=0|1       PrecoBalcao=0|1
 //   [SQLServer]    Senha=
+//   [Diario]       Dias=90                     (days the scan journal keeps)
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@ struct InstallationSettings {
     bool designatedForBoxBarcodes = false;    // [Instalacao] CodigoBarrasCaixa=1
     bool designatedForCounterPrices = false;  // [Instalacao] PrecoBalcao=1
     std::string sqlServerPassword;
+    int journalRetentionDays = 90;  // [Diario] Dias; a value that is not a positive number: 90
 
     // ";pwd=" + the password: the connect string the engine opens the file with.
     std::string databaseConnect() const { return ";pwd=" + databasePassword; }

@@ -17,9 +17,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "console/Principal.h"
+#include "journal/journal_schema.h"
 #include "platform/recording_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
@@ -346,6 +349,145 @@ TEST_F(PontaAPonta, ServerProcessRefusesABadDatabase) {
             << caso.caso << ": " << console.err;
         EXPECT_EQ(console.out.find("SERVIDOR"), std::string::npos) << caso.caso;
     }
+}
+
+// The scan journal of a running console, read by taliv-db's reports while the console writes
+// it: two terminals on their own addresses scan known and unknown codes, leave, one comes back.
+class DiarioPontaAPonta : public PontaAPonta {
+  protected:
+    using Linhas = std::vector<std::string>;
+
+    // taliv-db report ... --csv in the data folder: the lines of its output.
+    Linhas relatorio(Linhas argumentos) {
+        argumentos.insert(argumentos.begin(), "report");
+        argumentos.push_back("--csv");
+        const auto execucao = tests::runProgram(builtProgram("taliv-db"), argumentos, opcoes_);
+        if (execucao.status != 0)
+            return {"falhou: " + execucao.err};
+        Linhas linhas;
+        for (size_t inicio = 0; inicio < execucao.out.size();) {
+            size_t fim = execucao.out.find("\r\n", inicio);
+            if (fim == std::string::npos)
+                fim = execucao.out.size();
+            if (fim > inicio)
+                linhas.push_back(execucao.out.substr(inicio, fim - inicio));
+            inicio = fim + 2;
+        }
+        return linhas;
+    }
+
+    // The CSV lines from `primeira` on, with only the named columns kept (times vary).
+    static Linhas colunas(const Linhas& linhas, const std::vector<size_t>& quais,
+                          size_t primeira = 0) {
+        Linhas saida;
+        for (size_t l = primeira; l < linhas.size(); ++l) {
+            Linhas celulas;
+            std::stringstream linha(linhas[l]);
+            for (std::string celula; std::getline(linha, celula, ',');)
+                celulas.push_back(celula);
+            std::string escolhidas;
+            for (size_t i : quais)
+                escolhidas +=
+                    (escolhidas.empty() ? "" : ",") + (i < celulas.size() ? celulas[i] : "?");
+            saida.push_back(escolhidas);
+        }
+        return saida;
+    }
+
+    static std::string texto(const Linhas& linhas) {
+        std::string todas;
+        for (const auto& linha : linhas)
+            todas += linha + "\n";
+        return todas;
+    }
+
+    // A terminal on `endereco` that scans `codigos` and stays `permanenciaMs` after the last.
+    std::unique_ptr<ChildProcess> terminalEm(const std::string& endereco, const Linhas& codigos,
+                                             int permanenciaMs) {
+        return iniciarTerminal(codigos, 0,
+                               {"--bind", endereco, "--linger-ms", std::to_string(permanenciaMs)});
+    }
+};
+
+TEST_F(DiarioPontaAPonta, ReportsShowTheScansCodesAndOutagesOfARunningConsole) {
+    ASSERT_TRUE(talivDb({"demo"}));
+    std::string log;
+    auto console = iniciarConsoleServindo(log);
+
+    auto a = terminalEm("127.0.0.1", {"1001", "999", "999"}, 2500);
+    auto b = terminalEm("127.0.0.2", {"999", "3001", "888"}, 2500);
+    ASSERT_EQ(a->waitExit(), 0) << a->takeErrors();
+    ASSERT_EQ(b->waitExit(), 0) << b->takeErrors();
+    // Both have left; the first comes back and stays.
+    Linhas terminais;
+    ASSERT_TRUE(waitUntil([&] {
+        terminais = relatorio({"terminals"});
+        const Linhas resumo = colunas(terminais, {0, 4});
+        return resumo.size() > 2 && Linhas(resumo.begin() + 1, resumo.begin() + 3) ==
+                                        Linhas{"127.0.0.1,1", "127.0.0.2,1"};
+    })) << texto(terminais);
+    auto devolta = terminalEm("127.0.0.1", {"777"}, 60000);
+
+    const Linhas esperado = {"TERMINAL,QUEDAS,CONSULTAS", "127.0.0.1,1,4", "127.0.0.2,1,3"};
+    ASSERT_TRUE(waitUntil([&] {
+        terminais = relatorio({"terminals", "--since", "1d"});
+        const Linhas resumo = colunas(terminais, {0, 4, 5});
+        return resumo.size() > 2 && Linhas(resumo.begin(), resumo.begin() + 3) == esperado &&
+               contem(terminais[1], ",conectado,");
+    })) << texto(terminais);
+    EXPECT_EQ(colunas(relatorio({"not-found"}), {0, 1, 4}),
+              (Linhas{"CÓDIGO,CONSULTAS,TERMINAIS", "999,3,127.0.0.1 127.0.0.2", "777,1,127.0.0.1",
+                      "888,1,127.0.0.2"}));
+    EXPECT_EQ(colunas(relatorio({"not-found", "--terminal", "127.0.0.2"}), {0, 1}),
+              (Linhas{"CÓDIGO,CONSULTAS", "888,1", "999,1"}));
+    EXPECT_EQ(colunas(relatorio({"scans", "--by", "terminal"}), {0, 1, 2}),
+              (Linhas{"TERMINAL,CONSULTAS,ENCONTRADOS", "127.0.0.1,4,25.0", "127.0.0.2,3,33.3"}));
+
+    console->terminate();
+    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_TRUE(devolta->waitExit());
+    // The log panel's lines are unchanged: no line of the journal's own.
+    log += console->takeOutput();
+    EXPECT_FALSE(contem(log, "Diário")) << log;
+    EXPECT_TRUE(contem(log, "Produto não encontrado: 888")) << log;
+
+    // After the stop: the first terminal's outage ended when it came back; the second was out
+    // until the stop, which ends every connection and every outage.
+    terminais = relatorio({"terminals"});
+    ASSERT_EQ(terminais.size(), 6u) << texto(terminais);
+    EXPECT_EQ(colunas(terminais, {0, 4, 5}).front(), esperado[0]);
+    EXPECT_EQ(colunas(terminais, {0, 4, 5}, 1)[0], esperado[1]);
+    EXPECT_EQ(colunas(terminais, {0, 4, 5}, 1)[1], esperado[2]);
+    EXPECT_FALSE(contem(texto(terminais), "conectado")) << texto(terminais);
+    EXPECT_FALSE(contem(texto(terminais), "ainda fora")) << texto(terminais);
+    EXPECT_EQ(colunas(terminais, {0}, 3), (Linhas{"TERMINAL", "127.0.0.1", "127.0.0.2"}));
+}
+
+// Killed without warning right after answering: the journal file is whole and holds every scan
+// answered more than one batch before.
+TEST_F(DiarioPontaAPonta, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond) {
+    ASSERT_TRUE(talivDb({"init"}));
+    std::string log;
+    auto console = iniciarConsoleServindo(log);
+    std::vector<std::string> codigos;
+    for (int i = 0; i < 40; ++i)
+        codigos.push_back("K" + std::to_string(i));
+    auto terminal = iniciarTerminal(codigos, 40);
+    ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
+    // A batch is written within a second of its scans.
+    std::this_thread::sleep_for(1s);
+    console.reset();  // SIGKILL
+
+    auto diario = journal::openForReading((folder_ / journal::kJournalFileName).string());
+    journal::Statement integridade(diario->handle(), "PRAGMA integrity_check");
+    ASSERT_TRUE(integridade.step());
+    EXPECT_EQ(integridade.text(0), "ok");
+    journal::Statement consultas(diario->handle(),
+                                 "SELECT count(*), count(DISTINCT code) FROM scans "
+                                 "WHERE outcome = 'not_found' AND terminal = '127.0.0.1'");
+    ASSERT_TRUE(consultas.step());
+    EXPECT_EQ(consultas.integer(0), 40);
+    EXPECT_EQ(consultas.integer(1), 40);
 }
 
 }  // namespace

@@ -260,5 +260,20 @@ TEST(InstallationSettingsFile, DefaultsKeysInAnyCaseAndARewriteThatKeepsTheRest)
     EXPECT_NE(text.find("; configuração da loja"), std::string::npos) << text;
 }
 
+TEST(InstallationSettingsFile, JournalDaysArePositiveNumbersElseTheDefault) {
+    static const struct {
+        const char* value;
+        int days;
+    } cases[] = {{"30", 30}, {" 365 ", 365}, {"1", 1},    {"0", 90},       {"-5", 90},
+                 {"", 90},   {"7d", 90},     {"1e3", 90}, {"99999999", 90}};
+    TempFolder folder;
+    const std::string path = installationSettingsPath(folder.path().string());
+    EXPECT_EQ(loadInstallationSettings(path).journalRetentionDays, 90);
+    for (const auto& c : cases) {
+        writeFile(path, std::string("[Diario]\nDias=") + c.value + "\n");
+        EXPECT_EQ(loadInstallationSettings(path).journalRetentionDays, c.days) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace taliv::dao::testing

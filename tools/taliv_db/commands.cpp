@@ -18,6 +18,7 @@
 #include "tools/taliv_db/link_commands.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/password_input.h"
+#include "tools/taliv_db/report_commands.h"
 #include "tools/taliv_db/schema.h"
 
 namespace taliv::tools {
@@ -303,6 +304,7 @@ const std::vector<Command>& commands() {
          comandoDemo},
         {"link", kLinkUsage, kLinkSummary, runLink},
         {"unlink", kUnlinkUsage, kUnlinkSummary, runUnlink},
+        {"report", kReportUsage, kReportSummary, runReport},
         {"help", "", "mostra esta ajuda", runHelp},
     };
     return table;

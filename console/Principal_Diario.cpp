@@ -1,0 +1,64 @@
+// The console's hooks into the scan journal: each answered scan with its outcome, the texts sent
+// and its service time; the roster's arrivals and departures; the server's start and stop. They
+// hand records to the journal's queue and never wait for its disk; without a journal they do
+// nothing. The log panel shows the journal's own notices (file unusable, records dropped).
+#include "console/Principal.h"
+#include "console/connected_table.h"
+#include "platform/runtime_error.h"
+
+namespace taliv {
+
+void Principal::DefinirDiario(journal::Journal* diario) {
+    diario_ = diario;
+}
+
+void Principal::AnotarConsulta(journal::ScanRecord& anotacao, const std::string& Codigo,
+                               int32_t idTerminal, std::chrono::steady_clock::time_point inicio) {
+    if (!diario_)
+        return;
+    anotacao.serviceMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - inicio)
+                                       .count();
+    anotacao.code = Codigo;
+    // The terminal that scanned: id n is the n-th used slot of the library's table now.
+    try {
+        BytesTabelaConectados tabela{};
+        Link().GetTabConectados(tabela.data());
+        const std::vector<uint32_t> enderecos = EnderecosConectados(tabela);
+        if (idTerminal >= 1 && static_cast<size_t>(idTerminal) <= enderecos.size())
+            anotacao.terminal = TextoEndereco(enderecos[static_cast<size_t>(idTerminal) - 1]);
+    } catch (const RuntimeError&) {
+    }
+    diario_->recordScan(std::move(anotacao));
+    MostrarAvisosDoDiario();
+}
+
+void Principal::AnotarRoster(const std::vector<std::string>& enderecos) {
+    if (!diario_)
+        return;
+    for (const auto& [endereco, evento] : presencas_.update(enderecos))
+        diario_->recordPresence(endereco, evento);
+    MostrarAvisosDoDiario();
+}
+
+void Principal::AnotarInicioServidor() {
+    if (!diario_)
+        return;
+    diario_->recordPresence({}, journal::PresenceEvent::ServerStart);
+    MostrarAvisosDoDiario();
+}
+
+void Principal::AnotarFimServidor() {
+    if (!diario_)
+        return;
+    // The stop ends every terminal's connection; no departure of its own is recorded.
+    diario_->recordPresence({}, journal::PresenceEvent::ServerStop);
+    diario_->close();
+}
+
+void Principal::MostrarAvisosDoDiario() {
+    for (const std::string& aviso : diario_->takeNotices())
+        AdicionarLinhaLog(aviso);
+}
+
+}  // namespace taliv

@@ -1,0 +1,242 @@
+#include "journal/journal_reports.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "journal/journal_schema.h"
+
+namespace taliv::journal {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+TimePoint at(const Statement& row, int column) {
+    return parseUtcText(row.text(column)).value_or(TimePoint{});
+}
+
+std::tm localParts(TimePoint at) {
+    const time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return parts;
+}
+
+std::string groupOf(TimePoint at, ScanGrouping grouping) {
+    const std::tm p = localParts(at);
+    char text[80];
+    if (grouping == ScanGrouping::Hour)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02dh", p.tm_year + 1900, p.tm_mon + 1,
+                      p.tm_mday, p.tm_hour);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.tm_year + 1900, p.tm_mon + 1,
+                      p.tm_mday);
+    return text;
+}
+
+// Nearest rank: the smallest value with at least `share` of the values at or below it.
+int64_t percentile(std::vector<int64_t>& values, double share) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t rank = static_cast<size_t>(share * static_cast<double>(values.size()) + 0.999999);
+    rank = std::clamp<size_t>(rank, 1, values.size());
+    return values[rank - 1];
+}
+
+}  // namespace
+
+std::string localText(TimePoint at) {
+    const std::tm p = localParts(at);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.tm_year + 1900,
+                  p.tm_mon + 1, p.tm_mday, p.tm_hour, p.tm_min, p.tm_sec);
+    return text;
+}
+
+bool addressLess(const std::string& a, const std::string& b) {
+    in_addr x{};
+    in_addr y{};
+    const bool ax = inet_pton(AF_INET, a.c_str(), &x) == 1;
+    const bool by = inet_pton(AF_INET, b.c_str(), &y) == 1;
+    if (ax && by)
+        return ntohl(x.s_addr) < ntohl(y.s_addr);
+    if (ax != by)
+        return ax;
+    return a < b;
+}
+
+std::vector<NotFoundRow> notFoundReport(SqliteConnection& journal, const Period& period,
+                                        const std::string& terminal) {
+    Statement query(journal.handle(),
+                    "SELECT code, count(*), min(at), max(at), group_concat(DISTINCT terminal) "
+                    "FROM scans WHERE outcome = 'not_found' AND at >= ?1 AND at <= ?2 "
+                    "AND (?3 = '' OR terminal = ?3) GROUP BY code "
+                    "ORDER BY count(*) DESC, code");
+    query.bind(1, utcText(period.since)).bind(2, utcText(period.until)).bind(3, terminal);
+    std::vector<NotFoundRow> rows;
+    while (query.step()) {
+        NotFoundRow row{query.text(0), query.integer(1), at(query, 2), at(query, 3), {}};
+        std::stringstream list(query.text(4));
+        for (std::string item; std::getline(list, item, ',');)
+            row.terminals.push_back(item.empty() ? "?" : item);
+        std::sort(row.terminals.begin(), row.terminals.end(), addressLess);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ScanRow> scansReport(SqliteConnection& journal, const Period& period,
+                                 ScanGrouping grouping) {
+    Statement query(journal.handle(),
+                    "SELECT at, terminal, outcome = 'found', service_us FROM scans "
+                    "WHERE at >= ?1 AND at <= ?2 ORDER BY at, id");
+    query.bind(1, utcText(period.since)).bind(2, utcText(period.until));
+    struct Group {
+        int64_t found = 0;
+        std::vector<int64_t> times;
+    };
+    std::vector<std::string> order;
+    std::map<std::string, Group> groups;
+    while (query.step()) {
+        std::string key =
+            grouping == ScanGrouping::Terminal ? query.text(1) : groupOf(at(query, 0), grouping);
+        if (key.empty())
+            key.push_back('?');
+        auto [entry, added] = groups.try_emplace(key);
+        if (added)
+            order.push_back(key);
+        entry->second.found += query.integer(2);
+        entry->second.times.push_back(query.integer(3));
+    }
+    if (grouping == ScanGrouping::Terminal)
+        std::sort(order.begin(), order.end(), addressLess);
+    std::vector<ScanRow> rows;
+    for (const std::string& key : order) {
+        Group& group = groups[key];
+        const auto scans = static_cast<int64_t>(group.times.size());
+        rows.push_back({key, scans, group.found, percentile(group.times, 0.50),
+                        percentile(group.times, 0.99)});
+    }
+    return rows;
+}
+
+std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period) {
+    struct State {
+        TerminalRow row;
+        bool connected = false;
+        TimePoint connectedFrom;
+        std::optional<TimePoint> outFrom;  // out since: departed, or not back after a start
+        milliseconds connectedTime{0};
+        bool active = false;  // appears in the report
+    };
+    std::map<std::string, State> states;
+    const auto clip = [&](TimePoint t) { return std::clamp(t, period.since, period.until); };
+
+    const auto endConnection = [&](State& s, TimePoint t) {
+        if (!s.connected)
+            return;
+        s.connected = false;
+        const TimePoint from = clip(s.connectedFrom);
+        if (t >= period.since) {
+            s.connectedTime += duration_cast<milliseconds>(clip(t) - from);
+            s.active = true;
+            if (!s.row.firstSeen)
+                s.row.firstSeen = from;
+        }
+        s.row.lastSeen = std::min(t, period.until);
+    };
+    const auto endOutage = [&](State& s, TimePoint t) {
+        if (s.outFrom && t >= period.since) {
+            const TimePoint start = clip(*s.outFrom);
+            s.row.outages.push_back({start, t, duration_cast<milliseconds>(t - start)});
+            s.active = true;
+        }
+        s.outFrom.reset();
+    };
+
+    Statement events(journal.handle(),
+                     "SELECT at, terminal, event FROM presence WHERE at <= ?1 ORDER BY at, id");
+    events.bind(1, utcText(period.until));
+    while (events.step()) {
+        const TimePoint t = at(events, 0);
+        const std::string event = events.text(2);
+        if (event == kArrival) {
+            State& s = states[events.text(1)];
+            endOutage(s, t);
+            if (!s.connected) {
+                s.connected = true;
+                s.connectedFrom = t;
+            }
+        } else if (event == kDeparture) {
+            State& s = states[events.text(1)];
+            if (s.connected) {
+                endConnection(s, t);
+                s.outFrom = t;
+            }
+        } else if (event == kServerStop) {
+            // While the server is stopped nobody is connected, and nobody is out.
+            for (auto& [address, s] : states) {
+                endConnection(s, t);
+                endOutage(s, t);
+            }
+        } else {
+            // A start after a crash ends what was left open; every terminal known is out until
+            // it comes back.
+            for (auto& [address, s] : states) {
+                endConnection(s, t);
+                if (!s.outFrom)
+                    s.outFrom = t;
+            }
+        }
+    }
+    for (auto& [address, s] : states) {
+        if (s.connected) {
+            const TimePoint from = clip(s.connectedFrom);
+            s.connectedTime += duration_cast<milliseconds>(period.until - from);
+            s.active = true;
+            s.row.connectedAtEnd = true;
+            if (!s.row.firstSeen)
+                s.row.firstSeen = from;
+            s.row.lastSeen = period.until;
+        } else if (s.outFrom) {
+            const TimePoint start = clip(*s.outFrom);
+            s.row.outages.push_back(
+                {start, std::nullopt, duration_cast<milliseconds>(period.until - start)});
+            s.active = true;
+        }
+    }
+
+    Statement scans(journal.handle(),
+                    "SELECT terminal, count(*) FROM scans WHERE at >= ?1 AND at <= ?2 "
+                    "GROUP BY terminal");
+    scans.bind(1, utcText(period.since)).bind(2, utcText(period.until));
+    while (scans.step()) {
+        State& s = states[scans.text(0).empty() ? "?" : scans.text(0)];
+        s.row.scans = scans.integer(1);
+        s.active = true;
+    }
+
+    const auto length = duration_cast<milliseconds>(period.until - period.since);
+    std::vector<TerminalRow> rows;
+    for (auto& [address, s] : states) {
+        if (!s.active)
+            continue;
+        s.row.terminal = address;
+        s.row.connectedShare = length.count() > 0 ? static_cast<double>(s.connectedTime.count()) /
+                                                        static_cast<double>(length.count())
+                                                  : 0;
+        rows.push_back(std::move(s.row));
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return addressLess(a.terminal, b.terminal); });
+    return rows;
+}
+
+}  // namespace taliv::journal

@@ -1,0 +1,70 @@
+// The manager's reports, read from the journal file (also while the console writes it): codes
+// that were not found, scans and service times, and each terminal's presence and outages over a
+// period. Plain data out; formatting is the caller's. Times are instants; groupings by hour and
+// day use the local time zone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/journal_time.h"
+#include "journal/sqlite_connection.h"
+
+namespace taliv::journal {
+
+struct Period {
+    TimePoint since;
+    TimePoint until;
+};
+
+struct NotFoundRow {
+    std::string code;
+    int64_t scans = 0;
+    TimePoint first;
+    TimePoint last;
+    std::vector<std::string> terminals;  // in address order
+};
+// Most scanned first, then by code. An empty `terminal` means every terminal.
+std::vector<NotFoundRow> notFoundReport(SqliteConnection& journal, const Period& period,
+                                        const std::string& terminal);
+
+enum class ScanGrouping { Hour, Day, Terminal };
+struct ScanRow {
+    std::string group;  // "2026-03-01 14h", "2026-03-01" or the terminal's address
+    int64_t scans = 0;
+    int64_t found = 0;
+    int64_t p50Microseconds = 0;  // service time, nearest rank
+    int64_t p99Microseconds = 0;
+};
+// In the order of the groups (time, or address).
+std::vector<ScanRow> scansReport(SqliteConnection& journal, const Period& period,
+                                 ScanGrouping grouping);
+
+struct Outage {
+    TimePoint start;               // clipped to the period
+    std::optional<TimePoint> end;  // none: still out at the end of the period
+    std::chrono::milliseconds length{0};
+};
+struct TerminalRow {
+    std::string terminal;
+    std::optional<TimePoint> firstSeen;  // first instant connected within the period
+    std::optional<TimePoint> lastSeen;   // last instant connected, up to the end of the period
+    bool connectedAtEnd = false;
+    double connectedShare = 0;  // of the period, 0..1
+    std::vector<Outage> outages;
+    int64_t scans = 0;
+};
+// Every terminal connected, out or scanning during the period, in address order. An outage runs
+// from a terminal's departure, or from a server start for a terminal seen before, to its next
+// arrival; a server stop ends every connection and every outage (the time the server is stopped
+// is nobody's outage), and a start ends connections a crash left open.
+std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period);
+
+// Local-time text of an instant, "YYYY-MM-DD HH:MM:SS".
+std::string localText(TimePoint at);
+// Sorts dotted addresses numerically; other texts after them, as text.
+bool addressLess(const std::string& a, const std::string& b);
+
+}  // namespace taliv::journal

@@ -1,0 +1,23 @@
+// The journal's times: UTC wall-clock instants, stored as sortable text with milliseconds
+// ("2026-12-13 14:05:09.042"), and the clock that stamps them, injected so tests choose the time.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace taliv::journal {
+
+using TimePoint = std::chrono::system_clock::time_point;
+using Clock = std::function<TimePoint()>;
+
+// The system's wall clock.
+Clock systemClock();
+
+// "YYYY-MM-DD HH:MM:SS.mmm" in UTC.
+std::string utcText(TimePoint at);
+// The reverse; the milliseconds are optional. Empty on anything else.
+std::optional<TimePoint> parseUtcText(const std::string& text);
+
+}  // namespace taliv::journal

@@ -1,0 +1,274 @@
+#include "tools/taliv_db/report_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <ostream>
+
+#include "journal/journal_reports.h"
+#include "journal/journal_schema.h"
+#include "tools/taliv_db/report_table.h"
+
+namespace taliv::tools {
+
+const char* const kReportUsage =
+    "not-found [--since 7d|DATA] [--terminal ENDEREÇO] [--csv]\n"
+    "  taliv-db report scans [--since 7d|DATA] [--by hour|day|terminal] [--csv]\n"
+    "  taliv-db report terminals [--since 7d|DATA] [--csv]";
+const char* const kReportSummary =
+    "relatórios do diário de consultas (servidor-tc506m-diario.db na pasta atual): códigos não "
+    "encontrados, consultas e tempos de resposta, presença dos terminais; período padrão 7d";
+
+namespace {
+
+using journal::TimePoint;
+constexpr int kDefaultDays = 7;
+constexpr int kMaxDays = 36500;
+
+struct ReportOptions {
+    std::string since;
+    std::string terminal;
+    std::string by = "day";
+    bool csv = false;
+};
+
+// Each report's options: which it takes besides --since and --csv.
+struct ReportKind {
+    const char* name;
+    bool takesTerminal;
+    bool takesBy;
+    std::function<ReportTable(journal::SqliteConnection&, const journal::Period&,
+                              const ReportOptions&)>
+        table;
+    // A second table printed after the first (the terminals' outages).
+    std::function<ReportTable(journal::SqliteConnection&, const journal::Period&)> second;
+};
+
+std::string number(double value, int decimals, bool csv) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    if (!csv) {
+        for (char& c : out) {
+            if (c == '.')
+                c = ',';
+        }
+    }
+    return out;
+}
+
+std::string percent(double share, bool csv) {
+    return number(share * 100.0, 1, csv) + (csv ? "" : "%");
+}
+
+std::string duration(std::chrono::milliseconds length) {
+    const int64_t total = length.count() / 1000;
+    const int64_t days = total / 86400;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld",
+                  static_cast<long long>(total % 86400 / 3600),
+                  static_cast<long long>(total % 3600 / 60), static_cast<long long>(total % 60));
+    return days ? std::to_string(days) + "d " + text : text;
+}
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? separator : "") + items[i];
+    return out;
+}
+
+ReportTable notFoundTable(journal::SqliteConnection& journal, const journal::Period& period,
+                          const ReportOptions& options) {
+    ReportTable table{{{"CÓDIGO"}, {"CONSULTAS", true}, {"PRIMEIRA"}, {"ÚLTIMA"}, {"TERMINAIS"}},
+                      {}};
+    for (const auto& row : journal::notFoundReport(journal, period, options.terminal)) {
+        table.rows.push_back({row.code, std::to_string(row.scans), journal::localText(row.first),
+                              journal::localText(row.last),
+                              joined(row.terminals, options.csv ? " " : ", ")});
+    }
+    return table;
+}
+
+ReportTable scansTable(journal::SqliteConnection& journal, const journal::Period& period,
+                       const ReportOptions& options) {
+    static const std::map<std::string, std::pair<journal::ScanGrouping, const char*>> groupings = {
+        {"hour", {journal::ScanGrouping::Hour, "HORA"}},
+        {"day", {journal::ScanGrouping::Day, "DIA"}},
+        {"terminal", {journal::ScanGrouping::Terminal, "TERMINAL"}},
+    };
+    const auto& [grouping, header] = groupings.at(options.by);
+    ReportTable table{{{header},
+                       {"CONSULTAS", true},
+                       {"ENCONTRADOS", true},
+                       {"P50 (µs)", true},
+                       {"P99 (µs)", true}},
+                      {}};
+    for (const auto& row : journal::scansReport(journal, period, grouping)) {
+        const double share = row.scans ? static_cast<double>(row.found) / row.scans : 0;
+        table.rows.push_back({row.group, std::to_string(row.scans), percent(share, options.csv),
+                              std::to_string(row.p50Microseconds),
+                              std::to_string(row.p99Microseconds)});
+    }
+    return table;
+}
+
+ReportTable terminalsTable(journal::SqliteConnection& journal, const journal::Period& period,
+                           const ReportOptions& options) {
+    ReportTable table{{{"TERMINAL"},
+                       {"PRIMEIRA VEZ"},
+                       {"ÚLTIMA VEZ"},
+                       {"CONECTADO", true},
+                       {"QUEDAS", true},
+                       {"CONSULTAS", true}},
+                      {}};
+    for (const auto& row : journal::terminalsReport(journal, period)) {
+        const auto seen = [](const std::optional<TimePoint>& at) {
+            return at ? journal::localText(*at) : std::string("-");
+        };
+        table.rows.push_back({row.terminal, seen(row.firstSeen),
+                              row.connectedAtEnd ? std::string("conectado") : seen(row.lastSeen),
+                              percent(row.connectedShare, options.csv),
+                              std::to_string(row.outages.size()), std::to_string(row.scans)});
+    }
+    return table;
+}
+
+ReportTable outagesTable(journal::SqliteConnection& journal, const journal::Period& period) {
+    ReportTable table{{{"TERMINAL"}, {"INÍCIO DA QUEDA"}, {"FIM"}, {"DURAÇÃO", true}}, {}};
+    for (const auto& row : journal::terminalsReport(journal, period)) {
+        for (const auto& outage : row.outages) {
+            table.rows.push_back({row.terminal, journal::localText(outage.start),
+                                  outage.end ? journal::localText(*outage.end) : "ainda fora",
+                                  duration(outage.length)});
+        }
+    }
+    return table;
+}
+
+const std::vector<ReportKind>& reportKinds() {
+    static const std::vector<ReportKind> kinds = {
+        {"not-found", true, false, notFoundTable, nullptr},
+        {"scans", false, true, scansTable, nullptr},
+        {"terminals", false, false, terminalsTable, outagesTable},
+    };
+    return kinds;
+}
+
+int usage(ToolContext& context, const std::string& problem) {
+    context.err << "taliv-db: " << problem << "\nUso: taliv-db report " << kReportUsage << "\n";
+    return 2;
+}
+
+void print(const ReportTable& table, bool csv, ToolContext& context) {
+    if (csv)
+        printCsv(table, context.out);
+    else
+        printAligned(table, context.out);
+}
+
+}  // namespace
+
+std::optional<TimePoint> parseSince(const std::string& text, TimePoint now) {
+    if (text.size() >= 2 && text.back() == 'd' &&
+        text.find_first_not_of("0123456789") == text.size() - 1 && text.size() <= 7) {
+        const int days = std::stoi(text.substr(0, text.size() - 1));
+        if (days < 1 || days > kMaxDays)
+            return std::nullopt;
+        return now - std::chrono::hours(24) * days;
+    }
+    std::tm parts{};
+    int consumed = 0;
+    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &parts.tm_year,
+                                   &parts.tm_mon, &parts.tm_mday, &consumed, &parts.tm_hour,
+                                   &parts.tm_min, &consumed, &parts.tm_sec, &consumed);
+    if ((fields != 3 && fields != 5 && fields != 6) ||
+        static_cast<size_t>(consumed) != text.size() || parts.tm_mon < 1 || parts.tm_mon > 12 ||
+        parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23 || parts.tm_min > 59 ||
+        parts.tm_sec > 59 || parts.tm_year < 1970)
+        return std::nullopt;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    parts.tm_isdst = -1;
+    const time_t local = std::mktime(&parts);
+    if (local == -1)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(local);
+}
+
+int runReportAt(const std::vector<std::string>& args, ToolContext& context, TimePoint now) {
+    if (args.empty())
+        return usage(context, "falta o relatório (not-found, scans ou terminals)");
+    const ReportKind* kind = nullptr;
+    for (const auto& k : reportKinds()) {
+        if (args[0] == k.name)
+            kind = &k;
+    }
+    if (!kind)
+        return usage(context, "relatório desconhecido");
+
+    ReportOptions options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const size_t equals = name.find('='); equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        std::string* target = name == "--since"                             ? &options.since
+                              : name == "--terminal" && kind->takesTerminal ? &options.terminal
+                              : name == "--by" && kind->takesBy             ? &options.by
+                                                                            : nullptr;
+        if (name == "--csv" && !hasValue) {
+            options.csv = true;
+        } else if (target) {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    return usage(context, name + " precisa de um valor");
+                value = args[++i];
+            }
+            *target = value;
+        } else {
+            return usage(context, "opção inválida para o relatório " + std::string(kind->name));
+        }
+    }
+    if (options.by != "hour" && options.by != "day" && options.by != "terminal")
+        return usage(context, "--by aceita hour, day ou terminal");
+
+    journal::Period period{now - std::chrono::hours(24) * kDefaultDays, now};
+    if (!options.since.empty()) {
+        const auto since = parseSince(options.since, now);
+        if (!since)
+            return usage(context, "--since aceita 7d (dias) ou uma data AAAA-MM-DD [HH:MM]");
+        period.since = *since;
+    }
+
+    std::unique_ptr<journal::SqliteConnection> journal;
+    try {
+        journal = journal::openForReading(journal::kJournalFileName);
+    } catch (const journal::JournalError& error) {
+        context.err << "taliv-db: " << journal::kJournalFileName << ": " << error.what() << "\n";
+        return 1;
+    }
+    try {
+        print(kind->table(*journal, period, options), options.csv, context);
+        if (kind->second) {
+            context.out << (options.csv ? "\r\n" : "\n");
+            print(kind->second(*journal, period), options.csv, context);
+        }
+    } catch (const journal::JournalError& error) {
+        context.err << "taliv-db: " << journal::kJournalFileName << ": " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int runReport(const std::vector<std::string>& args, ToolContext& context) {
+    return runReportAt(args, context, std::chrono::system_clock::now());
+}
+
+}  // namespace taliv::tools
