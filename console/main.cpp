@@ -4,13 +4,15 @@
 #include <filesystem>
 #include <iostream>
 
-#include "console/signal_shutdown.h"
 #include "console/Principal.h"
+#include "console/command_line.h"
+#include "console/service_notifier.h"
+#include "console/signal_shutdown.h"
 #include "db/engine/engine.h"
 #include "db/engine/odbc/install_transport.h"
-#include "db/settings/installation_settings.h"
 #include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
+#include "db/settings/installation_settings.h"
 #include "journal/journal.h"
 #include "journal/journal_schema.h"
 #include "lookup/product_lookup.h"
@@ -20,6 +22,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (const std::optional<int> status = taliv::answerCommandLine(app.arguments()))
+        return *status;
     // Qt takes the whole locale from the environment; numbers in the C libraries stay "C", the
     // regional separators are applied by our own formats.
     taliv::keepNumericLocaleClassic();
@@ -59,5 +63,10 @@ int main(int argc, char* argv[]) {
         host.endProgram(1);
     }
     janela.show();
+    // Under a service manager: ready once the terminals are served, then alive while the window's
+    // event loop runs.
+    if (janela.TextoLog() == "SERVIDOR INICIALIZADO COM SUCESSO!")
+        taliv::notifyServiceManager("READY=1");
+    taliv::startServiceWatchdog(&janela);
     return app.exec();
 }

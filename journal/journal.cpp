@@ -11,7 +11,9 @@ namespace {
 
 constexpr auto kPruneEvery = std::chrono::hours(24);
 constexpr auto kDropNoticeEvery = std::chrono::minutes(1);
-constexpr auto kIdleWake = std::chrono::seconds(1);
+// The writer takes what has queued this often; the window thread wakes it only for a flush or a
+// queue half full, so handing a record in makes no system call.
+constexpr auto kBatchEvery = std::chrono::milliseconds(250);
 
 const char* outcomeText(Outcome outcome) {
     switch (outcome) {
@@ -155,6 +157,9 @@ bool Journal::enqueue(Item item, bool bounded) {
             return false;
         }
         queue_.push_back(std::move(item));
+        if (bounded && queue_.size() < options_.queueCapacity / 2)
+            return true;
+        urgent_ = true;
     }
     wake_.notify_one();
     return true;
@@ -199,12 +204,14 @@ void Journal::writerLoop() {
         pruneWhenDue();
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, kIdleWake, [&] { return !queue_.empty() || stopping_; });
+            wake_.wait_for(lock, kBatchEvery, [&] { return urgent_ || stopping_; });
+            urgent_ = false;
             if (queue_.empty() && stopping_)
                 return;
             items.swap(queue_);
         }
-        writeItems(items);
+        if (!items.empty())
+            writeItems(items);
         items.clear();
     }
 }

@@ -1,7 +1,7 @@
 // Journal: the record of every answered scan and of every terminal's arrival and departure.
-// The window thread hands records in (record*, a few microseconds: a lock and a move into a
-// bounded queue); one writer thread of its own takes them out and writes them to the journal file
-// in batches, one transaction each. The window thread never waits for the disk: when the queue
+// The window thread hands records in (record*, about a microsecond: a lock and a move into a
+// bounded queue, no system call); one writer thread of its own takes what has queued every
+// 250 ms and writes it to the journal file as one batch, one transaction. The window thread never waits for the disk: when the queue
 // is full a record is dropped and counted. A file that cannot be opened or written leaves the
 // journal idle and says so once through takeNotices(); the caller goes on answering.
 #pragma once
@@ -104,6 +104,7 @@ class Journal {
     std::condition_variable wake_;
     std::vector<Item> queue_;
     bool stopping_ = false;
+    bool urgent_ = false;  // a flush waits, or the queue is half full
     bool closed_ = false;
 
     std::atomic<uint64_t> dropped_{0};

@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
     tc506m::TerminalOptions options;
     try {
         options = tc506m::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const tc506m::InformationRequested& info) {
+        std::cout << info.text;
+        return 0;
+    } catch (const tc506m::UnknownOption& e) {
+        std::cerr << "tc506m-terminal: " << e.what() << "\n" << tc506m::kUsage << "\n";
+        return 2;
     } catch (const std::invalid_argument& e) {
         std::cerr << "tc506m-terminal: " << e.what() << "\n" << tc506m::kUsage << "\n";
         return 64;

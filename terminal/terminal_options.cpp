@@ -1,5 +1,6 @@
 #include "terminal_options.h"
 
+#include <CLI/CLI.hpp>
 #include <stdexcept>
 
 #include "command_line.h"
@@ -12,49 +13,67 @@ const char* const kUsage =
     "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR] [--gui]";
 
 TerminalOptions parseOptions(const std::vector<std::string>& args) {
+    CLI::App app(kUsage, "tc506m-terminal");
+    app.set_version_flag("--version", std::string("tc506m-terminal ") + TALIV_VERSION);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
     TerminalOptions o;
-    bool haveServer = false;
-    OptionCursor cursor(args);
-    while (cursor.next()) {
-        const std::string& a = cursor.option();
-        constexpr std::int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
-        if (a == "--server") {
-            const ServerAddress server = parseServerAddress(cursor.value());
-            o.host = server.host;
-            o.port = server.port;
-            haveServer = true;
-        } else if (a == "--bind") {
-            o.bindAddress = cursor.value();
-        } else if (a == "--scan") {
-            o.scans.push_back(cursor.value());
-        } else if (a == "--scan-interval-ms") {
-            o.scanIntervalMs = wholeNumber("--scan-interval-ms", cursor.value(), 0, 3600000);
-        } else if (a == "--linger-ms") {
-            o.lingerMs = wholeNumber("--linger-ms", cursor.value(), 0, 3600000);
-        } else if (a == "--answers") {
-            o.answers = wholeNumber("--answers", cursor.value(), 1, 1000000);
-        } else if (a == "--png") {
-            o.pngFile = cursor.value();
-        } else if (a == "--stdin") {
-            o.readStdin = true;
-        } else if (a == "--volume") {
-            o.volume = wholeNumber("--volume", cursor.value(), kIntMin, kIntMax);
-        } else if (a == "--brightness") {
-            o.brightness = wholeNumber("--brightness", cursor.value(), kIntMin, kIntMax);
-        } else if (a == "--audio") {
-            o.audio = wholeNumber("--audio", cursor.value(), kIntMin, kIntMax);
-        } else if (a == "--sensor") {
-            o.sensor = wholeNumber("--sensor", cursor.value(), kIntMin, kIntMax);
-        } else if (a == "--gui") {
-            o.gui = true;
-        } else if (a == "--memory-dir") {
-            o.memoryDir = cursor.value();
-        } else {
-            throw std::invalid_argument("unknown option " + a);
-        }
+    std::string server, scanInterval, linger, answers, volume, brightness, audio, sensor;
+    app.add_option("--server", server, "the link library's address")->type_name("HOST:PORT");
+    app.add_option("--bind", o.bindAddress, "the local address to connect from")->type_name("ADDR");
+    app.add_option("--scan", o.scans, "a code to read (repeatable)")
+        ->type_name("CODE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--scan-interval-ms", scanInterval, "pause between scans (default 500)")
+        ->type_name("N");
+    app.add_option("--linger-ms", linger, "wait after the last scan (default 1000)")
+        ->type_name("N");
+    app.add_option("--answers", answers, "end after N price answers")->type_name("N");
+    app.add_option("--png", o.pngFile, "write the display to this PNG file")->type_name("FILE");
+    app.add_flag("--stdin", o.readStdin, "read codes from standard input");
+    app.add_option("--volume", volume, "device volume (default 50)")->type_name("N");
+    app.add_option("--brightness", brightness, "device brightness (default 50)")->type_name("N");
+    app.add_option("--audio", audio, "device audio setting (default 1)")->type_name("N");
+    app.add_option("--sensor", sensor, "device sensor setting (default 0)")->type_name("N");
+    app.add_option("--memory-dir", o.memoryDir, "folder of the device's media memory")
+        ->type_name("DIR");
+    app.add_flag("--gui", o.gui, "show the terminal in a window");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        throw InformationRequested{app.help()};
+    } catch (const CLI::CallForVersion&) {
+        throw InformationRequested{app.version() + "\n"};
+    } catch (const CLI::ExtrasError& e) {
+        throw UnknownOption(e.what());
+    } catch (const CLI::ParseError& e) {
+        throw std::invalid_argument(e.what());
     }
-    if (!haveServer)
+
+    if (!app.count("--server"))
         throw std::invalid_argument("--server HOST:PORT is required");
+    const ServerAddress address = parseServerAddress(server);
+    o.host = address.host;
+    o.port = address.port;
+
+    constexpr std::int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
+    if (app.count("--scan-interval-ms"))
+        o.scanIntervalMs = wholeNumber("--scan-interval-ms", scanInterval, 0, 3600000);
+    if (app.count("--linger-ms"))
+        o.lingerMs = wholeNumber("--linger-ms", linger, 0, 3600000);
+    if (app.count("--answers"))
+        o.answers = wholeNumber("--answers", answers, 1, 1000000);
+    if (app.count("--volume"))
+        o.volume = wholeNumber("--volume", volume, kIntMin, kIntMax);
+    if (app.count("--brightness"))
+        o.brightness = wholeNumber("--brightness", brightness, kIntMin, kIntMax);
+    if (app.count("--audio"))
+        o.audio = wholeNumber("--audio", audio, kIntMin, kIntMax);
+    if (app.count("--sensor"))
+        o.sensor = wholeNumber("--sensor", sensor, kIntMin, kIntMax);
     return o;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,18 @@ struct TerminalOptions {
     bool gui = false;
 };
 
-// Throws std::invalid_argument with a message for the user on a bad command line.
+// --help or --version: `text` goes to standard output and the terminal ends with status 0.
+struct InformationRequested {
+    std::string text;
+};
+
+// An option the terminal does not know (or a stray argument): usage error, status 2.
+struct UnknownOption : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// Throws std::invalid_argument with a message for the user on a bad command line (UnknownOption
+// for an option it does not know), InformationRequested for --help and --version.
 TerminalOptions parseOptions(const std::vector<std::string>& args);
 extern const char* const kUsage;
 

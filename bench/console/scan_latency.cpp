@@ -4,9 +4,10 @@
 // moment it receives the answer's last record (the price text). The lookup answers at once with
 // the code as description, so each terminal can check that its answers come in its own order.
 //
-//   bench_scan_latency --terminals N --scans M [--rate R] [--window W]
+//   bench_scan_latency --terminals N --scans M [--rate R] [--window W] [--journal 1]
 //     --rate R    scans per second over all terminals, at random phases (0 = as fast as they can:
 //                 each terminal keeps W scans in flight)
+//     --journal 1 the console keeps its scan journal in the data folder, as the program does
 // Prints one Markdown table row: terminals, scans, rate, p50, p99, max (ms), answered scans per
 // second, lost scans, answers out of order.
 #include <fcntl.h>
@@ -36,6 +37,8 @@
 #include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
 #include "frame.h"
+#include "journal/journal.h"
+#include "journal/journal_schema.h"
 #include "lookup/product_lookup.h"
 #include "ui/qt_host.h"
 
@@ -52,6 +55,7 @@ struct Options {
     int window = 4;
     std::string database;  // a TALIV.MDB: answer with the real product lookup on it
     std::string code;      // with a database: the code every terminal scans
+    bool journal = false;  // keep the scan journal
 };
 
 struct Results {
@@ -253,6 +257,8 @@ Options parse(int argc, char** argv) {
             options.rate = value;
         if (name == "--window")
             options.window = static_cast<int>(value);
+        if (name == "--journal")
+            options.journal = value != 0;
     }
     return options;
 }
@@ -297,6 +303,13 @@ int main(int argc, char** argv) {
         janela.DefinirBuscarProduto(
             taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),
                                              [&janela] { return janela.Valores().SimboloMoeda; }));
+    }
+    std::unique_ptr<taliv::journal::Journal> journal;
+    if (options.journal) {
+        taliv::journal::JournalOptions journalOptions;
+        journalOptions.path = (data / taliv::journal::kJournalFileName).string();
+        journal = std::make_unique<taliv::journal::Journal>(journalOptions);
+        janela.DefinirDiario(journal.get());
     }
     janela.Form_Load();
     if (janela.TextoLog() != "SERVIDOR INICIALIZADO COM SUCESSO!") {

@@ -5,6 +5,10 @@
 // the answers to their scans.
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,6 +17,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -488,6 +493,49 @@ TEST_F(DiarioPontaAPonta, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond
     ASSERT_TRUE(consultas.step());
     EXPECT_EQ(consultas.integer(0), 40);
     EXPECT_EQ(consultas.integer(1), 40);
+}
+
+// A service manager's notification socket, as systemd opens it for a Type=notify service.
+class SocketDeNotificacao {
+  public:
+    explicit SocketDeNotificacao(const fs::path& caminho) : caminho_(caminho) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un endereco{};
+        endereco.sun_family = AF_UNIX;
+        std::strncpy(endereco.sun_path, caminho.c_str(), sizeof(endereco.sun_path) - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)), 0);
+    }
+    ~SocketDeNotificacao() { ::close(fd_); }
+    // The next message, or "" when none came in a generous while.
+    std::string receber() {
+        pollfd espera{fd_, POLLIN, 0};
+        if (::poll(&espera, 1, 20000) != 1)
+            return "";
+        char dados[256];
+        const ssize_t n = ::recv(fd_, dados, sizeof(dados), 0);
+        return n > 0 ? std::string(dados, static_cast<std::size_t>(n)) : "";
+    }
+    const fs::path& caminho() const { return caminho_; }
+
+  private:
+    fs::path caminho_;
+    int fd_ = -1;
+};
+
+TEST_F(PontaAPonta, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
+    ASSERT_TRUE(talivDb({"init"}));
+    tests::TempFolder pastaSocket{"e2e-notify"};
+    SocketDeNotificacao gerente(pastaSocket.path() / "notify");
+    opcoes_.environment.push_back({"NOTIFY_SOCKET", gerente.caminho().string()});
+    opcoes_.environment.push_back({"WATCHDOG_USEC", "200000"});
+    std::string log;
+    auto console = iniciarConsoleServindo(log);
+
+    EXPECT_EQ(gerente.receber(), "READY=1");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gerente.receber(), "WATCHDOG=1");
+    console->terminate();
+    EXPECT_EQ(console->waitExit(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +15,9 @@
 #include "db/engine/lock_file.h"
 #include "db/settings/installation_settings.h"
 #include "platform/runtime_error.h"
+#include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/demo_database.h"
 #include "tools/taliv_db/link_commands.h"
-#include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/password_input.h"
 #include "tools/taliv_db/report_commands.h"
 #include "tools/taliv_db/schema.h"
@@ -310,8 +311,28 @@ const std::vector<Command>& commands() {
     return table;
 }
 
-int runTool(const std::vector<std::string>& args, ToolContext& context) {
+int runTool(const std::vector<std::string>& arguments, ToolContext& context) {
+    // The program's own options come before the command; the command's words are its own.
+    CLI::App app("", "taliv-db");
+    app.set_version_flag("--version", std::string("taliv-db ") + TALIV_VERSION);
+    app.prefix_command();
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        printUsage(context.out);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        context.out << app.version() << "\n";
+        return 0;
+    }
+    const std::vector<std::string> args = app.remaining();
     if (args.empty()) {
+        printUsage(context.err);
+        return 2;
+    }
+    if (args[0].size() > 1 && args[0][0] == '-') {
+        context.err << "taliv-db: opção desconhecida '" << args[0] << "'\n";
         printUsage(context.err);
         return 2;
     }
