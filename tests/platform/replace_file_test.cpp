@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_folder.h"
+
 namespace taliv {
 namespace {
 namespace fs = std::filesystem;
@@ -22,12 +24,8 @@ std::string contentOf(const fs::path& path) {
 
 class ReplaceFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "replace-file-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
+    tests::TempFolder temp_{"replace-file"};
+    const fs::path folder_ = temp_.path();
 };
 
 TEST_F(ReplaceFile, ReplacesTheContentWithTheModeAndLeavesNothingBeside) {

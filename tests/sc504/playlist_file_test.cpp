@@ -77,10 +77,8 @@ TEST(SaveMedias, WritesTheLinesAndTheDoubledBackslashPathNamesTheSameFile) {
 // Links planted beside the playlist (at the name a temporary file used to have) or as the
 // playlist itself are never written through.
 TEST(SaveMedias, NeverWritesThroughAPlantedLink) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("sc504-playlist-link-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const taliv::tests::TempFolder temp("sc504-playlist-link");
+    const fs::path folder = temp.path();
     const fs::path victim = folder / "alheio.txt";
     std::ofstream(victim) << "de outro";
     const fs::path playlist = folder / "SlideShow.txt";
@@ -101,7 +99,6 @@ TEST(SaveMedias, NeverWritesThroughAPlantedLink) {
         fs::remove(playlist);
         fs::create_symlink(victim, playlist);
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,19 +1,16 @@
-// import-csv while the store runs: the tool is a real process loading through a pipe, so the
-// test decides where the load stands when it reads, kills it or fills the disk.
-#include <fcntl.h>
-#include <signal.h>
+// import-csv while the store runs: the tool is a real process loading its standard input, so the
+// test decides where the load stands when it reads or kills it; and a disk that fills up.
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <memory>
 
 #include "db/engine/error_numbers.h"
 #include "tests/db/engine/engine_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/wait.h"
 
 namespace taliv::dao::testing {
 namespace {
@@ -39,60 +36,33 @@ class ImportWhileServing : public ::testing::Test {
             "('1001', 'ARROZ', 27.9)");
     }
 
-    taliv::teste::ExecucaoPrograma tool(const std::vector<std::string>& args) {
-        return taliv::teste::executarPrograma(TALIV_DB_TOOL, args, folder_.path());
+    taliv::tests::ProgramRun tool(const std::vector<std::string>& args) {
+        return taliv::tests::runProgram(taliv::tests::builtProgram("taliv-db"), args,
+                                        {.folder = folder_.path()});
     }
 
     std::unique_ptr<Database> open() {
         return engine_.OpenDatabase(folder_.file("TALIV.MDB"), false, false, ";pwd=quintajo");
     }
 
-    // Starts `taliv-db import-csv tabela_pro carga.csv` reading from a pipe; returns the end the
-    // test writes to.
-    int startImportFromPipe() {
-        const std::string fifo = folder_.file("carga.csv");
-        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        child_ = fork();
-        if (child_ == 0) {
-            if (chdir(folder_.path().c_str()) != 0)
-                _exit(100);
-            dup2(::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            execl(TALIV_DB_TOOL, TALIV_DB_TOOL, "import-csv", "tabela_pro", "carga.csv", nullptr);
-            _exit(101);
-        }
-        return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the tool to open it
-    }
-
-    static void send(int fd, const std::string& text) {
-        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // `taliv-db import-csv tabela_pro` of its standard input: the test writes the file.
+    std::unique_ptr<taliv::tests::ChildProcess> startImport() {
+        return std::make_unique<taliv::tests::ChildProcess>(
+            taliv::tests::builtProgram("taliv-db"),
+            std::vector<std::string>{"import-csv", "tabela_pro", "/dev/stdin"},
+            taliv::tests::ChildOptions{.folder = folder_.path()});
     }
 
     // Waits until the import holds the file for writing: another writer is then told it is busy.
-    void waitUntilTheImportWrites(Database& db) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (errorNumberOf([&] {
-                    db.Execute("UPDATE tabela_cor SET Nome = Nome WHERE 1 = 0");
-                }) == jet::kLockedByUser)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        FAIL() << "the import never started writing";
-    }
-
-    int waitForTool() {
-        int status = 0;
-        waitpid(child_, &status, 0);
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    void TearDown() override {
-        if (child_ > 0) {
-            kill(child_, SIGKILL);
-            waitpid(child_, nullptr, 0);
-        }
+    static void waitUntilTheImportWrites(Database& db) {
+        EXPECT_TRUE(taliv::tests::waitUntil(
+            [&] {
+                return errorNumberOf([&] {
+                           db.Execute("UPDATE tabela_cor SET Nome = Nome WHERE 1 = 0");
+                       }) == jet::kLockedByUser;
+            },
+            std::chrono::seconds(60)))
+            << "the import never started writing";
     }
 
     static int32_t products(Database& db) {
@@ -117,14 +87,12 @@ class ImportWhileServing : public ::testing::Test {
 
     TempFolder folder_;
     Engine engine_;
-    pid_t child_ = -1;
 };
 
 TEST_F(ImportWhileServing, LookupsReadTheLastCommittedPricesWhileAnImportWrites) {
     auto store = open();  // the console's connection, open before the import starts
-    int pipe = startImportFromPipe();
-    ASSERT_GE(pipe, 0);
-    send(pipe, kHeader + productRows(0, 20000));
+    auto import = startImport();
+    import->writeStdin(kHeader + productRows(0, 60000));
     waitUntilTheImportWrites(*store);
 
     for (int i = 0; i < 50; ++i) {
@@ -135,22 +103,22 @@ TEST_F(ImportWhileServing, LookupsReadTheLastCommittedPricesWhileAnImportWrites)
         EXPECT_EQ(rs->Fields("Descricao").Value().toText(), "ARROZ");
         EXPECT_EQ(products(*store), 1);
     }
+    EXPECT_FALSE(import->waitExit(std::chrono::milliseconds(0)));
 
-    send(pipe, productRows(20000, 5000));
-    ::close(pipe);
-    EXPECT_EQ(waitForTool(), 0) << taliv::teste::lerArquivoInteiro(folder_.path() / ".stderr");
-    EXPECT_EQ(products(*store), 25001);
+    import->writeStdin(productRows(60000, 5000));
+    import->closeStdin();
+    EXPECT_EQ(import->waitExit(std::chrono::seconds(120)), 0) << import->takeErrors();
+    EXPECT_EQ(products(*store), 65001);
 }
 
 TEST_F(ImportWhileServing, AnImportKilledMidwayLeavesTheDatabaseAsItWas) {
     auto store = open();
-    int pipe = startImportFromPipe();
-    ASSERT_GE(pipe, 0);
-    send(pipe, kHeader + productRows(0, 20000));
+    auto import = startImport();
+    import->writeStdin(kHeader + productRows(0, 60000));
     waitUntilTheImportWrites(*store);
-    kill(child_, SIGKILL);
-    EXPECT_EQ(waitForTool(), -1);
-    ::close(pipe);
+    import->terminate();
+    EXPECT_TRUE(import->waitExit().has_value());
+    EXPECT_FALSE(import->exitedNormally());
 
     EXPECT_EQ(products(*store), 1);
     store.reset();
@@ -165,10 +133,11 @@ TEST_F(ImportWhileServing, AnImportKilledMidwayLeavesTheDatabaseAsItWas) {
 TEST_F(ImportWhileServing, AFullDiskIsReportedAsADiskErrorAndLoadsNothing) {
     writeFile(folder_.file("grande.csv"), kHeader + productRows(0, 60000));
     const std::string command = "cd '" + folder_.path().string() +
-                                "' && trap '' XFSZ && ulimit -f 4096 && exec '" TALIV_DB_TOOL
+                                "' && trap '' XFSZ && ulimit -f 4096 && exec '" +
+                                taliv::tests::builtProgram("taliv-db").string() +
                                 "' import-csv tabela_pro grande.csv >.stdout 2>.stderr";
     int status = std::system(command.c_str());
-    std::string err = taliv::teste::lerArquivoInteiro(folder_.path() / ".stderr");
+    std::string err = taliv::tests::readFile(folder_.path() / ".stderr");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << err;
     EXPECT_TRUE(err.find("erro 3026: Não há espaço suficiente no disco.") != std::string::npos ||

@@ -248,7 +248,8 @@ TEST_F(TalivDbTool, SqlCannotTouchTheSystemTablesAndExitsNonZeroOnEveryFailure) 
         EXPECT_EQ(run({"sql", failing}).status, 1) << failing;
     }
     // Output that cannot be written (a full disk) is a failure too.
-    std::string command = "cd '" + folder_.path().string() + "' && '" + tool() +
+    std::string command = "cd '" + folder_.path().string() + "' && '" +
+                          taliv::tests::builtProgram("taliv-db").string() +
                           "' sql 'SELECT * FROM tabela_config' >/dev/full 2>/dev/null";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -264,7 +265,7 @@ TEST_F(TalivDbTool, PasswdNeverWritesThroughAPlantedLink) {
     std::filesystem::create_symlink(victim, ini + ".tmp");
 
     ASSERT_EQ(run({"passwd"}, "n0va-Senha\n").status, 0);
-    EXPECT_EQ(readAll(victim), "de outro usuário\n");
+    EXPECT_EQ(readFile(victim), "de outro usuário\n");
     EXPECT_FALSE(std::filesystem::is_symlink(ini));
     struct stat info {};
     ASSERT_EQ(lstat(ini.c_str(), &info), 0);
@@ -277,7 +278,7 @@ TEST_F(TalivDbTool, PasswdNeverWritesThroughAPlantedLink) {
     writeFile(victim, "[BancoDados]\nSenha=n0va-Senha\n");
     std::filesystem::create_symlink(victim, ini);
     ASSERT_EQ(run({"passwd"}, "terceira\n").status, 0);
-    EXPECT_EQ(readAll(victim), "[BancoDados]\nSenha=n0va-Senha\n");
+    EXPECT_EQ(readFile(victim), "[BancoDados]\nSenha=n0va-Senha\n");
     EXPECT_FALSE(std::filesystem::is_symlink(ini));
     EXPECT_EQ(loadInstallationSettings(ini).databasePassword, "terceira");
     EXPECT_NO_THROW(open("terceira"));
