@@ -67,6 +67,8 @@ std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string&
 #undef TALIV_RESOLVE
         library->tc_lasterror =
             reinterpret_cast<decltype(library->tc_lasterror)>(dlsym(handle, "tc_lasterror"));
+        library->tc_wakeupfd =
+            reinterpret_cast<decltype(library->tc_wakeupfd)>(dlsym(handle, "tc_wakeupfd"));
     } catch (...) {
         dlclose(handle);
         throw;

@@ -22,6 +22,11 @@ void TerminalRegistry::clear(int slot) {
     std::erase(backlogTurns_, slot);
     pendingOutputTotal_ -= slots_[slot].pendingOutput;
     slots_[slot] = Slot{};
+    updateReady();
+}
+
+void TerminalRegistry::updateReady() {
+    ready_.update(!replies_.empty() || !freshTurns_.empty() || !backlogTurns_.empty());
 }
 
 std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint32_t address) {
@@ -73,6 +78,7 @@ Intake TerminalRegistry::queueReply(SlotRef ref, Slot& s, std::uint8_t code) {
     }
     ++s.queuedReplies;
     replies_.push_back(Reply{ref.slot, code});
+    updateReady();
     return Intake::Accepted;
 }
 
@@ -122,6 +128,7 @@ Intake TerminalRegistry::pushScan(SlotRef ref, std::span<const std::uint8_t> cod
     if (s->scans.empty())
         freshTurns_.push_back(ref.slot);
     s->scans.emplace_back(code.begin(), code.end());
+    updateReady();
     return Intake::Accepted;
 }
 
@@ -232,6 +239,7 @@ bool TerminalRegistry::popReply(std::int32_t& id, std::uint8_t& code) {
         return false;
     const Reply reply = replies_.front();
     replies_.pop_front();
+    updateReady();
     --slots_[reply.slot].queuedReplies;
     id = idOfSlot(reply.slot);
     code = reply.code;
@@ -250,6 +258,7 @@ bool TerminalRegistry::popScan(std::int32_t& id, std::string& code) {
     s.scans.pop_front();
     if (!s.scans.empty())
         backlogTurns_.push_back(slot);  // its next scan waits for the others' turns
+    updateReady();
     id = idOfSlot(slot);
     return true;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "link_limits.h"
+#include "ready_signal.h"
 
 namespace sc504 {
 
@@ -73,6 +74,9 @@ class TerminalRegistry {
     // Charges `charge` bytes of output to the slot; false (nothing charged) past a bound.
     bool chargeOutput(SlotRef ref, std::size_t charge);
 
+    // Readable while a reply or a scanned code waits (see ReadySignal); -1 when unavailable.
+    int readyDescriptor() const { return ready_.descriptor(); }
+
     std::size_t droppedScans() const;
     std::size_t droppedReplies() const;  // past the reply queue's bounds
     std::size_t unrequestedReplies() const;
@@ -101,6 +105,7 @@ class TerminalRegistry {
     void clear(int slot);
     bool answersRequest(Slot& s, std::uint8_t code);
     Intake queueReply(SlotRef ref, Slot& s, std::uint8_t code);
+    void updateReady();
 
     std::function<Clock::time_point()> clock_;
     mutable std::mutex mutex_;
@@ -115,6 +120,7 @@ class TerminalRegistry {
     std::size_t droppedReplies_ = 0;
     std::size_t unrequested_ = 0;
     std::size_t pendingOutputTotal_ = 0;
+    ReadySignal ready_;
 };
 
 }  // namespace sc504
