@@ -237,11 +237,12 @@ TEST_F(ConsultaTeste, PeerTextIsShownEscapedAndLookedUpAsReceived) {
     for (const auto& caso : casos) {
         encontrado = caso.achado;
         codigosBuscados.clear();
-        const auto linhas = std::count(janela->TextoLog().begin(), janela->TextoLog().end(), '\n');
+        const std::string antes = janela->TextoLog();
+        const auto linhas = std::count(antes.begin(), antes.end(), '\n');
         link.ler(caso.bytes);
         janela->Timer2_Timer();
         ASSERT_THAT(codigosBuscados, ElementsAre(caso.buscado)) << caso.linha;
-        const std::string& log = janela->TextoLog();
+        const std::string log = janela->TextoLog();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), linhas + 1) << log;
         EXPECT_EQ(log.substr(log.rfind("\r\n") + 2), caso.linha);
     }
