@@ -231,7 +231,9 @@ TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
         peers.clear();
         EXPECT_TRUE(waitUntil([&] { return descritores(console.pid()) <= descritoresBase + 2; }))
             << descritores(console.pid()) << " descriptors, " << descritoresBase << " before";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back; the plain build checks it
         EXPECT_LE(memoriaKb(console.pid()), memoriaBase + 32 * 1024);
+#endif
 
         EXPECT_EQ(linhasIguais(saida, "SERVIDOR INICIALIZADO COM SUCESSO!"), 1) << trecho;
         EXPECT_EQ(linhasIguais(saida, "FALHA NA INICIALIZAÇÃO DO SERVIDOR!"), 0) << trecho;
