@@ -103,7 +103,10 @@ void Camada_BaseDados::COMANDO_Executar(const std::string& vSQL,
         RegistrosAfetados = 0;
         if (TipoBancoDados == 1) {
             const dao::ErrorCollection& erros = motor_.Errors();
-            if (erros.Count() > 0 && (erros[0].Number == 5701 || erros[0].Number == 5703)) {
+            // A lost link ends the program with its own message; a notice the server sent before
+            // it died says nothing of the database's size.
+            if (erro.number() != dao::jet::kOdbcConnectionFailed && erros.Count() > 0 &&
+                (erros[0].Number == 5701 || erros[0].Number == 5703)) {
                 ErroDescricao = "(Tamanho do banco de dados atingiu o limite de dados)";
             }
         }
