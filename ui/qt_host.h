@@ -17,6 +17,9 @@ class QtHost : public Host {
     std::chrono::steady_clock::time_point monotonicNow() override;
     DateTime localNow() override;
     std::string programTitle() override;
+
+  private:
+    SystemClock clock_;
 };
 
 // True when the program runs without a screen (QT_QPA_PLATFORM=offscreen).

@@ -129,7 +129,7 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
         (target.parent_path() / (".taliv-db-init-" + std::to_string(getpid()) + ".MDB")).string();
     try {
         dao::Engine::CreateDatabase(temporary, configured.databasePassword);
-        dao::Engine engine;
+        dao::Engine& engine = context.engine;
         auto db = engine.OpenDatabase(temporary, true, false, configured.databaseConnect());
         db->BeginTrans();
         for (const auto& statement : schemaStatements())
@@ -153,7 +153,7 @@ int runSql(const std::vector<std::string>& args, ToolContext& context) {
         return 2;
     if (options.positional.size() != 1)
         return usageError("sql", context);
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     auto db = openConfigured(engine, options.file, false);
     std::unique_ptr<dao::Recordset> rs;
     try {
@@ -195,7 +195,7 @@ int runPasswd(const std::vector<std::string>& args, ToolContext& context) {
         return 1;
     }
 
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     const std::string oldPassword = configured.databasePassword;
     {
         auto db = engine.OpenDatabase(options.file, true, false, configured.databaseConnect());
@@ -230,7 +230,7 @@ int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
     std::stringstream text;
     text << in.rdbuf();
 
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     auto db = openConfigured(engine, options.file, false);
     ImportResult result = importCsv(*db, table, text.str());
     if (!result.problems.empty()) {
