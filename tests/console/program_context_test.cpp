@@ -15,9 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ContextoTeste : public PastaDeDadosTemporaria {
+class ContextoTeste : public ::testing::Test {
   protected:
-    ContextoTeste() : PastaDeDadosTemporaria("program_context_test") {}
+    taliv::tests::TempFolder temp{"program-context-test"};
+    taliv::tests::InFolder dentro{temp.path()};
     RecordingHost host;
 };
 
