@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "console/display_choices.h"
 #include "console/key_codes.h"
+#include "console/log_panel.h"
 #include "console/window_caption.h"
 #include "platform/cp1252.h"
 #include "platform/modulo.h"
@@ -77,8 +79,7 @@ Principal::Principal(ProgramContext& programa, QWidget* parent)
     timer2_->setTimerType(Qt::PreciseTimer);  // the period is the answer latency of a scan
     connect(timer1_, &QTimer::timeout, this,
             [this] { ExecutarTick("Timer1", &Principal::Timer1_Timer); });
-    connect(timer2_, &QTimer::timeout, this,
-            [this] { ExecutarTick("Timer2", &Principal::Timer2_Timer); });
+    connect(timer2_, &QTimer::timeout, this, [this] { TickDeEventos(); });
 
     // Key preview: keys reach Form_KeyUp before any control.
     qApp->installEventFilter(this);
@@ -117,13 +118,13 @@ void Principal::MontarControles() {
     listTerminais_->setSelectionMode(QAbstractItemView::SingleSelection);
     listTerminais_->setGeometry(retanguloTwips(120, 885, 2415, 4350));
 
-    listLogs_ = new QPlainTextEdit(this);
+    listLogs_ = new LogPanel(this);
     listLogs_->setObjectName(QStringLiteral("listLogs"));
     listLogs_->setReadOnly(true);
     listLogs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listLogs_->setLineWrapMode(QPlainTextEdit::NoWrap);
     listLogs_->setGeometry(retanguloTwips(2640, 885, 10215, 4365));
-    listLogs_->setPlainText(QString::fromStdString(textoLog_));
+    listLogs_->setLogText("Text1");
 
     auto* logo = new QLabel(QStringLiteral("<b>TALIV</b>"), this);
     logo->setObjectName(QStringLiteral("logo"));
@@ -255,6 +256,7 @@ void Principal::Form_Load() {
         DefinirTextoLog("SERVIDOR INICIALIZADO COM SUCESSO!");
         timer1_->start();
         timer2_->start();
+        IniciarDespertar();
         Link().tc_setWorkDir(cp1252FromUtf8(PastaDoExecutavel()).c_str());
         InicializarComboBox();
         AnotarInicioServidor();
@@ -268,6 +270,8 @@ void Principal::Form_Load() {
 void Principal::Form_Unload() {
     timer1_->stop();
     timer2_->stop();
+    if (avisoChegada_ != nullptr)
+        avisoChegada_->setEnabled(false);
     try {
         if (link_)
             link_->tc_finishserver();
@@ -351,22 +355,17 @@ std::string Principal::PastaDoExecutavel() const {
     return programa_.paths.programFolder;
 }
 
+std::string Principal::TextoLog() const {
+    return listLogs_->logText();
+}
+
 void Principal::DefinirTextoLog(const std::string& texto) {
-    textoLog_ = texto;
-    listLogs_->setPlainText(QString::fromStdString(texto));
+    listLogs_->setLogText(texto);
     EscreverNaSaida(texto);
 }
 
 void Principal::AdicionarLinhaLog(const std::string& linha) {
-    // The panel's text grows by CR LF and the line; the widget gets the line as a new paragraph.
-    const bool vazio = textoLog_.empty();
-    textoLog_ += "\r\n";
-    textoLog_ += linha;
-    if (vazio) {
-        listLogs_->setPlainText(QString::fromStdString("\n" + linha));
-    } else {
-        listLogs_->appendPlainText(QString::fromStdString(linha));
-    }
+    listLogs_->appendLogLine(linha);
     EscreverNaSaida(linha);
 }
 

@@ -29,12 +29,13 @@ class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QMenuBar;
-class QPlainTextEdit;
+class QSocketNotifier;
 class QTabWidget;
 class QTimer;
 
 namespace taliv {
 
+class LogPanel;
 class PainelConfiguracao;
 
 // Twips (1/1440 inch) to pixels at the classic 15 twips per pixel.
@@ -78,9 +79,11 @@ class Principal : public QWidget, public ConsoleAccess {
 
     const ValoresPrograma& Valores() const { return valores_; }
     mod_Formulario_Menu& FormularioMenu() { return formularioMenu_; }
-    const std::string& TextoLog() const { return textoLog_; }
+    std::string TextoLog() const;
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
+    // True when the event poll also runs on arrival (the library's wake-up descriptor).
+    bool DespertaNaChegada() const { return avisoChegada_ != nullptr; }
 
     // ConsoleAccess, for the administration commands.
     int16_t TerminalSelecionado() const override { return valores_.TerminalSelecionado; }
@@ -113,12 +116,13 @@ class Principal : public QWidget, public ConsoleAccess {
     void AnotarFimServidor();
     void MostrarAvisosDoDiario();
     void ExecutarTick(const char* nome, void (Principal::*tick)());
+    void IniciarDespertar();
+    void TickDeEventos();
 
     ProgramContext& programa_;
     Host& host_;
     mod_Formulario_Menu formularioMenu_;
     ValoresPrograma valores_;
-    std::string textoLog_ = "Text1";
     std::shared_ptr<const LinkLibrary> link_;
     bool emTickEventos_ = false;
 
@@ -136,7 +140,7 @@ class Principal : public QWidget, public ConsoleAccess {
 
     QMenuBar* commandBars_ = nullptr;
     QListWidget* listTerminais_ = nullptr;
-    QPlainTextEdit* listLogs_ = nullptr;
+    LogPanel* listLogs_ = nullptr;
     QTabWidget* SSTab1_ = nullptr;
     QGroupBox* frameDescricao_ = nullptr;
     QGroupBox* framePreco_ = nullptr;
@@ -152,6 +156,7 @@ class Principal : public QWidget, public ConsoleAccess {
     PainelConfiguracao* painel_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
+    QSocketNotifier* avisoChegada_ = nullptr;
 };
 
 }  // namespace taliv

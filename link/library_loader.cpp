@@ -65,6 +65,8 @@ std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string&
         TALIV_RESOLVE(tc_sendmediaconf);
         TALIV_RESOLVE(tc_sendpresencesensorconf);
 #undef TALIV_RESOLVE
+        library->tc_wakeupfd =
+            reinterpret_cast<decltype(library->tc_wakeupfd)>(dlsym(handle, "tc_wakeupfd"));
     } catch (...) {
         dlclose(handle);
         throw;

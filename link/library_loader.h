@@ -41,11 +41,14 @@ struct LinkLibrary {
     decltype(&::tc_savemedias) tc_savemedias = nullptr;
     decltype(&::tc_sendmediaconf) tc_sendmediaconf = nullptr;
     decltype(&::tc_sendpresencesensorconf) tc_sendpresencesensorconf = nullptr;
+    // Our own library's wake-up descriptor; nullptr for a library without it.
+    decltype(&::tc_wakeupfd) tc_wakeupfd = nullptr;
 };
 
 // Loads the shared object at `path` (the system's path form, "Dlls\SC504.DLL", is accepted)
 // and resolves every operation. Raises RuntimeError 48 naming the file when it cannot be
-// loaded, 453 naming the first missing operation; the library stays loaded for the whole run.
+// loaded, 453 naming the first missing operation (tc_wakeupfd may be missing); the library stays
+// loaded for the whole run.
 std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string& path);
 
 }  // namespace taliv

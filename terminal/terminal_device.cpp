@@ -14,10 +14,6 @@ std::string bytesText(const std::vector<std::uint8_t>& payload, std::size_t from
     return std::string(payload.begin() + static_cast<std::ptrdiff_t>(from), payload.end());
 }
 
-std::int16_t int16At(const std::vector<std::uint8_t>& p, std::size_t at) {
-    return static_cast<std::int16_t>(p[at] | (p[at + 1] << 8));
-}
-
 std::size_t countLines(const std::string& content) {
     std::size_t lines = 0;
     std::size_t start = 0;
@@ -48,22 +44,12 @@ TerminalDevice::Frames TerminalDevice::handle(const Frame& frame) {
         case Kind::KeepAlive:
             return {protocol::encode(Kind::Alive)};
         case Kind::ClearDisplay:
-            print_("CLEAR " + std::to_string(value()));
+            print_(clearLine(value()));
             display_.clear(value());
             return {};
         case Kind::Text: {
-            TextCommand t;
-            t.x = int16At(p, 0);
-            t.y = int16At(p, 2);
-            t.text = taliv::readCp1252Field(p.data() + 4, 128);
-            t.font = taliv::readCp1252Field(p.data() + 132, 32);
-            t.size = int16At(p, 164);
-            t.letterColour = int16At(p, 166);
-            t.backgroundColour = int16At(p, 168);
-            print_("TEXT x=" + std::to_string(t.x) + " y=" + std::to_string(t.y) +
-                   " font=" + t.font + " size=" + std::to_string(t.size) +
-                   " fg=" + std::to_string(t.letterColour) +
-                   " bg=" + std::to_string(t.backgroundColour) + " text=" + t.text);
+            const TextCommand t = decodeTextCommand(p);
+            print_(textLine(t));
             display_.text(t);
             return {};
         }

@@ -10,18 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "display_commands.h"
 #include "frame.h"
 #include "media_memory.h"
 
 namespace tc506m {
-
-struct TextCommand {
-    std::int16_t x = 0, y = 0;
-    std::string text;  // UTF-8
-    std::string font;  // UTF-8 (the file name)
-    std::int16_t size = 0;
-    std::int16_t letterColour = 0, backgroundColour = 0;
-};
 
 // What the display does with the commands; the PNG display implements it.
 class DisplaySink {

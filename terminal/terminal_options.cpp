@@ -1,8 +1,9 @@
 #include "terminal_options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <stdexcept>
+
+#include "command_line.h"
 
 namespace tc506m {
 
@@ -10,20 +11,6 @@ const char* const kUsage =
     "usage: tc506m-terminal --server HOST:PORT [--bind ADDR] [--scan CODE]... "
     "[--scan-interval-ms N] [--linger-ms N] [--answers N] [--png FILE] [--stdin] [--volume N] "
     "[--brightness N] [--audio N] [--sensor N] [--memory-dir DIR] [--gui]";
-
-namespace {
-
-template <typename T>
-T number(const std::string& option, const std::string& text, T min, T max) {
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || value < min || value > max) {
-        throw std::invalid_argument(option + ": not a number in range: " + text);
-    }
-    return value;
-}
-
-}  // namespace
 
 TerminalOptions parseOptions(const std::vector<std::string>& args) {
     CLI::App app(kUsage, "tc506m-terminal");
@@ -68,27 +55,25 @@ TerminalOptions parseOptions(const std::vector<std::string>& args) {
 
     if (!app.count("--server"))
         throw std::invalid_argument("--server HOST:PORT is required");
-    const auto colon = server.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        throw std::invalid_argument("--server wants HOST:PORT, got " + server);
-    o.host = server.substr(0, colon);
-    o.port = number<std::uint16_t>("--server", server.substr(colon + 1), 1, 65535);
+    const ServerAddress address = parseServerAddress(server);
+    o.host = address.host;
+    o.port = address.port;
 
     constexpr std::int32_t kIntMin = INT32_MIN, kIntMax = INT32_MAX;
     if (app.count("--scan-interval-ms"))
-        o.scanIntervalMs = number("--scan-interval-ms", scanInterval, 0, 3600000);
+        o.scanIntervalMs = wholeNumber("--scan-interval-ms", scanInterval, 0, 3600000);
     if (app.count("--linger-ms"))
-        o.lingerMs = number("--linger-ms", linger, 0, 3600000);
+        o.lingerMs = wholeNumber("--linger-ms", linger, 0, 3600000);
     if (app.count("--answers"))
-        o.answers = number("--answers", answers, 1, 1000000);
+        o.answers = wholeNumber("--answers", answers, 1, 1000000);
     if (app.count("--volume"))
-        o.volume = number("--volume", volume, kIntMin, kIntMax);
+        o.volume = wholeNumber("--volume", volume, kIntMin, kIntMax);
     if (app.count("--brightness"))
-        o.brightness = number("--brightness", brightness, kIntMin, kIntMax);
+        o.brightness = wholeNumber("--brightness", brightness, kIntMin, kIntMax);
     if (app.count("--audio"))
-        o.audio = number("--audio", audio, kIntMin, kIntMax);
+        o.audio = wholeNumber("--audio", audio, kIntMin, kIntMax);
     if (app.count("--sensor"))
-        o.sensor = number("--sensor", sensor, kIntMin, kIntMax);
+        o.sensor = wholeNumber("--sensor", sensor, kIntMin, kIntMax);
     return o;
 }
 

@@ -84,6 +84,11 @@ void Connection::close() {
     // connection keeps a lock on the file.
     for (SqliteRowSource* source : sources_)
         source->release();
+    // What this connection wrote goes from the write-ahead log into the file itself as far as
+    // no reader holds it back, so that a copy of the file taken now has it (the last one out
+    // also does this when closing).
+    if (!readOnly_)
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     transport_.reset();
@@ -94,6 +99,14 @@ PassThroughTransport* Connection::transport() {
     if (!transport_ && engine_->transportFactory)
         transport_ = engine_->transportFactory();
     return transport_.get();
+}
+
+void Connection::raiseDamaged(const char* source) const {
+    engine_->raise(jet::kCannotOpenDatabase,
+                   "Não é possível abrir o banco de dados '" + path_ +
+                       "'. Talvez ele não seja um banco de dados reconhecido pelo seu "
+                       "aplicativo ou o arquivo esteja corrompido.",
+                   source);
 }
 
 void Connection::raiseSqlite(int rc, const std::string& sql, const char* source) const {
@@ -137,21 +150,34 @@ void Connection::raiseSqlite(int rc, const std::string& sql, const char* source)
         case SQLITE_READONLY:
             engine.raise(jet::kReadOnlyDatabase, jet::describe(jet::kReadOnlyDatabase), source);
         case SQLITE_CORRUPT:
-            engine.raise(jet::kCannotOpenDatabase,
-                         "Não é possível abrir o banco de dados '" + path_ +
-                             "'. Talvez ele não seja um banco de dados reconhecido pelo seu "
-                             "aplicativo ou o arquivo esteja corrompido.",
-                         source);
+            raiseDamaged(source);
         case SQLITE_NOTADB:
             engine.raise(jet::kUnrecognizedFormat,
                          "Formato de banco de dados não reconhecido '" + path_ + "'.", source);
-        case SQLITE_IOERR:
         case SQLITE_FULL:
+            engine.raise(jet::kDiskFull, jet::describe(jet::kDiskFull), source);
+        case SQLITE_IOERR:
+            if (extended == SQLITE_IOERR_NOMEM)
+                break;
+            [[fallthrough]];
         case SQLITE_CANTOPEN:
         case SQLITE_PROTOCOL:
             engine.raise(jet::kDiskOrNetworkError, jet::describe(jet::kDiskOrNetworkError), source);
-        case SQLITE_PERM:
         case SQLITE_AUTH:
+            if (refused_) {
+                std::string what = *refused_;
+                refused_.reset();
+                engine.raise(jet::kReadOnlyDatabase,
+                             what.empty()
+                                 ? std::string("Não é possível atualizar. Esta instrução só pode "
+                                               "ser executada pelo mecanismo de banco de dados.")
+                                 : "Não é possível atualizar. A tabela de sistema '" + what +
+                                       "' pertence ao mecanismo de banco de dados e não pode "
+                                       "ser alterada nem excluída.",
+                             source);
+            }
+            [[fallthrough]];
+        case SQLITE_PERM:
             engine.raise(jet::kCannotOpenFile,
                          "O mecanismo de banco de dados não pode abrir o arquivo '" + path_ +
                              "'. Ele já está aberto exclusivamente por outro usuário, ou você "

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/engine/column_types.h"
+#include "db/engine/declared_sizes.h"
 #include "db/engine/detail/connection.h"
 #include "db/engine/detail/statements.h"
 #include "db/engine/detail/text.h"
@@ -86,7 +87,8 @@ TableDef Database::TableDefs(std::string_view name) const {
             const auto* declared =
                 reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
             fields.emplace_back(fieldName,
-                                detail::daoTypeOf(detail::kindOfDeclaredType(declared), declared));
+                                detail::daoTypeOf(detail::kindOfDeclaredType(declared), declared),
+                                Variant(), detail::declaredTextSize(declared));
         }
         if (rc != SQLITE_DONE)
             c.raiseSqlite(rc, sql, kSource);

@@ -2,17 +2,20 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
+#include "db/engine/declared_sizes.h"
 #include "db/engine/detail/connection.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/jet_functions.h"
 #include "db/engine/lock_file.h"
 #include "db/engine/password_verifier.h"
+#include "db/engine/system_table_guard.h"
 #include "db/engine/system_tables.h"
 #include "platform/runtime_error.h"
 
@@ -35,6 +38,36 @@ std::string shownPath(const std::string& native) {
     std::error_code ignored;
     auto absolute = std::filesystem::absolute(native, ignored);
     return absolute.empty() ? native : absolute.lexically_normal().string();
+}
+
+// A file on a network file system: SQLite's shared-memory index of a write-ahead log cannot be
+// shared between machines there.
+bool onNetworkShare(const std::string& path) {
+    struct statfs fs {};
+    if (statfs(path.c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+        case 0x6969u:      // NFS
+        case 0x517Bu:      // SMB
+        case 0xFF534D42u:  // CIFS
+        case 0xFE534D42u:  // SMB2
+        case 0x564Cu:      // NCP
+        case 0x5346414Fu:  // AFS
+        case 0x73757245u:  // Coda
+        case 0x01021997u:  // 9P
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Readers never wait for a writer: on a local disk the file keeps a write-ahead log, so lookups
+// read the last committed state while an import writes. On a network share the rollback journal
+// stays (readers wait for a writer). A file busy at this moment keeps its mode until a later open.
+void chooseJournal(sqlite3* db, const std::string& path) {
+    const char* pragma =
+        onNetworkShare(path) ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
+    sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
 }
 
 struct SqliteCloser {
@@ -136,9 +169,12 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
+    if (!readOnly)
+        chooseJournal(db.get(), native);
 
     auto connection = std::make_shared<detail::Connection>(state_, shown, db.release(),
                                                            std::move(lock), exclusive, readOnly);
+    detail::installSystemTableGuard(*connection);
     // The file must be one of ours: an SQLite file with our system tables.
     std::optional<std::string> verifier;
     try {
@@ -157,6 +193,8 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
         }
     }
     detail::registerJetFunctions(connection->db(), state_->sql);
+    if (!readOnly)
+        detail::installSizeRules(*connection);
     return std::make_unique<Database>(std::move(connection));
 }
 

@@ -42,6 +42,10 @@ std::string jet::describe(int32_t number) {
         {kReadOnlyDatabase, "Não é possível atualizar. Banco de dados ou objeto somente leitura."},
         {kNotValidPassword, "Senha inválida."},
         {kDiskOrNetworkError, "Erro de disco ou de rede."},
+        {kDiskFull, "Não há espaço suficiente no disco."},
+        {kFieldTooSmall,
+         "O campo é pequeno demais para aceitar a quantidade de dados que você tentou adicionar. "
+         "Tente inserir ou colar menos dados."},
         {kCannotOpenDatabase,
          "Não é possível abrir o banco de dados. Talvez ele não seja um banco de dados reconhecido "
          "pelo seu aplicativo ou o arquivo esteja corrompido."},

@@ -4,6 +4,7 @@
 
 #include "db/engine/detail/connection.h"
 #include "db/engine/detail/text.h"
+#include "db/engine/system_table_guard.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -99,13 +100,18 @@ bool isSystemTableName(std::string_view name) {
 std::optional<std::string> readVerifier(const Connection& c) {
     const std::string sql = "SELECT password_verifier FROM MSysDatabase WHERE id = 1";
     Statement stmt = prepare(c, sql, kSource);
-    if (!stepRow(c, stmt, sql) || sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL) {
-        return std::nullopt;
+    if (!stepRow(c, stmt, sql)) {
+        // The row is made with the file and never deleted: without it the file was tampered
+        // with, and opening it without a password check would be wrong.
+        c.raiseDamaged(kSource);
     }
+    if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
+        return std::nullopt;
     return text(stmt.get(), 0);
 }
 
 void writeVerifier(const Connection& c, const std::optional<std::string>& verifier) {
+    EngineStatements own(c);
     const std::string sql = "UPDATE MSysDatabase SET password_verifier = ?1 WHERE id = 1";
     Statement stmt = prepare(c, sql, kSource);
     if (verifier)
@@ -129,6 +135,7 @@ std::vector<std::string> linkNames(const Connection& c) {
 }
 
 void insertLink(const Connection& c, const LinkRow& link) {
+    EngineStatements own(c);
     const std::string sql =
         "INSERT INTO MSysLinks (name, connect, source_table, field_names) VALUES (?1, ?2, ?3, ?4)";
     Statement stmt = prepare(c, sql, kSource);
@@ -141,6 +148,7 @@ void insertLink(const Connection& c, const LinkRow& link) {
 }
 
 bool deleteLink(const Connection& c, std::string_view name) {
+    EngineStatements own(c);
     const std::string sql = "DELETE FROM MSysLinks WHERE name = ?1";
     Statement stmt = prepare(c, sql, kSource);
     bindText(stmt.get(), 1, name);
@@ -165,6 +173,7 @@ std::vector<std::string> queryNames(const Connection& c) {
 }
 
 void insertQuery(const Connection& c, const QueryRow& query) {
+    EngineStatements own(c);
     const std::string sql =
         "INSERT INTO MSysQueries (name, sql, connect, odbc_timeout, returns_records) "
         "VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -179,6 +188,7 @@ void insertQuery(const Connection& c, const QueryRow& query) {
 
 bool updateQuery(const Connection& c, std::string_view name, const char* column,
                  const std::string& value) {
+    EngineStatements own(c);
     const std::string sql =
         std::string("UPDATE MSysQueries SET ") + column + " = ?1 WHERE name = ?2";
     Statement stmt = prepare(c, sql, kSource);
@@ -189,6 +199,7 @@ bool updateQuery(const Connection& c, std::string_view name, const char* column,
 }
 
 bool updateQuery(const Connection& c, std::string_view name, const char* column, int64_t number) {
+    EngineStatements own(c);
     const std::string sql =
         std::string("UPDATE MSysQueries SET ") + column + " = ?1 WHERE name = ?2";
     Statement stmt = prepare(c, sql, kSource);
@@ -199,6 +210,7 @@ bool updateQuery(const Connection& c, std::string_view name, const char* column,
 }
 
 bool deleteQuery(const Connection& c, std::string_view name) {
+    EngineStatements own(c);
     const std::string sql = "DELETE FROM MSysQueries WHERE name = ?1";
     Statement stmt = prepare(c, sql, kSource);
     bindText(stmt.get(), 1, name);

@@ -1,15 +1,12 @@
 #include "db/settings/installation_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
+#include "platform/replace_file.h"
 #include "platform/runtime_error.h"
 
 namespace taliv {
@@ -141,6 +138,23 @@ std::vector<IniSection> readSections(const std::string& path) {
     return parse(in);
 }
 
+InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
+    InstallationSettings settings;
+    if (auto* v = find(sections, "BancoDados", "Senha"))
+        settings.databasePassword = *v;
+    if (auto* v = find(sections, "BancoDados", "SenhasAnteriores")) {
+        settings.formerDatabasePasswords = splitList(*v);
+    }
+    settings.designatedForBoxBarcodes =
+        designated(find(sections, "Instalacao", "CodigoBarrasCaixa"));
+    settings.designatedForCounterPrices = designated(find(sections, "Instalacao", "PrecoBalcao"));
+    if (auto* v = find(sections, "SQLServer", "Senha"))
+        settings.sqlServerPassword = *v;
+    if (auto* v = find(sections, "Diario", "Dias"))
+        settings.journalRetentionDays = positiveNumber(*v, settings.journalRetentionDays);
+    return settings;
+}
+
 }  // namespace
 
 std::vector<std::string> InstallationSettings::formerDatabaseConnects() const {
@@ -157,21 +171,11 @@ std::string installationSettingsPath(const std::string& folder) {
 }
 
 InstallationSettings loadInstallationSettings(const std::string& path) {
-    std::vector<IniSection> sections = readSections(path);
-    InstallationSettings settings;
-    if (auto* v = find(sections, "BancoDados", "Senha"))
-        settings.databasePassword = *v;
-    if (auto* v = find(sections, "BancoDados", "SenhasAnteriores")) {
-        settings.formerDatabasePasswords = splitList(*v);
-    }
-    settings.designatedForBoxBarcodes =
-        designated(find(sections, "Instalacao", "CodigoBarrasCaixa"));
-    settings.designatedForCounterPrices = designated(find(sections, "Instalacao", "PrecoBalcao"));
-    if (auto* v = find(sections, "SQLServer", "Senha"))
-        settings.sqlServerPassword = *v;
-    if (auto* v = find(sections, "Diario", "Dias"))
-        settings.journalRetentionDays = positiveNumber(*v, settings.journalRetentionDays);
-    return settings;
+    return settingsIn(readSections(path));
+}
+
+InstallationSettings readInstallationSettings(std::istream& in) {
+    return settingsIn(parse(in));
 }
 
 void saveInstallationSettings(const InstallationSettings& settings, const std::string& path) {
@@ -192,19 +196,10 @@ void saveInstallationSettings(const InstallationSettings& settings, const std::s
         }
     }
 
-    // The passwords in it are readable by the owner only; the new file replaces the old at once.
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // The passwords in it are readable by the owner only; the new file replaces the old at once
+    // and a link planted beside it or in its place is never written through.
+    if (replaceFile(path, text, 0600) != 0)
         fileError("gravar", path);
-    fchmod(fd, 0600);
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    written = fsync(fd) == 0 && written;
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        fileError("gravar", path);
-    }
 }
 
 }  // namespace taliv

@@ -9,6 +9,7 @@
 //   [Diario]       Dias=90                     (days the scan journal keeps)
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,13 @@ std::string installationSettingsPath(const std::string& folder = {});
 // Reads the file; a missing file gives the defaults. A file that cannot be read (other than
 // missing) raises RuntimeError 75 naming the file, never a value.
 InstallationSettings loadInstallationSettings(const std::string& path);
+// The settings in a file's text.
+InstallationSettings readInstallationSettings(std::istream& in);
 
 // Rewrites the file with mode 0600 (the settings above; other sections and keys of an existing
-// file are kept). Written to a temporary file beside it and renamed, so a failure leaves the old
-// file whole. Raises RuntimeError 75 on failure.
+// file are kept). Written to a new file created exclusively beside it and renamed over it
+// (platform/replace_file.h), so a failure leaves the old file whole and a planted link is never
+// written through. Raises RuntimeError 75 on failure.
 void saveInstallationSettings(const InstallationSettings& settings, const std::string& path);
 
 }  // namespace taliv

@@ -12,8 +12,16 @@
  *    (the request calls answer 7 when sent, the set calls 11 when accepted).
  *  - The library never keeps a pointer given to it past the call, except the window-handle
  *    address of tc_startserver, which must stay valid until tc_finishserver.
+<<<<<<< HEAD
+ *  - Wake-up: tc_wakeupfd gives a descriptor that is readable exactly while a reply or a scanned
+ *    code waits for tc_TemResposta / GetSerial (level-triggered; an eventfd). The caller only
+ *    polls it (poll, select, QSocketNotifier) and never reads, writes or closes it; it lives as
+ *    long as the library is loaded. A caller that finds no such export polls on a timer instead.
+ *  - Environment: SC504_PORT (TCP port, default 7506), SC504_BIND (address, default 0.0.0.0).
+=======
  *  - Environment: SC504_PORT (TCP port, default 7506; 0 picks a free one), SC504_BIND (address,
  *    default 0.0.0.0), SC504_PORT_FILE (when set, tc_startserver writes the listening port there).
+>>>>>>> main
  * The wire protocol is described in docs/terminal-protocol.md.
  */
 #ifndef SC504_H
@@ -68,6 +76,8 @@ SC504_API int32_t tc_sendlive(uint32_t address);
 SC504_API int32_t tc_TemResposta(int32_t* id, uint8_t* code, int32_t* reserved1,
                                  int32_t* reserved2);
 SC504_API int32_t GetSerial(int32_t* id, int32_t* reserved1, uint8_t* buffer, int32_t* reserved2);
+/* The wake-up descriptor (see the conventions above); -1 when the system gives none. */
+SC504_API int32_t tc_wakeupfd(void);
 
 /* Display. */
 SC504_API int32_t ClearDisplay(int32_t id, int32_t colour);

@@ -134,6 +134,10 @@ int32_t GetSerial(int32_t* id, int32_t* reserved1, uint8_t* buffer, int32_t* res
     });
 }
 
+int32_t tc_wakeupfd(void) {
+    return guarded<int32_t>(-1, [] { return library().readyDescriptor(); });
+}
+
 int32_t ClearDisplay(int32_t id, int32_t colour) {
     return guarded<int32_t>(0, [&] { return done(library().clearDisplay(id, colour)); });
 }

@@ -35,6 +35,7 @@ class LinkLibrary {
     void fillTable(std::uint8_t* table) const { registry_.fillTable(table); }
     bool sendLive(std::uint32_t address);
     bool popReply(std::int32_t& id, std::uint8_t& code) { return registry_.popReply(id, code); }
+    int readyDescriptor() const { return registry_.readyDescriptor(); }
     // Fills the 256-byte buffer: the code cut to 255 bytes, then a zero byte.
     bool popScan(std::int32_t& id, std::uint8_t* buffer);
 

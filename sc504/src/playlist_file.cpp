@@ -1,5 +1,7 @@
 #include "playlist_file.h"
 
+#include "platform/replace_file.h"
+
 #include <fstream>
 #include <system_error>
 
@@ -21,27 +23,7 @@ std::optional<std::string> playlistLines(const std::uint8_t* buffer, std::int32_
 }
 
 bool writeFileReplacing(const std::filesystem::path& file, const std::string& content) {
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (!ec)
-        return true;
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
+    return taliv::replaceFile(file.string(), content, 0666) == 0;
 }
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes) {

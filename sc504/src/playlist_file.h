@@ -15,8 +15,9 @@ constexpr std::size_t kPlaylistBufferSize = 8001;
 // `buffer`; nullopt when lineCount is negative or the buffer holds fewer complete lines.
 std::optional<std::string> playlistLines(const std::uint8_t* buffer, std::int32_t lineCount);
 
-// Writes `content` to `file` through a temporary file beside it, so a failed write leaves the
-// previous playlist whole. False on any error.
+// Writes `content` to `file` through a new file created exclusively beside it and renamed over
+// it (platform/replace_file.h), so a failed write leaves the previous playlist whole and a
+// planted link is never written through. False on any error.
 bool writeFileReplacing(const std::filesystem::path& file, const std::string& content);
 
 // Reads a whole file of at most `maxBytes`; nullopt when missing, unreadable or larger.

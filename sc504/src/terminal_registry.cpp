@@ -47,6 +47,7 @@ void TerminalRegistry::release(SlotRef ref) {
     for (auto& queue : queues_) {
         std::erase_if(queue, [&](const Event& e) { return e.slot == ref.slot; });
     }
+    updateReady();
     pendingOutputTotal_ -= s->pendingOutput;
     *s = Slot{};
 }
@@ -62,6 +63,11 @@ void TerminalRegistry::push(int queue, SlotRef ref, Event event) {
     }
     ++s->queuedEvents[queue];
     queues_[queue].push_back(std::move(event));
+    updateReady();
+}
+
+void TerminalRegistry::updateReady() {
+    ready_.update(!queues_[kReplies].empty() || !queues_[kScans].empty());
 }
 
 void TerminalRegistry::storeSetting(SlotRef ref, Setting setting, std::int32_t value,
@@ -178,6 +184,7 @@ bool TerminalRegistry::pop(int queue, std::int32_t& id, Event& event) {
     queues_[queue].pop_front();
     --slots_[event.slot].queuedEvents[queue];
     id = idOfSlot(event.slot);
+    updateReady();
     return true;
 }
 

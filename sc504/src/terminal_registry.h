@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link_limits.h"
+#include "ready_signal.h"
 
 namespace sc504 {
 
@@ -49,6 +50,9 @@ class TerminalRegistry {
     // Charges `charge` bytes of output to the slot; false (nothing charged) past a bound.
     bool chargeOutput(SlotRef ref, std::size_t charge);
 
+    // Readable while a reply or a scanned code waits (see ReadySignal); -1 when unavailable.
+    int readyDescriptor() const { return ready_.descriptor(); }
+
     std::size_t droppedEvents() const;
     int connectedCount() const;
 
@@ -74,6 +78,7 @@ class TerminalRegistry {
     int slotOfId(std::int32_t id) const;
     void push(int queue, SlotRef ref, Event event);
     bool pop(int queue, std::int32_t& id, Event& event);
+    void updateReady();
 
     mutable std::mutex mutex_;
     std::array<Slot, kMaxTerminals> slots_{};
@@ -81,6 +86,7 @@ class TerminalRegistry {
     std::array<std::deque<Event>, 2> queues_;  // replies, scans
     std::size_t dropped_ = 0;
     std::size_t pendingOutputTotal_ = 0;
+    ReadySignal ready_;
 };
 
 }  // namespace sc504

@@ -1,6 +1,8 @@
 #include "fake_link.h"
 
 #include <arpa/inet.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +43,7 @@ int32_t temResposta(int32_t* id, uint8_t* codigo, int32_t*, int32_t*) {
     *id = atual->respostas.front().first;
     *codigo = atual->respostas.front().second;
     atual->respostas.pop_front();
+    atual->atualizarDespertador();
     return 1;
 }
 int32_t getSerial(int32_t* id, int32_t*, uint8_t* buffer, int32_t*) {
@@ -51,6 +54,7 @@ int32_t getSerial(int32_t* id, int32_t*, uint8_t* buffer, int32_t*) {
     *id = terminal;
     std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), SC504_SERIAL_SIZE));
     atual->codigos.pop_front();
+    atual->atualizarDespertador();
     return 1;
 }
 int32_t clearDisplay(int32_t id, int32_t cor) {
@@ -95,8 +99,32 @@ FakeLink::FakeLink() {
     atual = this;
 }
 
+namespace {
+int32_t wakeupfd() {
+    return atual->despertador;
+}
+}  // namespace
+
 FakeLink::~FakeLink() {
+    if (despertador >= 0)
+        close(despertador);
     atual = nullptr;
+}
+
+void FakeLink::ligarDespertador() {
+    despertador = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    atualizarDespertador();
+}
+
+void FakeLink::atualizarDespertador() {
+    const bool pendente = !respostas.empty() || !codigos.empty();
+    if (despertador < 0 || pendente == despertadorErguido)
+        return;
+    uint64_t valor = 1;
+    const ssize_t feito = pendente ? write(despertador, &valor, sizeof valor)
+                                   : read(despertador, &valor, sizeof valor);
+    if (feito == sizeof valor)
+        despertadorErguido = pendente;
 }
 
 void FakeLink::usar(int slot, const std::string& endereco) {
@@ -125,6 +153,8 @@ std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
     link->tc_getsensorstatus = getsensorstatus;
     link->tc_getaudiostatus = getaudiostatus;
     link->tc_getallmedias = getallmedias;
+    if (despertador >= 0)
+        link->tc_wakeupfd = wakeupfd;
     return link;
 }
 

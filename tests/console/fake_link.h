@@ -27,8 +27,17 @@ struct FakeLink {
     // The table GetTabConectados copies; slot n holds `a.b.c.d` after usar(n, "a.b.c.d").
     void usar(int slot, const std::string& endereco);
     void liberar(int slot);
-    void responder(uint8_t codigo, int32_t id = 1) { respostas.push_back({id, codigo}); }
-    void ler(const std::string& bytes, int32_t id = 1) { codigos.push_back({id, bytes}); }
+    void responder(uint8_t codigo, int32_t id = 1) {
+        respostas.push_back({id, codigo});
+        atualizarDespertador();
+    }
+    void ler(const std::string& bytes, int32_t id = 1) {
+        codigos.push_back({id, bytes});
+        atualizarDespertador();
+    }
+    // From now on the table has tc_wakeupfd: an eventfd readable while a reply or a code waits.
+    void ligarDespertador();
+    void atualizarDespertador();
 
     std::shared_ptr<const LinkLibrary> tabela() const;
 
@@ -48,7 +57,9 @@ struct FakeLink {
     // What the terminal answered to the settings and media requests.
     int32_t volume = 0, brilho = 0, sensor = 0;
     int16_t audio = 0;
-    std::string midias;  // bytes of the media list
+    std::string midias;    // bytes of the media list
+    int despertador = -1;  // the eventfd of tc_wakeupfd; -1 without one
+    bool despertadorErguido = false;
 };
 
 }  // namespace taliv::teste

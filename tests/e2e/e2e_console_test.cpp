@@ -147,6 +147,34 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
     EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
 }
 
+// Our library's wake-up descriptor alone, with Timer2 stopped, brings the scans to the console;
+// every code of a terminal is answered, in its order.
+TEST_F(PontaAPonta, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
+    servirNesteProcesso();
+    RecordingHost host;
+    Principal janela(host);
+    janela.DefinirBuscarProduto(
+        [](const std::string& codigo, std::string& descricao, std::string& preco) {
+            descricao = "PRODUTO " + codigo;
+            preco = "$ 1";
+            return true;
+        });
+    janela.Form_Load();
+    ASSERT_TRUE(janela.DespertaNaChegada());
+    janela.Timer2()->stop();
+
+    auto terminal = iniciarTerminal({"11", "22", "33"}, 3);
+    std::string tela;
+    ASSERT_TRUE(waitUntil([&] {
+        tela += terminal->takeOutput();
+        return contem(tela, "text=PRODUTO 33");
+    })) << tela;
+    EXPECT_LT(tela.find("text=PRODUTO 11"), tela.find("text=PRODUTO 22"));
+    EXPECT_LT(tela.find("text=PRODUTO 22"), tela.find("text=PRODUTO 33"));
+    EXPECT_FALSE(janela.Timer2()->isActive());
+    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
+}
+
 // The operator reads a terminal's settings, sends them back changed, stores a file in its
 // memory and lists its media: every command through the real library to the real terminal.
 TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
@@ -289,6 +317,53 @@ TEST_F(PontaAPonta, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
     })) << log;
     EXPECT_TRUE(contem(log, "Ocorreu o erro 94 - ")) << log;
     EXPECT_TRUE(contem(log, " - Principal.Consulta")) << log;
+    console->terminate();
+    EXPECT_EQ(console->waitExit(), 0);
+}
+
+// A price import during opening hours: while taliv-db loads a large file (through a pipe, so the
+// test knows the load is holding the file for writing), the console's lookups read the last
+// committed prices and every scan is answered as before; once the load commits, its products
+// answer too.
+TEST_F(PontaAPonta, ScansAreAnsweredWhileAPriceImportWrites) {
+    ASSERT_TRUE(talivDb({"demo"}));
+    std::string log;
+    auto console = iniciarConsoleServindo(log);
+    auto scan = [&](const std::string& codigo) {
+        auto terminal = iniciarTerminal({codigo}, 1);
+        EXPECT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
+        return terminal->takeOutput();
+    };
+    const std::string before = scan("1001");
+    ASSERT_TRUE(contem(before, "text=ARROZ TIPO 1 5KG")) << before;
+
+    // The file comes through the tool's standard input, as fast as the test gives it.
+    ChildProcess import(builtProgram("taliv-db"), {"import-csv", "tabela_pro", "/dev/stdin"},
+                        opcoes_);
+    auto rows = [](int first, int count) {
+        std::string out;
+        for (int i = first; i < first + count; ++i)
+            out += "IMP" + std::to_string(i) + ",PRODUTO IMPORTADO " + std::to_string(i) + ",1.5\n";
+        return out;
+    };
+    import.writeStdin("codigo,Descricao,Preco_venda\n" + rows(0, 60000));
+    // The load holds the file for writing once another writer is told the file is busy.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !talivDb({"sql", "UPDATE tabela_cor SET Nome = Nome WHERE 1 = 0"});
+        },
+        60s));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(scan("1001"), before) << i;
+    EXPECT_FALSE(import.waitExit(0ms)) << "the load ended before the scans";
+
+    import.writeStdin(rows(60000, 1000));
+    import.closeStdin();
+    EXPECT_EQ(import.waitExit(120s), 0) << import.takeErrors();
+    EXPECT_TRUE(contem(scan("IMP60999"), "IMPORTADO"));
+    log += console->takeOutput();
+    EXPECT_FALSE(contem(log, "3260")) << log;
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
 }

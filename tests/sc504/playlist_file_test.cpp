@@ -74,5 +74,32 @@ TEST(SaveMedias, WritesTheLinesAndTheDoubledBackslashPathNamesTheSameFile) {
     EXPECT_EQ(kept.str(), lines) << "a refused save leaves the file as it was";
 }
 
+// Links planted beside the playlist (at the name a temporary file used to have) or as the
+// playlist itself are never written through.
+TEST(SaveMedias, NeverWritesThroughAPlantedLink) {
+    const taliv::tests::TempFolder temp("sc504-playlist-link");
+    const fs::path folder = temp.path();
+    const fs::path victim = folder / "alheio.txt";
+    std::ofstream(victim) << "de outro";
+    const fs::path playlist = folder / "SlideShow.txt";
+    fs::create_symlink(victim, folder / "SlideShow.txt.tmp");
+    std::vector<std::uint8_t> buffer(SC504_PLAYLIST_SIZE, 0);
+    const std::string lines = "|a.bmp|1|1|\r\n";
+    std::copy(lines.begin(), lines.end(), buffer.begin());
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(tc_savemedias(buffer.data(), 1, playlist.c_str()), 1) << round;
+        std::ifstream in(victim);
+        std::stringstream content;
+        content << in.rdbuf();
+        EXPECT_EQ(content.str(), "de outro") << round;
+        EXPECT_FALSE(fs::is_symlink(playlist)) << round;
+        EXPECT_TRUE(writeFileReplacing(playlist, lines));
+        // Second round: the playlist itself is a link to the other file.
+        fs::remove(playlist);
+        fs::create_symlink(victim, playlist);
+    }
+}
+
 }  // namespace
 }  // namespace sc504

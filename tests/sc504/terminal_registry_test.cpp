@@ -1,6 +1,7 @@
 // The shared state behind the C operations: ids in slot order, the table layout, and the bounds
 // on queued events and queued output.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -119,6 +120,47 @@ TEST(TerminalRegistry, OutputChargesAreBoundedPerTerminalAndReturnedWhenSent) {
     registry.markConnected(next, addr(2));
     EXPECT_TRUE(registry.chargeOutput(next, kMaxPendingOutputPerTerminal))
         << "a released slot gives its charge back";
+}
+
+}  // namespace
+}  // namespace sc504
+
+namespace sc504 {
+namespace {
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+// The wake-up descriptor is readable exactly while a reply or a scanned code waits, whichever
+// way the last one leaves: taken by the console or dropped with its terminal.
+TEST(TerminalRegistry, WakeUpDescriptorIsReadableExactlyWhileEventsWait) {
+    TerminalRegistry registry;
+    const int fd = registry.readyDescriptor();
+    ASSERT_GE(fd, 0);
+    const SlotRef a = *registry.reserveSlot();
+    registry.markConnected(a, addr(2));
+    const SlotRef b = *registry.reserveSlot();
+    registry.markConnected(b, addr(3));
+    EXPECT_FALSE(readable(fd));
+
+    const std::uint8_t code[] = {'1'};
+    registry.pushScan(a, code);
+    registry.pushReply(b, 179);
+    EXPECT_TRUE(readable(fd));
+    std::int32_t id = 0;
+    std::string scanned;
+    ASSERT_TRUE(registry.popScan(id, scanned));
+    EXPECT_TRUE(readable(fd)) << "a reply still waits";
+    std::uint8_t reply = 0;
+    ASSERT_TRUE(registry.popReply(id, reply));
+    EXPECT_FALSE(readable(fd));
+
+    registry.pushScan(b, code);
+    EXPECT_TRUE(readable(fd));
+    registry.release(b);
+    EXPECT_FALSE(readable(fd)) << "the scan left with its terminal";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "db/engine/error_numbers.h"
@@ -177,7 +178,15 @@ TEST_F(TalivDbTool, ABadCsvReportsLineAndColumnAndLoadsNothing) {
         {"short row", "codigo,Descricao\n1\n", "linha 2:"},
         {"open quote", "codigo,Descricao\n1,\"sem fim\n", "linha 2, coluna 2: aspas abertas"},
         {"duplicate key", "codigo\n7\n8\n7\n", "linha 4: erro 3022"},
-        {"not UTF-8", "codigo,Descricao\n1,Cal\xE7\x61\n", "linha 2: o texto não está em UTF-8"},
+        {"not UTF-8", "codigo,Descricao\n1,Cal\xE7\x61\n",
+         "linha 2, coluna 2: o texto não está em UTF-8"},
+        {"NUL byte", std::string("codigo,Descricao\n1,ok\n2,\"a\nb\0c\"\n", 32),
+         "linha 4, coluna 2: byte nulo"},
+        {"code longer than TEXT(20)", "codigo\n" + std::string(21, '7') + "\n",
+         "linha 2, coluna 1: texto de 21 caracteres na coluna codigo, que aceita no máximo 20"},
+        {"description longer than TEXT(60)",
+         "codigo,Descricao\n1," + std::string(60, 'a') + "\n2," + std::string(100000, 'b') + "\n",
+         "linha 3, coluna 2: texto de 100000 caracteres na coluna Descricao"},
     };
     for (const auto& c : cases) {
         writeFile(folder_.file("ruim.csv"), c.csv);
@@ -216,6 +225,87 @@ TEST_F(TalivDbTool, PasswdTakesTheNewPasswordFromStandardInputAndStoresItPrivate
     EXPECT_EQ(busy.status, 1);
     EXPECT_NE(busy.err.find("erro 3356"), std::string::npos) << busy.err;
     EXPECT_EQ(loadInstallationSettings(ini).databasePassword, "n0va-Senha");
+}
+
+TEST_F(TalivDbTool, SqlCannotTouchTheSystemTablesAndExitsNonZeroOnEveryFailure) {
+    ASSERT_EQ(run({"init"}).status, 0);
+    for (const char* statement :
+         {"UPDATE MSysDatabase SET password_verifier = 'x'", "DROP TABLE MSysDatabase",
+          "DELETE FROM MSysDatabase", "DELETE FROM MSysQueries",
+          "ALTER TABLE MSysLinks RENAME TO l", "PRAGMA writable_schema = ON"}) {
+        ToolRun refused = run({"sql", statement});
+        EXPECT_EQ(refused.status, 1) << statement;
+        EXPECT_NE(refused.err.find("erro 3027"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "") << statement;
+    }
+    ToolRun named = run({"sql", "DROP TABLE MSysDatabase"});
+    EXPECT_NE(named.err.find("'MSysDatabase'"), std::string::npos) << named.err;
+    // The store still opens its database, with its password.
+    EXPECT_EQ(errorNumberOf([&] { open("errada"); }), jet::kNotValidPassword);
+    EXPECT_EQ(run({"sql", "SELECT COUNT(*) AS n FROM tabela_pro"}).out, "n\n0\n");
+
+    for (const char* failing :
+         {"SELEC 1", "", "SELECT 1; SELECT 2", "INSERT INTO tabela_pro (x) VALUES (1)"}) {
+        EXPECT_EQ(run({"sql", failing}).status, 1) << failing;
+    }
+    // Output that cannot be written (a full disk) is a failure too.
+    std::string command = "cd '" + folder_.path().string() + "' && '" +
+                          taliv::tests::builtProgram("taliv-db").string() +
+                          "' sql 'SELECT * FROM tabela_config' >/dev/full 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// A link planted where a temporary file used to be made (or as the settings file itself) is
+// never written through: the passwords stay out of the file it points to.
+TEST_F(TalivDbTool, PasswdNeverWritesThroughAPlantedLink) {
+    ASSERT_EQ(run({"init"}).status, 0);
+    const std::string ini = folder_.file("servidor-tc506m.ini");
+    const std::string victim = folder_.file("alheio.txt");
+    writeFile(victim, "de outro usuário\n");
+    std::filesystem::create_symlink(victim, ini + ".tmp");
+
+    ASSERT_EQ(run({"passwd"}, "n0va-Senha\n").status, 0);
+    EXPECT_EQ(readFile(victim), "de outro usuário\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(ini));
+    struct stat info {};
+    ASSERT_EQ(lstat(ini.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(loadInstallationSettings(ini).databasePassword, "n0va-Senha");
+
+    // The settings file itself a link: replaced by a file of ours, the target left alone.
+    std::filesystem::remove(ini);
+    writeFile(victim, "[BancoDados]\nSenha=n0va-Senha\n");
+    std::filesystem::create_symlink(victim, ini);
+    ASSERT_EQ(run({"passwd"}, "terceira\n").status, 0);
+    EXPECT_EQ(readFile(victim), "[BancoDados]\nSenha=n0va-Senha\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(ini));
+    EXPECT_EQ(loadInstallationSettings(ini).databasePassword, "terceira");
+    EXPECT_NO_THROW(open("terceira"));
+}
+
+// init builds the file in a private folder and renames it over the target; a write-ahead log
+// left beside the old file by a program that died must not be replayed into the new one.
+TEST_F(TalivDbTool, InitReplacesAFileWithoutTakingInALogLeftBesideIt) {
+    ASSERT_EQ(run({"init"}).status, 0);
+    {
+        // A log of another database, as a crash would leave it: copied while its writer is open.
+        Engine other;
+        Engine::CreateDatabase(folder_.file("OUTRO.MDB"), "quintajo");
+        auto db = other.OpenDatabase(folder_.file("OUTRO.MDB"), false, false, ";pwd=quintajo");
+        db->Execute("CREATE TABLE tabela_config (x INTEGER)");
+        for (int i = 0; i < 50; ++i)
+            db->Execute("INSERT INTO tabela_config VALUES (" + std::to_string(i) + ")");
+        std::filesystem::copy_file(folder_.file("OUTRO.MDB-wal"), folder_.file("TALIV.MDB-wal"));
+    }
+    ToolRun init = run({"init", "--force"});
+    ASSERT_EQ(init.status, 0) << init.err;
+    auto db = open();
+    EXPECT_EQ(db->OpenRecordset("SELECT VERSAO FROM TABELA_CONFIG")->Fields(0).Value().toText(),
+              "10.04.0002");
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".taliv-db-init"), std::string::npos);
 }
 
 TEST_F(TalivDbTool, UsageErrorsExitWithTwo) {

@@ -1,14 +1,16 @@
 #include "tools/taliv_db/commands.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
-#include <sstream>
 
 #include "db/engine/engine.h"
 #include "db/engine/error_numbers.h"
@@ -100,6 +102,15 @@ std::string cell(const Variant& value) {
     return out;
 }
 
+// 0 when everything written to standard output got there (a full disk or a closed pipe is a
+// failure too), 1 with a message otherwise.
+int outputWritten(ToolContext& context) {
+    if (context.out.flush())
+        return 0;
+    context.err << "taliv-db: não foi possível escrever a saída\n";
+    return 1;
+}
+
 int runInit(const std::vector<std::string>& args, ToolContext& context) {
     Options options;
     if (!parseOptions(args, true, options, context))
@@ -123,10 +134,17 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
         return 1;
     }
 
-    // Built beside the target and renamed over it, so a failure leaves nothing half made.
+    // Built in a private folder made beside the target (no one else can plant a file or a link
+    // in it) and renamed over the target, so a failure leaves nothing half made.
     std::filesystem::path target(file);
-    std::string temporary =
-        (target.parent_path() / (".taliv-db-init-" + std::to_string(getpid()) + ".MDB")).string();
+    std::filesystem::path parent = target.parent_path().empty() ? "." : target.parent_path();
+    std::string folderTemplate = (parent / ".taliv-db-init-XXXXXX").string();
+    if (!mkdtemp(folderTemplate.data())) {
+        context.err << "taliv-db: não foi possível criar o arquivo '" << file << "'\n";
+        return 1;
+    }
+    const std::filesystem::path privateFolder(folderTemplate);
+    const std::string temporary = (privateFolder / "TALIV.MDB").string();
     try {
         dao::Engine::CreateDatabase(temporary, configured.databasePassword);
         dao::Engine& engine = context.engine;
@@ -136,11 +154,16 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
             db->Execute(statement, dao::dbFailOnError);
         db->Execute(configurationRowStatement(), dao::dbFailOnError);
         db->CommitTrans();
-        db->Close();
+        db->Close();  // the last one out folds the write-ahead log into the file
+        // A log left beside the old file by a program that died would be replayed into the new
+        // one: it goes first (the old file is not in use, its lock file is ours).
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            std::filesystem::remove(file + suffix);
         std::filesystem::rename(temporary, target);
+        std::filesystem::remove_all(privateFolder);
     } catch (...) {
         std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+        std::filesystem::remove_all(privateFolder, ignored);
         throw;
     }
     context.out << "Banco de dados criado: " << file << "\n";
@@ -163,7 +186,7 @@ int runSql(const std::vector<std::string>& args, ToolContext& context) {
             throw;
         db->Execute(options.positional[0], dao::dbFailOnError);  // not a query: a command
         context.out << db->RecordsAffected() << "\n";
-        return 0;
+        return outputWritten(context);
     }
     std::vector<std::string> names = rs->FieldNames();
     for (size_t i = 0; i < names.size(); ++i)
@@ -175,7 +198,7 @@ int runSql(const std::vector<std::string>& args, ToolContext& context) {
         }
         context.out << "\n";
     }
-    return 0;
+    return outputWritten(context);
 }
 
 int runPasswd(const std::vector<std::string>& args, ToolContext& context) {
@@ -214,6 +237,39 @@ int runPasswd(const std::vector<std::string>& args, ToolContext& context) {
     return 0;
 }
 
+// "12345 linhas, 40%" on one line of a terminal, rewritten in place, once the import has taken
+// more than a second; nothing when standard error is not a terminal.
+class ProgressLine {
+  public:
+    ProgressLine(std::ostream& err, int64_t totalBytes)
+        : err_(err),
+          totalBytes_(totalBytes),
+          onTerminal_(isatty(STDERR_FILENO) == 1),
+          start_(std::chrono::steady_clock::now()) {}
+
+    void operator()(int64_t rows, int64_t bytes) {
+        if (!onTerminal_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
+            return;
+        err_ << "\r" << rows << " linhas";
+        if (totalBytes_ > 0)
+            err_ << ", " << std::min<int64_t>(100, bytes * 100 / totalBytes_) << "%";
+        err_ << std::flush;
+        shown_ = true;
+    }
+    void finish() {
+        if (shown_)
+            err_ << "\n";
+        shown_ = false;
+    }
+
+  private:
+    std::ostream& err_;
+    int64_t totalBytes_;
+    bool onTerminal_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
 int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
     Options options;
     if (!parseOptions(args, false, options, context))
@@ -227,12 +283,14 @@ int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
         context.err << "taliv-db: não foi possível ler o arquivo '" << csvPath << "'\n";
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::error_code sizeUnknown;
+    const auto fileSize = std::filesystem::file_size(csvPath, sizeUnknown);
 
     dao::Engine& engine = context.engine;
     auto db = openConfigured(engine, options.file, false);
-    ImportResult result = importCsv(*db, table, text.str());
+    ProgressLine progress(context.err, sizeUnknown ? 0 : static_cast<int64_t>(fileSize));
+    ImportResult result = importCsv(*db, table, in, std::ref(progress));
+    progress.finish();
     if (!result.problems.empty()) {
         size_t shown = 0;
         for (const auto& problem : result.problems) {
@@ -245,9 +303,10 @@ int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
                 context.err << ", coluna " << problem.column;
             context.err << ": " << problem.message << "\n";
         }
-        if (result.problems.size() > kProblemsShown) {
-            context.err << "taliv-db: ... e mais " << result.problems.size() - kProblemsShown
-                        << " problemas\n";
+        if (int64_t more = static_cast<int64_t>(result.problems.size()) -
+                           static_cast<int64_t>(kProblemsShown) + result.problemsNotKept;
+            more > 0) {
+            context.err << "taliv-db: ... e mais " << more << " problemas\n";
         }
         context.err << "taliv-db: nada foi importado\n";
         return 1;

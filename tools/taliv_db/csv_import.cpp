@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "db/engine/constants.h"
+#include "db/engine/error_numbers.h"
 #include "platform/date_time.h"
 #include "platform/money.h"
 #include "platform/number_format.h"
@@ -12,26 +14,6 @@
 
 namespace taliv::tools {
 namespace {
-
-bool validUtf8(const std::string& text, size_t& badAt) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xc2) ||
-            i + static_cast<size_t>(extra) >= text.size() + (extra == 0)) {
-            badAt = i;
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
-                badAt = i;
-                return false;
-            }
-        }
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
 
 bool equalsIgnoreCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -116,107 +98,28 @@ std::optional<std::string> literalFor(const std::string& value, bool quoted, int
     }
 }
 
-}  // namespace
-
-std::vector<CsvRecord> parseCsv(const std::string& input, std::vector<CsvProblem>& problems) {
-    std::string text = input.rfind("\xEF\xBB\xBF", 0) == 0 ? input.substr(3) : input;
-    std::vector<CsvRecord> records;
-    if (size_t badAt = 0; !validUtf8(text, badAt)) {
-        int64_t line = 1;
-        for (size_t i = 0; i < badAt; ++i)
-            line += text[i] == '\n';
-        problems.push_back({line, 0, "o texto não está em UTF-8"});
-        return records;
-    }
-    int64_t line = 1;
-    size_t i = 0;
-    while (i < text.size()) {
-        CsvRecord record;
-        record.line = line;
-        std::string field;
-        bool quoted = false;
-        bool endOfRecord = false;
-        while (!endOfRecord) {
-            if (i < text.size() && text[i] == '"' && field.empty() && !quoted) {
-                quoted = true;
-                ++i;
-                bool closed = false;
-                while (i < text.size()) {
-                    if (text[i] == '"') {
-                        if (i + 1 < text.size() && text[i + 1] == '"') {
-                            field += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    if (text[i] == '\n')
-                        ++line;
-                    field += text[i++];
-                }
-                if (!closed) {
-                    problems.push_back({record.line, static_cast<int32_t>(record.fields.size() + 1),
-                                        "aspas abertas e não fechadas"});
-                    return records;
-                }
-                if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-                    problems.push_back({line, static_cast<int32_t>(record.fields.size() + 1),
-                                        "texto depois das aspas de fechamento"});
-                    return records;
-                }
-                continue;
-            }
-            if (i >= text.size() || text[i] == ',' || text[i] == '\n' || text[i] == '\r') {
-                record.fields.push_back(field);
-                record.quoted.push_back(quoted);
-                field.clear();
-                quoted = false;
-                if (i < text.size() && text[i] == ',') {
-                    ++i;
-                    continue;
-                }
-                if (i < text.size() && text[i] == '\r')
-                    ++i;
-                if (i < text.size() && text[i] == '\n')
-                    ++i;
-                ++line;
-                endOfRecord = true;
-                continue;
-            }
-            if (text[i] == '"') {
-                problems.push_back({line, static_cast<int32_t>(record.fields.size() + 1),
-                                    "aspas no meio de um valor sem aspas"});
-                return records;
-            }
-            field += text[i++];
-        }
-        // A blank line carries no record.
-        if (!(record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0])) {
-            records.push_back(std::move(record));
-        }
-    }
-    return records;
+// A value as a message quotes it: at most 40 characters.
+std::string shown(const std::string& value) {
+    constexpr size_t kShown = 40;
+    if (value.size() <= kShown)
+        return value;
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xc0) == 0x80)
+        --cut;
+    return value.substr(0, cut) + "...";
 }
 
-ImportResult importCsv(dao::Database& db, const std::string& table, const std::string& csvText) {
-    ImportResult result;
-    dao::TableDef def = db.TableDefs(table);
-    if (def.IsLink()) {
-        result.problems.push_back(
-            {0, 0, "a tabela '" + def.Name() + "' é um vínculo; importe no servidor"});
-        return result;
-    }
-    std::vector<CsvRecord> records = parseCsv(csvText, result.problems);
-    if (!result.problems.empty())
-        return result;
-    if (records.empty()) {
-        result.problems.push_back({1, 0, "o arquivo não tem a linha de cabeçalho"});
-        return result;
-    }
+// Characters, not bytes: a declared TEXT(20) holds 20 characters.
+int64_t characterCount(const std::string& text) {
+    int64_t count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xc0) != 0x80;
+    return count;
+}
 
-    const CsvRecord& header = records.front();
+// The table's columns in the header's order; problems for unknown or repeated names.
+std::vector<const dao::Field*> headerColumns(const dao::TableDef& def, const CsvRecord& header,
+                                             std::vector<CsvProblem>& problems) {
     std::vector<const dao::Field*> columns;
     for (size_t c = 0; c < header.fields.size(); ++c) {
         const dao::Field* found = nullptr;
@@ -226,69 +129,149 @@ ImportResult importCsv(dao::Database& db, const std::string& table, const std::s
         }
         int32_t column = static_cast<int32_t>(c + 1);
         if (!found) {
-            result.problems.push_back(
+            problems.push_back(
                 {header.line, column,
                  "coluna desconhecida '" + header.fields[c] + "' na tabela " + def.Name()});
             continue;
         }
         for (const auto* earlier : columns) {
-            if (earlier == found) {
-                result.problems.push_back(
+            if (earlier == found)
+                problems.push_back(
                     {header.line, column, "coluna '" + found->Name() + "' repetida"});
-            }
         }
         columns.push_back(found);
     }
-    if (!result.problems.empty())
-        return result;
+    return columns;
+}
 
-    std::string insertHead = "INSERT INTO [" + def.Name() + "] (";
-    for (size_t c = 0; c < columns.size(); ++c) {
-        insertHead += (c ? ", [" : "[") + columns[c]->Name() + "]";
+// The INSERT for one record, or nullopt after reporting its bad values.
+std::optional<std::string> insertFor(const std::string& head,
+                                     const std::vector<const dao::Field*>& columns,
+                                     const CsvRecord& record, std::vector<CsvProblem>& problems) {
+    if (record.fields.size() != columns.size()) {
+        problems.push_back({record.line, 0,
+                            std::to_string(record.fields.size()) + " valores, esperados " +
+                                std::to_string(columns.size())});
+        return std::nullopt;
     }
-    insertHead += ") VALUES (";
-
-    std::vector<std::pair<int64_t, std::string>> inserts;
-    for (size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        if (record.fields.size() != columns.size()) {
-            result.problems.push_back({record.line, 0,
-                                       std::to_string(record.fields.size()) +
-                                           " valores, esperados " +
-                                           std::to_string(columns.size())});
+    std::string statement = head;
+    bool good = true;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const dao::Field& field = *columns[c];
+        const std::string& value = record.fields[c];
+        int32_t column = static_cast<int32_t>(c + 1);
+        if (int64_t length = characterCount(value); field.Size() > 0 && length > field.Size()) {
+            problems.push_back({record.line, column,
+                                "texto de " + std::to_string(length) + " caracteres na coluna " +
+                                    field.Name() + ", que aceita no máximo " +
+                                    std::to_string(field.Size()) + " (erro 3163)"});
+            good = false;
             continue;
         }
-        std::string statement = insertHead;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            std::string reason;
-            auto literal =
-                literalFor(record.fields[c], record.quoted[c], columns[c]->Type(), reason);
-            if (!literal) {
-                result.problems.push_back(
-                    {record.line, static_cast<int32_t>(c + 1),
-                     "'" + record.fields[c] + "' na coluna " + columns[c]->Name() + " " + reason});
-                continue;
-            }
-            statement += (c ? ", " : "") + *literal;
+        std::string reason;
+        auto literal = literalFor(value, record.quoted[c], field.Type(), reason);
+        if (!literal) {
+            problems.push_back({record.line, column,
+                                "'" + shown(value) + "' na coluna " + field.Name() + " " + reason});
+            good = false;
+            continue;
         }
-        inserts.emplace_back(record.line, statement + ")");
+        statement += (c ? ", " : "") + *literal;
     }
-    if (!result.problems.empty())
-        return result;
+    if (!good)
+        return std::nullopt;
+    return statement + ")";
+}
 
+// Undoes the load. SQLite may already have rolled the transaction back itself (a full disk):
+// then there is nothing left to undo, and the failure that caused it is the one reported.
+void rollBack(dao::Database& db) {
+    try {
+        db.Rollback();
+    } catch (const RuntimeError&) {
+    }
+}
+
+}  // namespace
+
+ImportResult importCsv(dao::Database& db, const std::string& table, std::istream& csv,
+                       const ImportProgress& progress) {
+    constexpr int64_t kProgressEvery = 4096;
+    ImportResult result;
+    dao::TableDef def = db.TableDefs(table);
+    if (def.IsLink()) {
+        result.problems.push_back(
+            {0, 0, "a tabela '" + def.Name() + "' é um vínculo; importe no servidor"});
+        return result;
+    }
+    std::vector<CsvProblem> problems;
+    CsvReader reader(csv, problems);
+    CsvRecord header;
+    if (!reader.next(header)) {
+        if (problems.empty())
+            problems.push_back({1, 0, "o arquivo não tem a linha de cabeçalho"});
+        result.problems = std::move(problems);
+        return result;
+    }
+    std::vector<const dao::Field*> columns = headerColumns(def, header, problems);
+    if (!problems.empty() || header.bad) {
+        result.problems = std::move(problems);
+        return result;
+    }
+    std::string head = "INSERT INTO [" + def.Name() + "] (";
+    for (size_t c = 0; c < columns.size(); ++c)
+        head += (c ? ", [" : "[") + columns[c]->Name() + "]";
+    head += ") VALUES (";
+
+    // Problems are kept up to a limit and counted beyond it; inserting stops at the first.
+    auto keep = [&] {
+        for (auto& problem : problems) {
+            if (result.problems.size() < kMaxProblemsKept)
+                result.problems.push_back(std::move(problem));
+            else
+                ++result.problemsNotKept;
+        }
+        problems.clear();
+    };
     db.BeginTrans();
-    for (const auto& [line, statement] : inserts) {
+    int64_t rows = 0;
+    bool failedToWrite = false;
+    CsvRecord record;
+    while (!failedToWrite && reader.next(record)) {
+        ++rows;
+        if (progress && rows % kProgressEvery == 0)
+            progress(rows, reader.bytesRead());
+        auto statement = record.bad ? std::nullopt : insertFor(head, columns, record, problems);
+        keep();
+        if (!statement || !result.problems.empty())
+            continue;
         try {
-            db.Execute(statement, dao::dbFailOnError);
+            db.Execute(*statement, dao::dbFailOnError);
         } catch (const RuntimeError& error) {
-            db.Rollback();
             result.problems.push_back(
-                {line, 0, "erro " + std::to_string(error.number()) + ": " + error.description()});
-            return result;
+                {record.line, 0,
+                 "erro " + std::to_string(error.number()) + ": " + error.description()});
+            // A duplicate key is the row's fault and the rest is still checked; a disk or
+            // engine failure ends the load.
+            failedToWrite = error.number() != dao::jet::kDuplicateKey &&
+                            error.number() != dao::jet::kFieldTooSmall &&
+                            error.number() != dao::jet::kFieldCannotBeNull;
         }
     }
-    db.CommitTrans();
-    result.rowsLoaded = static_cast<int64_t>(inserts.size());
+    keep();
+    if (progress)
+        progress(rows, reader.bytesRead());
+    if (!result.problems.empty() || result.problemsNotKept > 0) {
+        rollBack(db);
+        return result;
+    }
+    try {
+        db.CommitTrans();
+    } catch (const RuntimeError&) {
+        rollBack(db);
+        throw;
+    }
+    result.rowsLoaded = rows;
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,6 +39,8 @@ class Connection {
     // Raises the engine error for the connection's last SQLite failure (rc), given the SQL that
     // was running (used only to tell the statement kind, never shown).
     [[noreturn]] void raiseSqlite(int rc, const std::string& sql, const char* source) const;
+    // Raises 3049: the file is damaged.
+    [[noreturn]] void raiseDamaged(const char* source) const;
 
     // The transport of this database, made on first use; nullptr when none is configured.
     PassThroughTransport* transport();
@@ -49,6 +52,13 @@ class Connection {
     void track(SqliteRowSource* source) { sources_.insert(source); }
     void untrack(SqliteRowSource* source) { sources_.erase(source); }
 
+    // The system-table guard (system_table_guard.h): whether the statements being prepared or
+    // run are the engine's own, and what the guard refused last ("" for a pragma or ATTACH).
+    bool runningEngineStatements() const { return engineStatements_ > 0; }
+    void enterEngineStatements() const { ++engineStatements_; }
+    void leaveEngineStatements() const { --engineStatements_; }
+    void refused(std::string what) const { refused_ = std::move(what); }
+
   private:
     std::shared_ptr<EngineState> engine_;
     std::string path_;
@@ -58,6 +68,8 @@ class Connection {
     bool readOnly_;
     std::shared_ptr<PassThroughTransport> transport_;
     std::set<SqliteRowSource*> sources_;
+    mutable int engineStatements_ = 0;
+    mutable std::optional<std::string> refused_;
 };
 
 // A prepared statement, finalized when it goes.

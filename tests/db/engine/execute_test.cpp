@@ -95,14 +95,18 @@ TEST_F(ExecuteTest, RecordsetsKeptOpenDoNotLockOutOtherConnections) {
     // A short result is read to its end at once: no read lock stays behind.
     auto oneRow = db_->OpenRecordset("SELECT * FROM tabela_cor WHERE codigo = '7'");
     EXPECT_NO_THROW(other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('a')"));
-    // A long one holds the file while it is being read...
+    // A long one being read does not hold off a writer either (the file keeps a write-ahead
+    // log), and it goes on reading what was committed when it started...
     auto allRows = db_->OpenRecordset("SELECT * FROM tabela_cor");
-    EXPECT_EQ(
-        errorNumberOf([&] { other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('b')"); }),
-        jet::kLockedByUser);
-    // ...and no longer once its database is closed, even if the recordset is kept.
-    db_->Close();
     EXPECT_NO_THROW(other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('b')"));
+    int rows = 0;
+    for (; !allRows->Eof(); allRows->MoveNext())
+        ++rows;
+    EXPECT_EQ(rows, 301);
+    // ...and its statement goes once its database is closed, even if the recordset is kept.
+    allRows = db_->OpenRecordset("SELECT * FROM tabela_cor");
+    db_->Close();
+    EXPECT_NO_THROW(other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('c')"));
     EXPECT_EQ(errorNumberOf([&] { allRows->MoveNext(); }), jet::kObjectInvalid);
     EXPECT_EQ(errorNumberOf([&] { oneRow->Fields(0); }), jet::kObjectInvalid);
 }

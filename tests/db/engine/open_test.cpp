@@ -1,5 +1,6 @@
 // Opening the file: the errors Jet gave for a missing, foreign, damaged or locked file and a
 // wrong password, and the lock file that marks the file open.
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -35,10 +36,11 @@ TEST_F(OpenTest, OpenFailuresCarryJetNumbersAndNameNoPassword) {
     writeFile(folder_.file("GARBAGE.MDB"), std::string(4096, '\x5a'));
     writeFile(folder_.file("EMPTY.MDB"), "");
     {
-        // An SQLite file that is not one of ours (no system tables).
-        Engine::CreateDatabase(folder_.file("OTHER.MDB"), "");
-        auto other = engine_.OpenDatabase(folder_.file("OTHER.MDB"));
-        other->Execute("DROP TABLE MSysDatabase");
+        // An SQLite file that is not one of ours (no system tables), made by another program.
+        sqlite3* other = nullptr;
+        sqlite3_open(folder_.file("OTHER.MDB").c_str(), &other);
+        sqlite3_exec(other, "CREATE TABLE t (x INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
     {
         // A file of ours whose first page (the schema) is overwritten.

@@ -1,0 +1,40 @@
+// Wake-on-arrival: when the link library gives a wake-up descriptor, the event poll (Timer2's
+// tick) also runs as soon as a reply or a scanned code is queued, one tick per pass of the event
+// loop while events wait, so the roster, clicks and repaint run between ticks. Timer2 keeps its
+// 10 ms period either way; a library without the descriptor is polled by Timer2 alone.
+#include <QSocketNotifier>
+#include <iostream>
+
+#include "console/Principal.h"
+
+namespace taliv {
+
+void Principal::IniciarDespertar() {
+    const LinkLibrary& link = Link();
+    const int descritor = link.tc_wakeupfd != nullptr ? link.tc_wakeupfd() : -1;
+    if (descritor < 0) {
+        std::cerr << "servidor-tc506m: terminal events every 10 ms (Timer2): the link library "
+                     "gives no wake-up descriptor"
+                  << std::endl;
+        return;
+    }
+    avisoChegada_ = new QSocketNotifier(descritor, QSocketNotifier::Read, this);
+    connect(avisoChegada_, &QSocketNotifier::activated, this, [this] { TickDeEventos(); });
+    std::cerr << "servidor-tc506m: terminal events on arrival (wake-up descriptor), Timer2 every "
+                 "10 ms as the fallback"
+              << std::endl;
+}
+
+void Principal::TickDeEventos() {
+    // A tick that lets window events run must not be answered by the descriptor, still readable,
+    // again and again: it stays off until the tick ends (a nested tick returns at once anyway).
+    if (emTickEventos_)
+        return;
+    if (avisoChegada_ != nullptr)
+        avisoChegada_->setEnabled(false);
+    ExecutarTick("Timer2", &Principal::Timer2_Timer);
+    if (avisoChegada_ != nullptr)
+        avisoChegada_->setEnabled(true);
+}
+
+}  // namespace taliv

@@ -1,0 +1,122 @@
+#include "db/engine/declared_sizes.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "db/engine/column_types.h"
+#include "db/engine/detail/connection.h"
+#include "db/engine/error_numbers.h"
+#include "db/engine/system_table_guard.h"
+#include "db/engine/system_tables.h"
+
+namespace taliv::dao::detail {
+namespace {
+
+constexpr const char* kSource = "DAO.Database";
+
+struct SizedColumn {
+    std::string name;
+    int32_t size;
+};
+
+std::string identifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string literal(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? text : "";
+}
+
+std::vector<SizedColumn> sizedColumns(const Connection& c, const std::string& table) {
+    const std::string sql = "SELECT name, type FROM pragma_table_info(?1)";
+    Statement stmt = prepare(c, sql, kSource);
+    sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<SizedColumn> out;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::string declared = columnText(stmt.get(), 1);
+        if (int32_t size = declaredTextSize(declared.c_str()); size > 0)
+            out.push_back({columnText(stmt.get(), 0), size});
+    }
+    if (rc != SQLITE_DONE)
+        c.raiseSqlite(rc, sql, kSource);
+    return out;
+}
+
+// BEFORE INSERT / BEFORE UPDATE OF the sized columns: one RAISE per column.
+std::string triggerFor(const std::string& table, const std::vector<SizedColumn>& columns,
+                       bool update) {
+    std::string sql = "CREATE TEMP TRIGGER " +
+                      identifier(std::string(update ? "size_update_" : "size_insert_") + table) +
+                      (update ? " BEFORE UPDATE OF " : " BEFORE INSERT");
+    if (update) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            sql += (i ? ", " : "") + identifier(columns[i].name);
+    }
+    sql += " ON main." + identifier(table) + " BEGIN ";
+    for (const auto& column : columns) {
+        std::string message = "JET#" + std::to_string(jet::kFieldTooSmall) + "#O campo '" + table +
+                              "." + column.name +
+                              "' é pequeno demais para aceitar a quantidade de dados que você "
+                              "tentou adicionar (no máximo " +
+                              std::to_string(column.size) +
+                              " caracteres). Tente inserir ou colar menos dados.";
+        sql += "SELECT RAISE(ABORT, " + literal(message) + ") WHERE length(NEW." +
+               identifier(column.name) + ") > " + std::to_string(column.size) + "; ";
+    }
+    return sql + "END";
+}
+
+}  // namespace
+
+int32_t declaredTextSize(const char* declaredType) {
+    if (kindOfDeclaredType(declaredType) != ColumnKind::Text)
+        return 0;
+    std::string declared = declaredType;
+    size_t open = declared.find('(');
+    if (open == std::string::npos)
+        return 0;
+    int64_t size = 0;
+    size_t i = open + 1;
+    while (i < declared.size() && declared[i] == ' ')
+        ++i;
+    size_t digits = i;
+    for (; i < declared.size() && std::isdigit(static_cast<unsigned char>(declared[i])); ++i) {
+        size = size * 10 + (declared[i] - '0');
+        if (size > INT32_MAX)
+            return 0;
+    }
+    return i > digits ? static_cast<int32_t>(size) : 0;
+}
+
+void installSizeRules(const Connection& c) {
+    EngineStatements own(c);
+    for (const auto& table : localTableNames(c)) {
+        std::vector<SizedColumn> columns = sizedColumns(c, table);
+        if (columns.empty())
+            continue;
+        for (bool update : {false, true}) {
+            std::string sql = triggerFor(table, columns, update);
+            char* error = nullptr;
+            int rc = sqlite3_exec(c.db(), sql.c_str(), nullptr, nullptr, &error);
+            sqlite3_free(error);
+            if (rc != SQLITE_OK)
+                c.raiseSqlite(rc, sql, kSource);
+        }
+    }
+}
+
+}  // namespace taliv::dao::detail

@@ -1,0 +1,1 @@
+SELECT * FROM tabela_pro WHERE inicio_promocao <= #1/31/2024# AND final_promocao >= #2024-01-31#

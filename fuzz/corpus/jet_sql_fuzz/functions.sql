@@ -1,0 +1,1 @@
+SELECT LEFT(codigo, 3), RIGHT("a'b", 1), ISNULL(x) FROM t WHERE CDBL(CVDATE(d)) > 1 -- '#

@@ -1,0 +1,1 @@
+SELECT codigo & ' - ' & Descricao FROM tabela_pro WHERE Descricao LIKE 'Cal*?' AND [Preco venda] / 2 > 1
