@@ -12,16 +12,12 @@
  *    (the request calls answer 7 when sent, the set calls 11 when accepted).
  *  - The library never keeps a pointer given to it past the call, except the window-handle
  *    address of tc_startserver, which must stay valid until tc_finishserver.
-<<<<<<< HEAD
  *  - Wake-up: tc_wakeupfd gives a descriptor that is readable exactly while a reply or a scanned
  *    code waits for tc_TemResposta / GetSerial (level-triggered; an eventfd). The caller only
  *    polls it (poll, select, QSocketNotifier) and never reads, writes or closes it; it lives as
  *    long as the library is loaded. A caller that finds no such export polls on a timer instead.
- *  - Environment: SC504_PORT (TCP port, default 7506), SC504_BIND (address, default 0.0.0.0).
-=======
  *  - Environment: SC504_PORT (TCP port, default 7506; 0 picks a free one), SC504_BIND (address,
  *    default 0.0.0.0), SC504_PORT_FILE (when set, tc_startserver writes the listening port there).
->>>>>>> main
  * The wire protocol is described in docs/terminal-protocol.md.
  */
 #ifndef SC504_H
