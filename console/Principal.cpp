@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,7 +24,6 @@
 #include "console/visible_text.h"
 #include "console/window_caption.h"
 #include "platform/cp1252.h"
-#include "platform/currency_symbol.h"
 #include "platform/modulo.h"
 #include "platform/runtime_error.h"
 #include "ui/theme/console_theme.h"
@@ -59,13 +56,13 @@ QLineEdit* caixaOculta(QWidget* pai, const char* nome, const char* valor) {
 
 }  // namespace
 
-Principal::Principal(Host& host, QWidget* parent)
+Principal::Principal(ProgramContext& programa, QWidget* parent)
     : QWidget(parent),
-      host_(host),
-      formularioMenu_(host, CamadaDoPrograma(host)),
+      programa_(programa),
+      host_(programa.host),
+      formularioMenu_(programa.host, [&programa] { return programa.layer.existing(); }),
       buscarProduto_([](const std::string&, std::string&, std::string&) { return false; }),
-      carregadorBiblioteca_([] { return CarregarBibliotecaTerminal("Dlls\\SC504.DLL"); }),
-      leitorSimboloMoeda_(readSimboloMoeda) {
+      carregadorBiblioteca_([] { return CarregarBibliotecaTerminal("Dlls\\SC504.DLL"); }) {
     setObjectName(QStringLiteral("Principal"));
     // Fixed single border, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -110,12 +107,6 @@ void Principal::DefinirBuscarProduto(BuscarProdutoFn buscar) {
 void Principal::DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador) {
     carregadorBiblioteca_ = std::move(carregador);
     link_.reset();
-}
-void Principal::DefinirPastaDoExecutavel(std::string pasta) {
-    pastaDoExecutavel_ = std::move(pasta);
-}
-void Principal::DefinirLeitorSimboloMoeda(std::function<std::string()> leitor) {
-    leitorSimboloMoeda_ = std::move(leitor);
 }
 
 void Principal::MontarControles() {
@@ -207,19 +198,14 @@ void Principal::Form_Load() {
     if (verificacaoInicial_)
         verificacaoInicial_();
 
-    // 2. The program folder: the current folder at start-up.
-    std::string pasta = QDir::currentPath().toStdString();
-    if (pasta.empty() || pasta.back() != '\\')
-        pasta += '\\';
-    DefinirCaminhoPrograma(pasta);
-
-    // 3. Currency symbol.
-    valores_.SimboloMoeda = leitorSimboloMoeda_();
+    // 2 and 3, the data folder (CaminhoPrograma) and the currency symbol, were read at start-up
+    // into the program context.
+    const std::string& pasta = programa_.paths.dataFolder;
 
     // 4. Library files go to the Dlls folder; the link library is first loaded after this.
-    if (!ExistePasta(CaminhoPrograma() + "Dlls\\"))
-        CriarPasta(CaminhoPrograma() + "Dlls\\");
-    OrganizarArquivos(host_, "DLL", "Dlls\\");
+    if (!ExistePasta(pasta + "Dlls\\"))
+        CriarPasta(pasta + "Dlls\\");
+    OrganizarArquivos(host_, pasta, "DLL", "Dlls\\");
 
     // 5. Caption.
     setWindowTitle(QString::fromStdString(
@@ -384,9 +370,7 @@ const LinkLibrary& Principal::Link() {
 }
 
 std::string Principal::PastaDoExecutavel() const {
-    if (!pastaDoExecutavel_.empty())
-        return pastaDoExecutavel_;
-    return QCoreApplication::applicationDirPath().toStdString();
+    return programa_.paths.programFolder;
 }
 
 std::string Principal::TextoLog() const {

@@ -3,7 +3,8 @@
 // (Timer2, 10 ms: terminal replies and scanned codes), answers every scanned code on the
 // terminal's display (Consulta) and writes its running log to the panel listLogs and to standard
 // output. Everything runs on the window's thread; the link library is called only from there.
-// The database check, the layer's release and the product lookup are handed in by main.
+// Its program-wide values come from the program context main builds; the database check, the
+// layer's release and the product lookup are handed in by main.
 #pragma once
 
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "admin/console_access.h"
+#include "console/program_context.h"
 #include "console/program_values.h"
 #include "journal/presence_tracker.h"
 #include "link/library_loader.h"
@@ -53,18 +55,16 @@ class Principal : public QWidget, public ConsoleAccess {
         std::function<bool(const std::string& codigo, std::string& descricao, std::string& preco)>;
     using CarregadorBiblioteca = std::function<std::shared_ptr<const LinkLibrary>()>;
 
-    explicit Principal(Host& host, QWidget* parent = nullptr);
+    // The context must outlive the window.
+    explicit Principal(ProgramContext& programa, QWidget* parent = nullptr);
     ~Principal() override;
 
     // What main hands in before Form_Load. Each has a default: no start-up check, no layer to
-    // release, every code not found, Dlls\SC504.DLL from the current folder, the folder of the
-    // running program file, the locale's currency symbol.
+    // release, every code not found, Dlls\SC504.DLL from the current folder.
     void DefinirVerificacaoInicial(std::function<void()> verificacao);
     void DefinirLiberacaoCamada(std::function<void()> liberacao);
     void DefinirBuscarProduto(BuscarProdutoFn buscar);
     void DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador);
-    void DefinirPastaDoExecutavel(std::string pasta);
-    void DefinirLeitorSimboloMoeda(std::function<std::string()> leitor);
     // The scan journal, owned by main; none by default. Closed by Form_Unload.
     void DefinirDiario(journal::Journal* diario);
 
@@ -121,6 +121,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void IniciarDespertar();
     void TickDeEventos();
 
+    ProgramContext& programa_;
     Host& host_;
     mod_Formulario_Menu formularioMenu_;
     ValoresPrograma valores_;
@@ -132,8 +133,6 @@ class Principal : public QWidget, public ConsoleAccess {
     std::function<void()> liberacaoCamada_;
     BuscarProdutoFn buscarProduto_;
     CarregadorBiblioteca carregadorBiblioteca_;
-    std::string pastaDoExecutavel_;
-    std::function<std::string()> leitorSimboloMoeda_;
     journal::Journal* diario_ = nullptr;
     journal::PresenceTracker presencas_;
 

@@ -3,14 +3,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "console/Principal.h"
 #include "console/command_line.h"
+#include "console/program_context.h"
 #include "console/service_notifier.h"
 #include "console/signal_shutdown.h"
-#include "db/engine/engine.h"
 #include "db/engine/odbc/install_transport.h"
-#include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
 #include "db/settings/installation_settings.h"
 #include "journal/journal.h"
@@ -20,6 +20,17 @@
 #include "platform/runtime_error.h"
 #include "ui/qt_host.h"
 
+namespace {
+
+// The error box, then the end of the program (exit code 1).
+void endWithError(taliv::Host& host, const taliv::RuntimeError& erro) {
+    host.messageBox("Erro " + std::to_string(erro.number()) + " - " + erro.description(),
+                    taliv::MsgIcon::Critical);
+    host.endProgram(1);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (const std::optional<int> status = taliv::answerCommandLine(app.arguments()))
@@ -28,43 +39,45 @@ int main(int argc, char* argv[]) {
     // regional separators are applied by our own formats.
     taliv::keepNumericLocaleClassic();
     taliv::QtHost host;
-    taliv::Principal janela(host);
+    // The program's paths, settings, currency symbol, clock, engine and layer, read once here.
+    std::unique_ptr<taliv::ProgramContext> programa;
+    try {
+        programa = taliv::readProgramContext(host);
+    } catch (const taliv::RuntimeError& erro) {
+        endWithError(host, erro);
+    }
+    taliv::Principal janela(*programa);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
     std::unique_ptr<taliv::journal::Journal> diario;
     try {
-        // The installation's settings live beside the database, in the current folder.
-        const std::string arquivoConfiguracao = taliv::installationSettingsPath();
-        const taliv::InstallationSettings configuracao =
-            taliv::loadInstallationSettings(arquivoConfiguracao);
         taliv::dao::InstalarTransporteOdbc(
-            taliv::dao::DBEngine(),
-            taliv::dao::senhaSqlServerDasConfiguracoes(arquivoConfiguracao));
+            programa->engine,
+            taliv::dao::senhaSqlServerDasConfiguracoes(taliv::installationSettingsPath()));
 
-        janela.DefinirVerificacaoInicial([&host, configuracao] {
-            taliv::BaseDadosPrograma(host).DefinirSenhasAntigas(
-                configuracao.formerDatabaseConnects());
-            taliv::VerificarBancoDadosInicial(host, configuracao.databaseConnect());
+        janela.DefinirVerificacaoInicial([&programa = *programa] {
+            programa.layer.instance().DefinirSenhasAntigas(
+                programa.settings.formerDatabaseConnects());
+            taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
+                                              programa.settings.databaseConnect());
         });
         // The scan journal lives beside the database, in a file of its own.
         taliv::journal::JournalOptions opcoesDiario;
         opcoesDiario.path =
             (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
-        opcoesDiario.retentionDays = configuracao.journalRetentionDays;
+        opcoesDiario.retentionDays = programa->settings.journalRetentionDays;
         diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
         janela.DefinirDiario(diario.get());
-        janela.DefinirLiberacaoCamada([] { taliv::FinalizarBancoDados(); });
-        janela.DefinirBuscarProduto(
-            taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),
-                                             [&janela] { return janela.Valores().SimboloMoeda; }));
+        janela.DefinirLiberacaoCamada(
+            [&programa = *programa] { taliv::FinalizarBancoDados(programa.layer); });
+        janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
+            host, programa->layer, programa->currencySymbol, programa->settings));
         janela.Form_Load();
         // Without a screen nobody reads the window: a server that cannot serve ends with
         // status 1, as a service manager expects (the reason is in the log).
         if (!janela.ServidorIniciado() && taliv::semTela())
             janela.Form_Unload(1);
     } catch (const taliv::RuntimeError& erro) {
-        host.messageBox("Erro " + std::to_string(erro.number()) + " - " + erro.description(),
-                        taliv::MsgIcon::Critical);
-        host.endProgram(1);
+        endWithError(host, erro);
     }
     janela.show();
     // Under a service manager: ready once the terminals are served, then alive while the window's

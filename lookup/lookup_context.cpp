@@ -4,12 +4,12 @@
 
 namespace taliv::lookup {
 
-ValoresLookup::ValoresLookup(Host& host, Camada_BaseDados& base, std::string simboloMoeda,
-                             InstalacaoLookup instalacao)
+ValoresLookup::ValoresLookup(Host& host, Camada_BaseDados& base, FabricaCamada novaCamada,
+                             std::string simboloMoeda, InstalacaoLookup instalacao)
     : host(host),
       base(base),
       simboloMoeda(std::move(simboloMoeda)),
       instalacao(std::move(instalacao)),
-      novaCamada([&host] { return std::make_unique<Camada_BaseDados>(host); }) {}
+      novaCamada(std::move(novaCamada)) {}
 
 }  // namespace taliv::lookup

@@ -31,9 +31,12 @@ struct InstalacaoLookup {
     std::string conexaoBanco;
 };
 
+// Makes a layer instance of its own, on the program's engine.
+using FabricaCamada = std::function<std::unique_ptr<Camada_BaseDados>()>;
+
 struct ValoresLookup {
-    ValoresLookup(Host& host, Camada_BaseDados& base, std::string simboloMoeda,
-                  InstalacaoLookup instalacao);
+    ValoresLookup(Host& host, Camada_BaseDados& base, FabricaCamada novaCamada,
+                  std::string simboloMoeda, InstalacaoLookup instalacao);
 
     Host& host;
     // The program-wide layer instance: every read of the lookup and of the switches.
@@ -42,7 +45,7 @@ struct ValoresLookup {
     std::string simboloMoeda;
     InstalacaoLookup instalacao;
     // Makes configBASE's own layer instance (a second connection to the same database).
-    std::function<std::unique_ptr<Camada_BaseDados>()> novaCamada;
+    FabricaCamada novaCamada;
 
     // Created on first use, kept until the program ends.
     std::unique_ptr<ClassPermissoes> permissoes;

@@ -4,9 +4,11 @@
 
 namespace taliv::lookup {
 
-ProductLookup::ProductLookup(Host& host, Camada_BaseDados& base, std::string simboloMoeda,
+ProductLookup::ProductLookup(Host& host, ProgramLayer& camada, std::string simboloMoeda,
                              InstalacaoLookup instalacao)
-    : valores_(host, base, std::move(simboloMoeda), std::move(instalacao)) {}
+    : valores_(
+          host, camada.instance(), [&camada] { return camada.newInstance(); },
+          std::move(simboloMoeda), std::move(instalacao)) {}
 
 bool ProductLookup::operator()(const std::string& codigo, std::string& descricao,
                                std::string& preco) {
@@ -21,23 +23,11 @@ InstalacaoLookup lerInstalacaoLookup(const InstallationSettings& ajustes) {
     return instalacao;
 }
 
-BuscaProduto criarBuscaProduto(Host& host, Camada_BaseDados& base, std::string simboloMoeda) {
-    auto busca = std::make_shared<ProductLookup>(
-        host, base, std::move(simboloMoeda),
-        lerInstalacaoLookup(loadInstallationSettings(installationSettingsPath())));
+BuscaProduto criarBuscaProduto(Host& host, ProgramLayer& camada, std::string simboloMoeda,
+                               const InstallationSettings& ajustes) {
+    auto busca = std::make_shared<ProductLookup>(host, camada, std::move(simboloMoeda),
+                                                 lerInstalacaoLookup(ajustes));
     return [busca](const std::string& codigo, std::string& descricao, std::string& preco) {
-        return (*busca)(codigo, descricao, preco);
-    };
-}
-
-BuscaProduto criarBuscaProduto(Host& host, Camada_BaseDados& base,
-                               std::function<std::string()> simboloMoeda) {
-    auto busca = std::make_shared<ProductLookup>(
-        host, base, std::string(),
-        lerInstalacaoLookup(loadInstallationSettings(installationSettingsPath())));
-    return [busca, simboloMoeda = std::move(simboloMoeda)](
-               const std::string& codigo, std::string& descricao, std::string& preco) {
-        busca->valores().simboloMoeda = simboloMoeda();
         return (*busca)(codigo, descricao, preco);
     };
 }

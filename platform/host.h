@@ -1,13 +1,13 @@
 // Host: what the desktop platform gives the program - modal message boxes, ending the program,
-// letting pending window events run, and the clocks. The console uses the Qt host (ui/qt_host.h);
-// tests use RecordingHost. Called from the window thread only.
+// letting pending window events run, and the clocks (a Host is the Clock of the window thread).
+// The console uses the Qt host (ui/qt_host.h); tests use RecordingHost. Called from the window
+// thread only.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
-#include "platform/date_time.h"
+#include "platform/clock.h"
 
 namespace taliv {
 
@@ -16,8 +16,8 @@ enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, Retr
 // Answers keep the old numeric values (Retry = 4, Cancel = 2), which callers return as results.
 enum class MsgAnswer : int16_t { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
-class Host {
-public:
+class Host : public Clock {
+  public:
     virtual ~Host() = default;
 
     // Shows a modal box and returns the button pressed. An empty title means the program's title.
@@ -32,10 +32,6 @@ public:
     virtual void pumpEvents() = 0;
     // Blocks the window thread (the old Sleep).
     virtual void sleepMs(int milliseconds) = 0;
-    // A clock that never jumps (elapsed-time limits).
-    virtual std::chrono::steady_clock::time_point monotonicNow() = 0;
-    // The local wall-clock date and time (today's date for promotions, temporary codes).
-    virtual DateTime localNow() = 0;
     // The program's title, used for boxes without a title of their own.
     virtual std::string programTitle() = 0;
 

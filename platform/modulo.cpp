@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/program_paths.h"
 #include "platform/runtime_error.h"
 
 namespace taliv {
@@ -21,19 +22,8 @@ namespace {
 constexpr auto kDeleteLimit = std::chrono::seconds(5);
 constexpr const char* kSource = "Modulo";
 
-std::string& programFolder() {
-    static std::string folder;
-    return folder;
-}
-
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-std::string withTrailingSeparator(std::string folder) {
-    if (!folder.empty() && !isSeparator(folder.back()))
-        folder += '\\';
-    return folder;
 }
 
 // The run-time error number of a failed file operation. A missing entry is "file not found" when
@@ -194,14 +184,6 @@ std::vector<std::string> filesWithExtension(const std::string& folder,
 
 }  // namespace
 
-const std::string& CaminhoPrograma() {
-    return programFolder();
-}
-
-void DefinirCaminhoPrograma(const std::string& folder) {
-    programFolder() = withTrailingSeparator(folder);
-}
-
 std::string caminhoNativo(const std::string& path) {
     std::string native;
     native.reserve(path.size());
@@ -279,7 +261,8 @@ void CopiarArquivo(Host& host, const std::string& source, const std::string& tar
         ApagarArquivo(host, source);
 }
 
-void OrganizarArquivos(Host& host, const std::string& extensao, const std::string& subpasta) {
+void OrganizarArquivos(Host& host, const std::string& pasta, const std::string& extensao,
+                       const std::string& subpasta) {
     // Every step goes on after an error; the error is remembered and reported once at the end.
     bool failed = false;
     const auto attempt = [&](const auto& step) {
@@ -289,7 +272,7 @@ void OrganizarArquivos(Host& host, const std::string& extensao, const std::strin
             failed = true;
         }
     };
-    const std::string folder = withTrailingSeparator(CaminhoPrograma());
+    const std::string folder = withTrailingSeparator(pasta);
     std::vector<std::string> names;
     attempt([&] { names = filesWithExtension(folder, extensao); });
     for (const std::string& name : names) {

@@ -10,12 +10,6 @@
 
 namespace taliv {
 
-// The program folder: the current folder at start-up with a trailing backslash (one already ending
-// in '/' is kept as it is), so that CaminhoPrograma() + "Dlls\\" is a usable path. Set once by the
-// console's start-up, before OrganizarArquivos first runs.
-const std::string& CaminhoPrograma();
-void DefinirCaminhoPrograma(const std::string& folder);
-
 // Converts a system path ("Dlls\SC504.DLL", "C:\x" style separators) to a native one: every '\'
 // becomes '/' and a run of separators becomes one.
 std::string caminhoNativo(const std::string& path);
@@ -30,7 +24,9 @@ void ApagarArquivo(Host& host, const std::string& path);
 // leaves no partial target, and a failed move keeps its source.
 void CopiarArquivo(Host& host, const std::string& source, const std::string& target,
                    bool apagarOrigem);
-// Errors are gathered; one information box at the end when any step failed.
-void OrganizarArquivos(Host& host, const std::string& extensao, const std::string& subpasta);
+// Moves every file of the extension in `pasta` (the data folder, ProgramPaths::dataFolder) into
+// its subfolder. Errors are gathered; one information box at the end when any step failed.
+void OrganizarArquivos(Host& host, const std::string& pasta, const std::string& extensao,
+                       const std::string& subpasta);
 
 }  // namespace taliv

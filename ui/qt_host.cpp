@@ -8,7 +8,6 @@
 #include <QString>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -142,15 +141,11 @@ void QtHost::sleepMs(int milliseconds) {
 }
 
 std::chrono::steady_clock::time_point QtHost::monotonicNow() {
-    return std::chrono::steady_clock::now();
+    return clock_.monotonicNow();
 }
 
 DateTime QtHost::localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return DateTime::fromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                               local.tm_min, local.tm_sec);
+    return clock_.localNow();
 }
 
 std::string QtHost::programTitle() {

@@ -30,6 +30,7 @@ class QtHost : public Host {
     void showWithoutWaiting(const std::string& text, MsgIcon icon, const std::string& title);
 
     std::map<std::string, QPointer<QMessageBox>> openBoxes_;  // boxes that do not wait, by text
+    SystemClock clock_;
 };
 
 // True when the program runs without a screen (QT_QPA_PLATFORM=offscreen).

@@ -35,7 +35,6 @@
 
 #include "SC504.h"
 #include "console/Principal.h"
-#include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
 #include "db/settings/installation_settings.h"
 #include "frame.h"
@@ -295,7 +294,9 @@ int main(int argc, char** argv) {
     ::setenv("SC504_PORT", std::to_string(port).c_str(), 1);
 
     taliv::QtHost host;
-    taliv::Principal janela(host);
+    taliv::ProgramContext programa(host, taliv::readProgramPaths(), taliv::InstallationSettings{},
+                                   "R$ ");
+    taliv::Principal janela(programa);
     if (options.database.empty()) {
         janela.DefinirBuscarProduto(
             [](const std::string& codigo, std::string& descricao, std::string& preco) {
@@ -306,13 +307,12 @@ int main(int argc, char** argv) {
     } else {
         // The real road, as the program's main wires it: start-up check, then the lookup.
         fs::create_symlink(options.database, data / "TALIV.MDB");
-        const taliv::InstallationSettings settings;
-        janela.DefinirVerificacaoInicial([&host, settings] {
-            taliv::VerificarBancoDadosInicial(host, settings.databaseConnect());
+        janela.DefinirVerificacaoInicial([&programa] {
+            taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
+                                              programa.settings.databaseConnect());
         });
-        janela.DefinirBuscarProduto(
-            taliv::lookup::criarBuscaProduto(host, taliv::BaseDadosPrograma(host),
-                                             [&janela] { return janela.Valores().SimboloMoeda; }));
+        janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
+            host, programa.layer, programa.currencySymbol, programa.settings));
     }
     std::unique_ptr<taliv::journal::Journal> journal;
     if (options.journal) {

@@ -16,6 +16,7 @@
 
 namespace {
 
+using taliv::SystemClock;
 using taliv::dao::Database;
 using taliv::dao::Engine;
 
@@ -49,7 +50,8 @@ const std::string& productsFile() {
     static const std::string path = [] {
         std::string p = folder().file("TALIV.MDB");
         Engine::CreateDatabase(p, "quintajo");
-        Engine engine;
+        SystemClock clock;
+        Engine engine(clock, "R$ ");
         auto db = engine.OpenDatabase(p, true, false, kConnect);
         db->Execute(
             "CREATE TABLE tabela_pro (codigo TEXT(20) NOT NULL PRIMARY KEY, Descricao TEXT(60), "
@@ -81,7 +83,8 @@ void BM_OpenWithPassword(benchmark::State& state) {
     std::string path = folder().file("SMALL.MDB");
     if (!std::filesystem::exists(path))
         Engine::CreateDatabase(path, "quintajo");
-    Engine engine;
+    SystemClock clock;
+    Engine engine(clock, "R$ ");
     std::vector<double> micros;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -99,7 +102,8 @@ void BM_OpenWithoutPassword(benchmark::State& state) {
     std::string path = folder().file("OPEN.MDB");
     if (!std::filesystem::exists(path))
         Engine::CreateDatabase(path, "");
-    Engine engine;
+    SystemClock clock;
+    Engine engine(clock, "R$ ");
     std::vector<double> micros;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -115,7 +119,8 @@ BENCHMARK(BM_OpenWithoutPassword)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadProductByKey(benchmark::State& state) {
     const std::string& path = productsFile();
-    Engine engine;
+    SystemClock clock;
+    Engine engine(clock, "R$ ");
     auto db = engine.OpenDatabase(path, false, false, kConnect);
     std::mt19937 random(7506);
     std::uniform_int_distribution<int> key(1, kRows);
@@ -143,7 +148,8 @@ BENCHMARK(BM_ReadProductByKey)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_ReadMissingKey(benchmark::State& state) {
     const std::string& path = productsFile();
-    Engine engine;
+    SystemClock clock;
+    Engine engine(clock, "R$ ");
     auto db = engine.OpenDatabase(path, false, false, kConnect);
     std::vector<double> micros;
     for (auto _ : state) {

@@ -40,7 +40,8 @@ struct Arquivo {
         caminho = (pasta / "TALIV.MDB").string();
         taliv::dao::Engine::CreateDatabase(caminho, "quintajo");
         {
-            taliv::dao::Engine motor;
+            taliv::SystemClock relogio;
+            taliv::dao::Engine motor(relogio, "R$ ");
             auto banco = motor.OpenDatabase(caminho, false, false, kConexao);
             banco->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))");
             banco->Execute("INSERT INTO TABELA_CONFIG VALUES (1, '10.04.0002')");
@@ -85,8 +86,8 @@ double percentil(std::vector<double> v, double p) {
 
 void BM_CONSULTA_Carregar_PorCodigo(benchmark::State& state) {
     taliv::RecordingHost host;
-    taliv::dao::Engine motor;
-    taliv::Camada_BaseDados camada(host, motor);
+    taliv::dao::Engine motor(host, "R$ ");
+    taliv::Camada_BaseDados camada(host, motor, taliv::ProgramPaths{});
     camada.BASE_Definir(arquivo().caminho, kConexao, true, true, false, false, false, false);
     std::mt19937 aleatorio(42);
     std::uniform_int_distribution<int> qual(0, kProdutos - 1);
@@ -112,11 +113,11 @@ BENCHMARK(BM_CONSULTA_Carregar_PorCodigo)->Unit(benchmark::kMicrosecond);
 
 void BM_BASE_Definir(benchmark::State& state) {
     taliv::RecordingHost host;
-    taliv::dao::Engine motor;
+    taliv::dao::Engine motor(host, "R$ ");
     std::vector<double> micros;
     arquivo();
     for (auto _ : state) {
-        taliv::Camada_BaseDados camada(host, motor);
+        taliv::Camada_BaseDados camada(host, motor, taliv::ProgramPaths{});
         const auto inicio = std::chrono::steady_clock::now();
         camada.BASE_Definir(arquivo().caminho, kConexao, true, true, false, false, false, false);
         micros.push_back(

@@ -28,6 +28,13 @@ using namespace taliv;
 constexpr int kProdutos = 1'000'000;
 constexpr const char* kSenha = "quintajo";
 
+// The engine of this benchmark program, on the system clock.
+dao::Engine& motor() {
+    static SystemClock relogio;
+    static dao::Engine engine(relogio, "R$ ");
+    return engine;
+}
+
 void exec(sqlite3* db, const char* sql) {
     char* erro = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &erro) != SQLITE_OK) {
@@ -71,7 +78,7 @@ std::string codigoBarras(int i) {
 // The file and schema as taliv-db init makes them.
 void criarBaseVazia(const std::string& arquivo) {
     dao::Engine::CreateDatabase(arquivo, kSenha);
-    auto db = dao::DBEngine().OpenDatabase(arquivo, true, false, std::string(";pwd=") + kSenha);
+    auto db = motor().OpenDatabase(arquivo, true, false, std::string(";pwd=") + kSenha);
     db->BeginTrans();
     for (const auto& sql : tools::schemaStatements())
         db->Execute(sql, dao::dbFailOnError);
@@ -155,16 +162,20 @@ struct Ambiente {
             if (f)
                 std::fclose(f);
         }
-        base = std::make_unique<Camada_BaseDados>(host);
+        base = std::make_unique<Camada_BaseDados>(host, motor(), programa);
         base->BASE_Definir(arquivo, std::string(";pwd=") + kSenha, true, true, false, false, false,
                            false);
         lookup::InstalacaoLookup instalacao;
         instalacao.localBanco = arquivo;
         instalacao.conexaoBanco = std::string(";pwd=") + kSenha;
-        valores = std::make_unique<lookup::ValoresLookup>(host, *base, "R$ ", instalacao);
+        valores = std::make_unique<lookup::ValoresLookup>(
+            host, *base,
+            [this] { return std::make_unique<Camada_BaseDados>(host, motor(), programa); }, "R$ ",
+            instalacao);
     }
     std::string arquivo;
     RecordingHost host;
+    ProgramPaths programa;
     std::unique_ptr<Camada_BaseDados> base;
     std::unique_ptr<lookup::ValoresLookup> valores;
 };

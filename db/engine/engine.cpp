@@ -76,7 +76,11 @@ struct SqliteCloser {
 
 }  // namespace
 
-Engine::Engine() : state_(std::make_shared<detail::EngineState>()) {}
+Engine::Engine(Clock& clock, std::string currencySymbol)
+    : state_(std::make_shared<detail::EngineState>()) {
+    state_->sql.clock = &clock;
+    state_->sql.currencySymbol = std::move(currencySymbol);
+}
 Engine::~Engine() = default;
 
 void Engine::SetOption(int32_t option, const Variant& value) {
@@ -188,7 +192,7 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
             engine.raise(jet::kNotValidPassword, jet::describe(jet::kNotValidPassword), kSource);
         }
     }
-    detail::registerJetFunctions(connection->db());
+    detail::registerJetFunctions(connection->db(), state_->sql);
     if (!readOnly)
         detail::installSizeRules(*connection);
     return std::make_unique<Database>(std::move(connection));
@@ -229,11 +233,6 @@ void Engine::CreateDatabase(const std::string& path, const std::string& password
         sqlite3_free(error);
         fail(what);
     }
-}
-
-Engine& DBEngine() {
-    static Engine engine;
-    return engine;
 }
 
 }  // namespace taliv::dao

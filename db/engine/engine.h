@@ -1,6 +1,6 @@
 // The database engine (DAO DBEngine): opens database files and keeps the error collection of
-// the last failure. One engine per program (DBEngine()); tests make their own. Used from one
-// thread.
+// the last failure. The program makes one at start-up and hands it to whoever opens files; tests
+// make their own. Used from one thread.
 //
 // Opening: the file is an SQLite file holding the data and, in system tables, what the engine
 // keeps about it: table links, stored queries and a password verifier. The connect string
@@ -17,6 +17,7 @@
 #include "db/engine/database.h"
 #include "db/engine/errors.h"
 #include "db/engine/pass_through.h"
+#include "platform/clock.h"
 #include "platform/variant.h"
 
 namespace taliv::dao {
@@ -27,7 +28,10 @@ struct EngineState;
 
 class Engine {
   public:
-    Engine();
+    // The SQL functions of every database opened here read `clock` (NOW(), DATE()) and
+    // `currencySymbol` (FORMAT(x, 'Currency'), the symbol with its trailing blank); the clock
+    // must outlive the engine and every object it makes.
+    Engine(Clock& clock, std::string currencySymbol);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -56,8 +60,5 @@ class Engine {
   private:
     std::shared_ptr<detail::EngineState> state_;
 };
-
-// The program's engine.
-Engine& DBEngine();
 
 }  // namespace taliv::dao

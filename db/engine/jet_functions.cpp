@@ -4,14 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "db/engine/column_types.h"
 #include "db/engine/detail/text.h"
+#include "platform/clock.h"
 #include "platform/cp1252.h"
-#include "platform/currency_symbol.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
 #include "platform/utf8.h"
@@ -157,12 +156,12 @@ void resultNumber(sqlite3_context* ctx, double value) {
 
 // ---- Dates ----
 
-DateTime now() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return DateTime::fromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                               local.tm_min, local.tm_sec);
+const SqlEnvironment& environment(sqlite3_context* ctx) {
+    return *static_cast<const SqlEnvironment*>(sqlite3_user_data(ctx));
+}
+
+DateTime now(sqlite3_context* ctx) {
+    return environment(ctx).clock->localNow();
 }
 
 int daysInMonth(int year, int month) {
@@ -370,7 +369,8 @@ std::string formatDate(const DateTime& d, const std::string& mask) {
     return out;
 }
 
-std::string formatValue(const Variant& value, const std::string& mask) {
+std::string formatValue(const Variant& value, const std::string& mask,
+                        const std::string& currencySymbol) {
     std::string named = upperAscii(trimmed(mask));
     bool numericValue = value.type() != Variant::Type::String || value.isNumeric();
     if (named.empty() || named == "GENERAL NUMBER" || named == "GENERAL DATE") {
@@ -381,10 +381,8 @@ std::string formatValue(const Variant& value, const std::string& mask) {
             return textOf(value);
         double number = numberOf(value);
         if (named == "CURRENCY") {
-            // The regional currency symbol (SimboloMoeda), read once.
-            static const std::string symbol = readSimboloMoeda();
             std::string digits = formatNumber(std::fabs(number), "###,##0.00");
-            return number < 0 ? "-" + symbol + digits : symbol + digits;
+            return number < 0 ? "-" + currencySymbol + digits : currencySymbol + digits;
         }
         if (named == "STANDARD")
             return formatNumber(number, "###,##0.00");
@@ -585,11 +583,11 @@ void fnFix(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultText(ctx, now().toIso());
+    resultText(ctx, now(ctx).toIso());
 }
 
 void fnDate(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultDate(ctx, now().dateOnly());
+    resultDate(ctx, now(ctx).dateOnly());
 }
 
 void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -644,7 +642,7 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (isNull(argv, 0))
         return sqlite3_result_null(ctx);
     std::string mask = argc > 1 && !isNull(argv, 1) ? textOf(arg(argv, 1)) : std::string();
-    std::string text = formatValue(arg(argv, 0), mask);
+    std::string text = formatValue(arg(argv, 0), mask, environment(ctx).currencySymbol);
     if (isBareDatePart(mask) && !text.empty() &&
         text.find_first_not_of("0123456789") == std::string::npos) {
         return sqlite3_result_int64(ctx, std::stoll(text));
@@ -830,11 +828,12 @@ const JetFunction kFunctions[] = {
 
 }  // namespace
 
-void registerJetFunctions(sqlite3* db) {
+void registerJetFunctions(sqlite3* db, const SqlEnvironment& environment) {
+    void* shared = const_cast<SqlEnvironment*>(&environment);
     for (const auto& f : kFunctions) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, f.name, f.arguments, flags, nullptr, f.body, nullptr,
-                                   nullptr, nullptr);
+        sqlite3_create_function_v2(db, f.name, f.arguments, flags, shared, f.body, nullptr, nullptr,
+                                   nullptr);
     }
 }
 

@@ -6,10 +6,24 @@
 // Boolean results are 1 and 0, the values of SQLite's TRUE and FALSE.
 #pragma once
 
+#include <string>
+
 struct sqlite3;
+
+namespace taliv {
+class Clock;
+}
 
 namespace taliv::dao::detail {
 
-void registerJetFunctions(sqlite3* db);
+// What the functions read of the program's surroundings: the clock of NOW() and DATE() and the
+// currency symbol (with its trailing blank) of FORMAT(x, 'Currency'). Both must outlive every
+// connection the functions are registered on.
+struct SqlEnvironment {
+    Clock* clock = nullptr;
+    std::string currencySymbol;
+};
+
+void registerJetFunctions(sqlite3* db, const SqlEnvironment& environment);
 
 }  // namespace taliv::dao::detail

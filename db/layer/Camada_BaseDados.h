@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "db/layer/Camada_BaseDados_Estrutura.h"
 #include "db/engine/engine.h"
+#include "db/layer/Camada_BaseDados_Estrutura.h"
 #include "db/settings/installation_settings.h"
 #include "platform/host.h"
+#include "platform/program_paths.h"
 #include "platform/runtime_error.h"
 #include "platform/variant.h"
 
@@ -36,15 +37,17 @@ struct ContadorRenumerado;
 class Camada_BaseDados {
   public:
     // Tunes the engine (locks per file, buffer size) and starts with empty lists. The host shows
-    // every box of the layer and ends the program; it must outlive the instance.
-    explicit Camada_BaseDados(Host& host, dao::Engine& motor = dao::DBEngine());
+    // every box of the layer and ends the program; it and the engine must outlive the instance.
+    // Of the program's paths the layer keeps the executable's name and the profile folder (the
+    // local copy of a SQL Server front end lives under it).
+    Camada_BaseDados(Host& host, dao::Engine& motor, const ProgramPaths& programa);
     // Closes the database, ignoring every failure.
     ~Camada_BaseDados();
     Camada_BaseDados(const Camada_BaseDados&) = delete;
     Camada_BaseDados& operator=(const Camada_BaseDados&) = delete;
 
     // ---- identity of the running program (copy folder, pass-through query names) ----
-    // The executable's file name without extension; defaults to the one of /proc/self/exe.
+    // The executable's file name without extension; by default the program's.
     void DefinirNomeExecutavel(std::string nome) { nomeExecutavel_ = std::move(nome); }
     const std::string& NomeExecutavel() const { return nomeExecutavel_; }
     // Former connect strings (";pwd=...") that pTrocarSenha tries, in order, when the current one
@@ -205,7 +208,6 @@ class Camada_BaseDados {
     void pTrocarSenha(const std::string& vLocal, const std::string& vSenha);
     void pExcluirArquivoLocal(const std::string& vArquivo);
     void pCopiarArquivo(const std::string& origem, const std::string& destino);
-    std::string pPastaPerfil() const;
     std::string pPastaCopia() const;
     // Reports a failure of the opening and ends the program.
     void pTratarFalhaAbertura(const RuntimeError& erro, int passo, const std::string& vLocal);
@@ -221,6 +223,7 @@ class Camada_BaseDados {
     Host& host_;
     dao::Engine& motor_;
     std::string nomeExecutavel_;
+    std::string pastaPerfil_;
     std::vector<std::string> senhasAntigas_ = InstallationSettings{}.formerDatabaseConnects();
     std::function<double()> geradorAleatorio_;
 

@@ -135,7 +135,7 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
         passo = 470;
         if (TipoBancoDados == 1 && vCopiarSQLParaTemp) {
             passo = 480;
-            const std::string perfil = pPastaPerfil();
+            const std::string& perfil = pastaPerfil_;
             if (!texto::contem(texto::maiusculas(vLocal), texto::maiusculas(perfil))) {
                 passo = 490;
                 vBancoCopia_Conexao = vBancoOriginal_Conexao;

@@ -1,10 +1,6 @@
 // File tests and copies around the database file and its per-user local copy. Paths accept
 // '\' and '/'; every test answers false on any failure.
-#include <cstdlib>
 #include <filesystem>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
@@ -45,19 +41,10 @@ void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::stri
     }
 }
 
-// The user's profile folder: $HOME, else the account's home folder.
-std::string Camada_BaseDados::pPastaPerfil() const {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* conta = ::getpwuid(::getuid()); conta && conta->pw_dir)
-        return conta->pw_dir;
-    return {};
-}
-
 // The folder of the local copy, by the program's identity: the price-check terminals' program,
 // the suite's main program, or any other program in a folder of its own executable name.
 std::string Camada_BaseDados::pPastaCopia() const {
-    const std::string temp = pPastaPerfil() + "/Temp/";
+    const std::string temp = pastaPerfil_ + "/Temp/";
     if (texto::contem(texto::maiusculas(host_.programTitle()), "BUSCA PREÇO"))
         return temp + "Terminais/";
     if (texto::maiusculas(nomeExecutavel_) == "TALIV")

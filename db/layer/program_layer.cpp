@@ -1,32 +1,27 @@
 #include "db/layer/program_layer.h"
 
-#include <memory>
-
 namespace taliv {
 
-namespace {
+ProgramLayer::ProgramLayer(Host& host, dao::Engine& engine, const ProgramPaths& paths)
+    : host_(host), engine_(engine), paths_(paths) {}
 
-std::unique_ptr<Camada_BaseDados>& instancia() {
-    static std::unique_ptr<Camada_BaseDados> unica;
-    return unica;
+ProgramLayer::~ProgramLayer() {
+    release();
 }
 
-}  // namespace
-
-Camada_BaseDados& BaseDadosPrograma(Host& host) {
-    auto& unica = instancia();
-    if (!unica)
-        unica = std::make_unique<Camada_BaseDados>(host);
-    return *unica;
+Camada_BaseDados& ProgramLayer::instance() {
+    if (!instance_)
+        instance_ = newInstance();
+    return *instance_;
 }
 
-bool ExisteBaseDadosPrograma() {
-    return instancia() != nullptr;
+std::unique_ptr<Camada_BaseDados> ProgramLayer::newInstance() const {
+    return std::make_unique<Camada_BaseDados>(host_, engine_, paths_);
 }
 
-void LiberarBaseDadosPrograma() {
+void ProgramLayer::release() {
     try {
-        instancia().reset();
+        instance_.reset();
     } catch (...) {
         // Shutdown goes on whatever the database says.
     }

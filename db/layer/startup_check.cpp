@@ -1,12 +1,11 @@
 #include "db/layer/startup_check.h"
 
-#include "db/layer/program_layer.h"
 #include "platform/modulo.h"
 
 namespace taliv {
 
-void VerificarBancoDadosInicial(Host& host, const std::string& conexao) {
-    Camada_BaseDados& banco = BaseDadosPrograma(host);
+void VerificarBancoDadosInicial(ProgramLayer& camada, Host& host, const std::string& conexao) {
+    Camada_BaseDados& banco = camada.instance();
     if (!ExisteArquivo(host, kArquivoBancoDados)) {
         host.messageBox("O banco de dados do Taliv não foi encontrado!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
@@ -16,13 +15,13 @@ void VerificarBancoDadosInicial(Host& host, const std::string& conexao) {
     if (banco.VersaoBase != "10") {
         host.messageBox("O banco de dados do TALIV não está na versão 10!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
-        LiberarBaseDadosPrograma();
+        camada.release();
         host.endProgram(1);
     }
 }
 
-void FinalizarBancoDados() {
-    LiberarBaseDadosPrograma();
+void FinalizarBancoDados(ProgramLayer& camada) {
+    camada.release();
 }
 
 }  // namespace taliv

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "db/layer/program_layer.h"
 #include "platform/host.h"
 
 namespace taliv {
@@ -13,8 +14,8 @@ namespace taliv {
 inline constexpr const char* kArquivoBancoDados = "TALIV.MDB";
 
 // conexao: ";pwd=" + the configured password (InstallationSettings::databaseConnect()).
-void VerificarBancoDadosInicial(Host& host, const std::string& conexao);
+void VerificarBancoDadosInicial(ProgramLayer& camada, Host& host, const std::string& conexao);
 // Releases the program-wide instance, which closes the database; errors ignored.
-void FinalizarBancoDados();
+void FinalizarBancoDados(ProgramLayer& camada);
 
 }  // namespace taliv

@@ -27,8 +27,6 @@ TEST_F(JanelaTeste, SuccessfulStartStartsTimersAndSetsDefaults) {
               "/opt/taliv/M\xED"
               "dias");  // the program file's folder, ANSI
     EXPECT_EQ(janela->windowTitle().toStdString(), "Servidor Taliv TC506M - v10.04.002");
-    EXPECT_EQ(janela->Valores().SimboloMoeda, "R$ ");
-    EXPECT_EQ(CaminhoPrograma(), fs::current_path().string() + "\\");
     EXPECT_TRUE(fs::is_directory(pasta_ / "Dlls"));
 
     const struct {
@@ -110,8 +108,7 @@ TEST_F(JanelaTeste, MissingLibraryOrOperationIsLoggedNotFatal) {
         fs::create_directories(pasta_ / "Dlls");
         if (caso.biblioteca != nullptr)
             fs::copy_file(caso.biblioteca, pasta_ / "Dlls" / "SC504.DLL");
-        Principal outra(host);
-        outra.DefinirLeitorSimboloMoeda([] { return std::string("$ "); });
+        Principal outra(*programa);
         outra.Form_Load();
 
         const std::string log = outra.TextoLog();

@@ -1,5 +1,6 @@
 // Fixture of the window tests: a temporary data folder as the current folder, the recording host,
-// the fake link library and a Principal wired to them.
+// a program context over them (program folder /opt/taliv/Mídias, currency symbol "R$ "), the fake
+// link library and a Principal wired to them.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -28,15 +29,21 @@ namespace fs = std::filesystem;
 class JanelaTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        janela = std::make_unique<Principal>(host);
+        ProgramPaths caminhos;
+        caminhos.dataFolder = withTrailingSeparator(fs::current_path().string());
+        caminhos.programFolder = "/opt/taliv/Mídias";
+        programa =
+            std::make_unique<ProgramContext>(host, caminhos, InstallationSettings{}, "R$ ");
+        janela = std::make_unique<Principal>(*programa);
         janela->DefinirCarregadorBiblioteca([this] {
             ++carregamentos;
             return link.tabela();
         });
-        janela->DefinirPastaDoExecutavel("/opt/taliv/Mídias");
-        janela->DefinirLeitorSimboloMoeda([] { return std::string("R$ "); });
     }
-    void TearDown() override { janela.reset(); }
+    void TearDown() override {
+        janela.reset();
+        programa.reset();
+    }
 
     template <typename T>
     T* controle(const char* nome) {
@@ -57,6 +64,7 @@ class JanelaTeste : public ::testing::Test {
 
     RecordingHost host;
     FakeLink link;
+    std::unique_ptr<ProgramContext> programa;
     std::unique_ptr<Principal> janela;
     int carregamentos = 0;
     taliv::tests::TempFolder temp_{"console-test"};

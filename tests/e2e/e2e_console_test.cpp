@@ -127,7 +127,8 @@ const char* const kAvisoNaoEncontrado =
 TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
     servirNesteProcesso();
     RecordingHost host;
-    Principal janela(host);
+    ProgramContext programa(host, readProgramPaths(), InstallationSettings{}, "R$ ");
+    Principal janela(programa);
     janela.Form_Load();
     ASSERT_EQ(janela.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
 
@@ -182,8 +183,10 @@ TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
     servirNesteProcesso();
     { std::ofstream("feijoada.bmp") << "BM fake picture"; }
     RecordingHost host;
-    Principal janela(host);
-    janela.DefinirPastaDoExecutavel(folder_.string());
+    ProgramPaths caminhos = readProgramPaths();
+    caminhos.programFolder = folder_.string();
+    ProgramContext programa(host, caminhos, InstallationSettings{}, "R$ ");
+    Principal janela(programa);
     janela.Form_Load();
     ASSERT_EQ(janela.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
 

@@ -144,7 +144,7 @@ BaseFixture::BaseFixture() {
     arranjo().CommitTrans();
 
     host.now = segunda14();
-    base = std::make_unique<Camada_BaseDados>(host);
+    base = std::make_unique<Camada_BaseDados>(host, motor, programa);
     base->BASE_Definir(arquivo, std::string(";pwd=") + kSenha, true, true, false, false, false,
                        false);
 }
@@ -156,8 +156,7 @@ BaseFixture::~BaseFixture() {
 
 dao::Database& BaseFixture::arranjo() {
     if (!arranjo_) {
-        arranjo_ =
-            dao::DBEngine().OpenDatabase(arquivo, false, false, std::string(";pwd=") + kSenha);
+        arranjo_ = motor.OpenDatabase(arquivo, false, false, std::string(";pwd=") + kSenha);
     }
     return *arranjo_;
 }
@@ -179,7 +178,9 @@ std::unique_ptr<ValoresLookup> BaseFixture::valores(bool caixa, bool balcao) {
     instalacao.precoBalcao = balcao;
     instalacao.localBanco = arquivo;
     instalacao.conexaoBanco = std::string(";pwd=") + kSenha;
-    return std::make_unique<ValoresLookup>(host, *base, "R$ ", instalacao);
+    return std::make_unique<ValoresLookup>(
+        host, *base, [this] { return std::make_unique<Camada_BaseDados>(host, motor, programa); },
+        "R$ ", instalacao);
 }
 
 }  // namespace taliv::lookup::teste

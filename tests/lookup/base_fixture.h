@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/engine/database.h"
+#include "db/engine/engine.h"
 #include "db/layer/Camada_BaseDados.h"
 #include "lookup/lookup_context.h"
 #include "platform/recording_host.h"
@@ -35,7 +36,9 @@ class BaseFixture {
     taliv::tests::TempFolder temp{"taliv-lookup", taliv::tests::TempFolder::Medium::Memory};
     std::filesystem::path pasta = temp.path();
     std::string arquivo;
-    RecordingHost host;
+    RecordingHost host;  // its fake clock is the lookup's today (segunda14() unless changed)
+    dao::Engine motor{host, "R$ "};
+    ProgramPaths programa;
     std::unique_ptr<Camada_BaseDados> base;
 
   private:

@@ -1,4 +1,5 @@
-// The lookup as the console wires it: settings of servidor-tc506m.ini in the data folder.
+// The lookup as the console wires it: the program-wide layer instance, the settings of
+// servidor-tc506m.ini in the data folder and the currency symbol.
 #include "lookup/product_lookup.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,16 @@ TEST(ProductLookupTest, InstallationSettingsAndCurrencySymbolReachTheTexts) {
         << "[Instalacao]\nCodigoBarrasCaixa=1\nPrecoBalcao=1\n";
     NaPasta naPasta(fixture.pasta);
 
-    std::string simbolo = "R$ ";
-    BuscaProduto buscar = criarBuscaProduto(fixture.host, *fixture.base, [&] { return simbolo; });
+    ProgramLayer camada(fixture.host, fixture.motor, fixture.programa);
+    camada.instance().BASE_Definir(fixture.arquivo, ";pwd=quintajo", true, true, false, false,
+                                   false, false);
+    const InstallationSettings ajustes = loadInstallationSettings(installationSettingsPath());
+    BuscaProduto buscar = criarBuscaProduto(fixture.host, camada, "US$ ", ajustes);
     std::string descricao, preco;
     ASSERT_TRUE(buscar("7891000200200", descricao, preco));
     EXPECT_EQ(descricao, "LEITE INTEGRAL 1L ( x 12 )");
-    EXPECT_EQ(preco, "R$ 30,00 / UN");
+    EXPECT_EQ(preco, "US$ 30,00 / UN");
 
-    simbolo = "US$ ";
     ASSERT_TRUE(buscar("1001", descricao, preco));
     EXPECT_EQ(preco, "US$ 25,50 / UN");  // the counter price table
 

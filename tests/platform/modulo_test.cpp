@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/program_paths.h"
 #include "platform/recording_host.h"
 #include "platform/runtime_error.h"
 #include "tests/support/temp_folder.h"
@@ -27,8 +28,6 @@ using namespace std::chrono_literals;
 // Each test works in a fresh folder of its own, which also serves as the program folder.
 class ModuloTest : public ::testing::Test {
   protected:
-    void SetUp() override { savedProgramFolder = CaminhoPrograma(); }
-    void TearDown() override { DefinirCaminhoPrograma(savedProgramFolder); }
 
     // The folder in the system's own spelling, as the console hands it on.
     std::string systemPath(const std::string& relative) const {
@@ -46,7 +45,6 @@ class ModuloTest : public ::testing::Test {
 
     taliv::tests::TempFolder temp{"taliv-modulo"};
     const fs::path dir = temp.path();
-    std::string savedProgramFolder;
     RecordingHost host;
 };
 
@@ -95,7 +93,7 @@ TEST(CaminhoNativo, AcceptsBothSeparatorsAndCollapsesDoubles) {
         EXPECT_EQ(caminhoNativo(c.system), c.native) << c.system;
 }
 
-TEST_F(ModuloTest, ProgramFolderEndsInOneSeparatorAndJoinsWithSystemPaths) {
+TEST_F(ModuloTest, DataFolderEndsInOneSeparatorAndJoinsWithSystemPaths) {
     static const struct {
         const char* folder;
         const char* stored;
@@ -107,9 +105,9 @@ TEST_F(ModuloTest, ProgramFolderEndsInOneSeparatorAndJoinsWithSystemPaths) {
         {"/", "/", "/Dlls/SC504.DLL"},
     };
     for (const auto& c : cases) {
-        DefinirCaminhoPrograma(c.folder);
-        EXPECT_EQ(CaminhoPrograma(), c.stored) << c.folder;
-        EXPECT_EQ(caminhoNativo(CaminhoPrograma() + "Dlls\\SC504.DLL"), c.library) << c.folder;
+        const std::string stored = withTrailingSeparator(c.folder);
+        EXPECT_EQ(stored, c.stored) << c.folder;
+        EXPECT_EQ(caminhoNativo(stored + "Dlls\\SC504.DLL"), c.library) << c.folder;
     }
 }
 
@@ -265,7 +263,6 @@ TEST_F(ModuloTest, CopyErrorsReachTheCallerAndAFailedMoveKeepsItsSource) {
 }
 
 TEST_F(ModuloTest, OrganizarArquivosMovesEveryFileOfTheExtensionReplacingOldOnes) {
-    DefinirCaminhoPrograma(dir.string());  // no trailing separator, as the current folder reads
     write(dir / "SC504.DLL", "new library");
     write(dir / "x.dll", "x");
     write(dir / "notes.txt", "stay");
@@ -273,7 +270,7 @@ TEST_F(ModuloTest, OrganizarArquivosMovesEveryFileOfTheExtensionReplacingOldOnes
     fs::create_directory(dir / "Dlls");
     write(dir / "Dlls" / "SC504.DLL", "old library");
 
-    OrganizarArquivos(host, "DLL", "Dlls\\");
+    OrganizarArquivos(host, dir.string(), "DLL", "Dlls\\");
 
     EXPECT_EQ(read(dir / "Dlls" / "SC504.DLL"), "new library");
     EXPECT_EQ(read(dir / "Dlls" / "x.dll"), "x");
@@ -285,25 +282,23 @@ TEST_F(ModuloTest, OrganizarArquivosMovesEveryFileOfTheExtensionReplacingOldOnes
 }
 
 TEST_F(ModuloTest, OrganizarArquivosCreatesTheSubfolderOnlyWhenThereIsAFile) {
-    DefinirCaminhoPrograma(dir.string());
     write(dir / "notes.txt", "stay");
-    OrganizarArquivos(host, "DLL", "Dlls\\");
+    OrganizarArquivos(host, dir.string(), "DLL", "Dlls\\");
     EXPECT_FALSE(fs::exists(dir / "Dlls"));
     EXPECT_TRUE(host.boxes.empty());
 
     write(dir / "SC504.DLL", "lib");
-    OrganizarArquivos(host, "DLL", "Dlls\\");
+    OrganizarArquivos(host, dir.string(), "DLL", "Dlls\\");
     EXPECT_EQ(read(dir / "Dlls" / "SC504.DLL"), "lib");
     EXPECT_TRUE(host.boxes.empty());
 }
 
 TEST_F(ModuloTest, OrganizarArquivosReportsOnceWhenTheSubfolderCannotBeMade) {
-    DefinirCaminhoPrograma(dir.string() + "\\");
     write(dir / "A.DLL", "a");
     write(dir / "B.DLL", "b");
     write(dir / "Dlls", "a file where the folder should be");
 
-    OrganizarArquivos(host, "DLL", "Dlls\\");
+    OrganizarArquivos(host, dir.string() + "\\", "DLL", "Dlls\\");
 
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "Erro ao organizar os arquivos DLL do Taliv.");
@@ -313,12 +308,11 @@ TEST_F(ModuloTest, OrganizarArquivosReportsOnceWhenTheSubfolderCannotBeMade) {
 }
 
 TEST_F(ModuloTest, OrganizarArquivosRemembersAnEarlierFailureAfterLaterSuccesses) {
-    DefinirCaminhoPrograma(dir.string());
     write(dir / "A.DLL", "a");
     write(dir / "B.DLL", "b");
     fs::create_directories(dir / "Dlls" / "A.DLL");  // a folder in the way of the first move
 
-    OrganizarArquivos(host, "DLL", "Dlls\\");
+    OrganizarArquivos(host, dir.string(), "DLL", "Dlls\\");
 
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "Erro ao organizar os arquivos DLL do Taliv.");

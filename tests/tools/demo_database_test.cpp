@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "db/layer/Camada_BaseDados.h"
+#include "db/layer/program_layer.h"
 #include "lookup/AcharProduto.h"
 #include "lookup/lookup_context.h"
 #include "platform/number_format.h"
@@ -21,13 +21,17 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
 
     std::istringstream entrada;
     std::ostringstream saida, erro;
-    tools::ToolContext contexto{entrada, saida, erro};
+    RecordingHost host;
+    dao::Engine motor(host, "R$ ");
+    tools::ToolContext contexto{entrada, saida, erro, motor};
     ASSERT_EQ(tools::runTool({"demo", "--file", arquivo}, contexto), 0) << erro.str();
     EXPECT_NE(tools::runTool({"demo", "--file", arquivo}, contexto), 0);  // never overwritten
 
-    RecordingHost host;
     host.now = DateTime::fromParts(2026, 12, 14, 10, 0, 0);  // a Monday
-    Camada_BaseDados base(host);
+    const ProgramPaths programa;
+    ProgramLayer camada(host, motor, programa);
+    Camada_BaseDados& base = camada.instance();
+    const auto novaCamada = [&camada] { return camada.newInstance(); };
     base.BASE_Definir(arquivo, ";pwd=quintajo", true, true, false, false, false, false);
     EXPECT_EQ(base.VersaoBase, "10");
 
@@ -60,7 +64,7 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
         instalacao.precoBalcao = caso.balcao;
         instalacao.localBanco = arquivo;
         instalacao.conexaoBanco = ";pwd=quintajo";
-        ValoresLookup valores(host, base, "R$ ", instalacao);
+        ValoresLookup valores(host, base, novaCamada, "R$ ", instalacao);
         std::string descricao, preco;
         const bool achou = BuscarProduto(valores, caso.codigo, descricao, preco);
         EXPECT_EQ(achou, caso.descricao != nullptr);
@@ -72,7 +76,7 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     host.now = DateTime::fromParts(2026, 12, 19, 10, 0, 0);  // a Saturday
     InstalacaoLookup instalacao;
     instalacao.localBanco = arquivo;
-    ValoresLookup valores(host, base, "R$ ", instalacao);
+    ValoresLookup valores(host, base, novaCamada, "R$ ", instalacao);
     std::string descricao, preco;
     ASSERT_TRUE(BuscarProduto(valores, "2001", descricao, preco));
     EXPECT_EQ(preco, "R$ 18,90 / UN");

@@ -30,7 +30,8 @@ class LinkToolTest : public ::testing::Test {
         std::filesystem::create_directory(dataFolder);
         frontEnd = (dataFolder / "TALIV.MDB").string();
         Engine::CreateDatabase(frontEnd, "quintajo");
-        Engine engine;
+        SystemClock clock;
+        Engine engine(clock, "R$ ");
         auto db = engine.OpenDatabase(frontEnd, false, false, ";pwd=quintajo");
         db->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT)");
         db->Execute("INSERT INTO TABELA_CONFIG VALUES (1, '10.04.0002')");
@@ -44,7 +45,8 @@ class LinkToolTest : public ::testing::Test {
     }
 
     bool linked(const std::string& table) {
-        Engine engine;
+        SystemClock clock;
+        Engine engine(clock, "R$ ");
         auto db = engine.OpenDatabase(frontEnd, false, false, ";pwd=quintajo");
         return db->TableDefs(table).IsLink();
     }
@@ -69,7 +71,8 @@ TEST_F(LinkToolTest, LinksWithThePasswordTypedAndKeepsItOnlyInTheSettings) {
     EXPECT_EQ(std::filesystem::status(ini).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     {
-        Engine engine;
+        SystemClock clock;
+        Engine engine(clock, "R$ ");
         auto db = engine.OpenDatabase(frontEnd, false, false, ";pwd=quintajo");
         EXPECT_EQ(db->TableDefs("TABELA_CONFIG").Connect(), serverConnect());
     }

@@ -10,6 +10,7 @@
 
 #include "journal/journal.h"
 #include "journal/journal_schema.h"
+#include "platform/recording_host.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_folder.h"
 
@@ -75,7 +76,9 @@ class Reports : public tests::DataFolderTest {
         std::istringstream in;
         std::ostringstream out;
         std::ostringstream err;
-        ToolContext context{in, out, err};
+        RecordingHost host;
+        dao::Engine engine(host, "R$ ");
+        ToolContext context{in, out, err, engine};
         const int status =
             runReportAt(args, context, *journal::parseUtcText("2026-03-01 13:00:00"));
         return {status, out.str(), err.str()};

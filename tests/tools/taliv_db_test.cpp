@@ -34,7 +34,8 @@ class TalivDbTool : public ::testing::Test {
     }
 
     TempFolder folder_;
-    Engine engine_;
+    SystemClock clock_;
+    Engine engine_{clock_, "R$ "};
 };
 
 TEST_F(TalivDbTool, InitCreatesEveryTableTheSystemReadsAndTheConfigurationRow) {

@@ -32,13 +32,17 @@ class AjusteConsole : public TemaTeste {
   protected:
     void SetUp() override {
         TemaTeste::SetUp();
-        janela = std::make_unique<Principal>(host);
+        ProgramPaths caminhos;
+        caminhos.dataFolder = withTrailingSeparator(fs::current_path().string());
+        caminhos.programFolder = folder_.string();
+        programa =
+            std::make_unique<ProgramContext>(host, caminhos, InstallationSettings{}, "R$ ");
+        janela = std::make_unique<Principal>(*programa);
         janela->DefinirCarregadorBiblioteca([this] { return link.tabela(); });
-        janela->DefinirPastaDoExecutavel(folder_.string());
-        janela->DefinirLeitorSimboloMoeda([] { return std::string("R$ "); });
     }
     void TearDown() override {
         janela.reset();
+        programa.reset();
         TemaTeste::TearDown();
     }
 
@@ -55,6 +59,7 @@ class AjusteConsole : public TemaTeste {
     QColor faceBotao() const { return QApplication::palette().color(QPalette::Button); }
 
     FakeLink link;
+    std::unique_ptr<ProgramContext> programa;
     std::unique_ptr<Principal> janela;
 };
 
@@ -65,7 +70,7 @@ TEST_F(AjusteConsole, ConsoleControlsTakeTheBackgroundOfTheTheme) {
     } casos[] = {{2899, 0xFFFFFF}, {2902, 0x8000000F}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.tema);
-        janela = std::make_unique<Principal>(host);
+        janela = std::make_unique<Principal>(*programa);
         std::map<QWidget*, QFont> fontes;
         for (QWidget* w : janela->findChildren<QWidget*>())
             fontes[w] = w->font();

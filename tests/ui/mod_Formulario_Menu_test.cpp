@@ -30,8 +30,8 @@ class TemaFuncionario : public TemaTeste {
         TemaTeste::TearDown();
     }
 
-    dao::Engine motor;
-    Camada_BaseDados camada{host, motor};
+    dao::Engine motor{host, "R$ "};
+    Camada_BaseDados camada{host, motor, ProgramPaths{}};
     mod_Formulario_Menu doFuncionario{host, [this] { return &camada; }};
 };
 

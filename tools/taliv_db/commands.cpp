@@ -147,7 +147,7 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
     const std::string temporary = (privateFolder / "TALIV.MDB").string();
     try {
         dao::Engine::CreateDatabase(temporary, configured.databasePassword);
-        dao::Engine engine;
+        dao::Engine& engine = context.engine;
         auto db = engine.OpenDatabase(temporary, true, false, configured.databaseConnect());
         db->BeginTrans();
         for (const auto& statement : schemaStatements())
@@ -176,7 +176,7 @@ int runSql(const std::vector<std::string>& args, ToolContext& context) {
         return 2;
     if (options.positional.size() != 1)
         return usageError("sql", context);
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     auto db = openConfigured(engine, options.file, false);
     std::unique_ptr<dao::Recordset> rs;
     try {
@@ -218,7 +218,7 @@ int runPasswd(const std::vector<std::string>& args, ToolContext& context) {
         return 1;
     }
 
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     const std::string oldPassword = configured.databasePassword;
     {
         auto db = engine.OpenDatabase(options.file, true, false, configured.databaseConnect());
@@ -286,7 +286,7 @@ int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
     std::error_code sizeUnknown;
     const auto fileSize = std::filesystem::file_size(csvPath, sizeUnknown);
 
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     auto db = openConfigured(engine, options.file, false);
     ProgressLine progress(context.err, sizeUnknown ? 0 : static_cast<int64_t>(fileSize));
     ImportResult result = importCsv(*db, table, in, std::ref(progress));

@@ -1,5 +1,6 @@
 // The commands of taliv-db, one row each in a table (name, usage, what it does, handler), so a
-// command is added by adding a row. The tool's streams are passed in so tests can drive it.
+// command is added by adding a row. The tool's streams and its database engine are passed in so
+// tests can drive it.
 #pragma once
 
 #include <functional>
@@ -7,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "db/engine/engine.h"
+
 namespace taliv::tools {
 
 struct ToolContext {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    // The engine every command opens its files with (built in main with the system clock).
+    dao::Engine& engine;
 };
 
 struct Command {

@@ -85,7 +85,7 @@ int comandoDemo(const std::vector<std::string>& argumentos, ToolContext& context
     if (criado != 0)
         return criado;
     try {
-        dao::Engine motor;
+        dao::Engine& motor = contexto.engine;
         const InstallationSettings ajustes = loadInstallationSettings(installationSettingsPath());
         auto db = motor.OpenDatabase(arquivo, true, false, ajustes.databaseConnect());
         inserirDadosDemo(*db);

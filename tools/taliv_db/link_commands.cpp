@@ -132,7 +132,7 @@ int runLink(const std::vector<std::string>& args, ToolContext& context) {
     if (typed)
         saveInstallationSettings(settings, iniPath);
 
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     auto database = engine.OpenDatabase(options.file, true, false, settings.databaseConnect());
     dao::odbc::LinkOutcome outcome;
     try {
@@ -161,7 +161,7 @@ int runUnlink(const std::vector<std::string>& args, ToolContext& context) {
     if (!parseLinkOptions(args, false, options, context))
         return 2;
     InstallationSettings settings = loadInstallationSettings(installationSettingsPath());
-    dao::Engine engine;
+    dao::Engine& engine = context.engine;
     auto database = engine.OpenDatabase(options.file, true, false, settings.databaseConnect());
     dao::odbc::UnlinkOutcome outcome = dao::odbc::unlinkFrontEnd(*database);
     context.out << outcome.restored.size() << " tabelas locais de " << options.file

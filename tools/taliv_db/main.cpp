@@ -1,8 +1,13 @@
 #include <iostream>
 
+#include "db/engine/engine.h"
+#include "platform/clock.h"
+#include "platform/currency_symbol.h"
 #include "tools/taliv_db/commands.h"
 
 int main(int argc, char** argv) {
-    taliv::tools::ToolContext context{std::cin, std::cout, std::cerr};
+    taliv::SystemClock clock;
+    taliv::dao::Engine engine(clock, taliv::readSimboloMoeda());
+    taliv::tools::ToolContext context{std::cin, std::cout, std::cerr, engine};
     return taliv::tools::runTool(std::vector<std::string>(argv + 1, argv + argc), context);
 }

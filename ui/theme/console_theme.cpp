@@ -4,16 +4,9 @@
 #include <iostream>
 #include <string>
 
-#include "db/layer/program_layer.h"
 #include "platform/runtime_error.h"
 
 namespace taliv {
-
-std::function<Camada_BaseDados*()> CamadaDoPrograma(Host& host) {
-    return [&host]() -> Camada_BaseDados* {
-        return ExisteBaseDadosPrograma() ? &BaseDadosPrograma(host) : nullptr;
-    };
-}
 
 void TemaJanelaPrincipal(mod_Formulario_Menu& menu, QWidget& janela) {
     BarrasComando barras(janela);

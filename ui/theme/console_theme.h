@@ -9,9 +9,6 @@
 
 namespace taliv {
 
-// The database layer of the console's theme: the program-wide instance once it exists.
-std::function<Camada_BaseDados*()> CamadaDoPrograma(Host& host);
-
 // The whole theme step of the console's start-up, on `janela` and its command bars.
 void TemaJanelaPrincipal(mod_Formulario_Menu& menu, QWidget& janela);
 

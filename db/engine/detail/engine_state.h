@@ -1,5 +1,6 @@
 // Internal: what the engine shares with every object it made - the error collection of the last
-// failure, the recorded options and the transport factory - and the one way errors are raised.
+// failure, the recorded options, the transport factory and what the SQL functions read - and the
+// one way errors are raised.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "db/engine/errors.h"
+#include "db/engine/jet_functions.h"
 #include "db/engine/pass_through.h"
 #include "platform/variant.h"
 
@@ -17,6 +19,7 @@ struct EngineState {
     ErrorCollection errors;
     std::map<int32_t, Variant> options;
     TransportFactory transportFactory;
+    SqlEnvironment sql;
 
     // Replaces the error collection with one entry and raises it as a RuntimeError.
     [[noreturn]] void raise(int32_t number, std::string description, std::string source);

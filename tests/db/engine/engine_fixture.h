@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/engine/engine.h"
+#include "platform/recording_host.h"
 #include "platform/runtime_error.h"
 #include "tests/support/temp_folder.h"
 
@@ -53,7 +54,8 @@ class EngineTest : public ::testing::Test {
 
     TempFolder folder_;
     std::string path_;
-    Engine engine_;
+    RecordingHost clock_;  // its fake clock: NOW() and DATE() give clock_.now
+    Engine engine_{clock_, "R$ "};
 };
 
 }  // namespace taliv::dao::testing

@@ -1,11 +1,8 @@
 // The Access-form SQL the layer writes, run on the real file: every Jet function with typical
 // arguments and with NULL, the layer's Con_ fragments as they come out, and the Jet spellings
 // (#dates#, &, LIKE wildcards) the engine rewrites.
-#include <regex>
-
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
-#include "platform/currency_symbol.h"
 #include "platform/number_format.h"
 
 namespace taliv::dao::testing {
@@ -173,7 +170,8 @@ TEST_F(JetFunctionsTest, FunctionsGiveJetsResults) {
         {"FORMAT(7,'00')", "07"},
         {"FORMAT(valor,'0.000')", "1234,567"},
         {" FORMAT('12345'/100,'STANDARD') ", "123,45"},
-        {" FORMAT('12345'/100,'CURRENCY') ", readSimboloMoeda() + "123,45"},
+        {" FORMAT('12345'/100,'CURRENCY') ", "R$ 123,45"},  // the engine's currency symbol
+        {"FORMAT(-5,'CURRENCY')", "-R$ 5,00"},
         {"FORMAT('abc','00')", "abc"},
         {"FORMAT(NULL,'00')", kNull},
         {"FORMAT(quando,'nnss')", "0409"},
@@ -230,7 +228,7 @@ TEST_F(JetFunctionsTest, EveryAccessFormOfConFormatRuns) {
         {21, " FORMAT(" + e + ",'HH:MM:SS') ", "13:04:09"},
         {22, " FORMAT(valor,'0') ", "1235"},
         {23, " FORMAT(valor,'STANDARD') ", "1.234,57"},
-        {24, " FORMAT(valor,'CURRENCY') ", readSimboloMoeda() + "1.234,57"},
+        {24, " FORMAT(valor,'CURRENCY') ", "R$ 1.234,57"},
         {25, " FORMAT(" + e + ",'MMMM') ", "maio"},
         {26, " IIF(FORMAT(" + e + ",'Q') <= 2, 1, 2) ", int64_t{1}},
         {27, " CHOOSE(FORMAT(" + e + ",'M'),1,1,2,2,3,3,4,4,5,5,6,6) ", int64_t{3}},
@@ -248,11 +246,27 @@ TEST_F(JetFunctionsTest, EveryAccessFormOfConFormatRuns) {
     }
 }
 
-TEST_F(JetFunctionsTest, NowAndDateAreLocalWallClockText) {
-    std::string now = eval(" NOW() ").toText();
-    std::string date = eval("DATE()").toText();
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"))) << now;
-    EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d{2}-\d{2})"))) << date;
+// NOW() and DATE() read the engine's clock at every call, on a connection already open.
+TEST_F(JetFunctionsTest, NowAndDateAreTheClocksLocalTimeAsText) {
+    const struct {
+        DateTime clock;
+        const char* now;
+        const char* date;
+    } cases[] = {
+        {DateTime::fromParts(2026, 12, 14, 10, 30, 0), "2026-12-14 10:30:00", "2026-12-14"},
+        // At midnight the date and time is written as the date alone, as every date is.
+        {DateTime::fromParts(2024, 2, 29, 0, 0, 0), "2024-02-29", "2024-02-29"},
+        {DateTime::fromParts(2027, 1, 1, 23, 59, 59), "2027-01-01 23:59:59", "2027-01-01"},
+    };
+    for (const auto& c : cases) {
+        clock_.now = c.clock;
+        EXPECT_EQ(eval(" NOW() "), Variant(c.now)) << c.now;
+        EXPECT_EQ(eval("DATE()"), Variant(c.date)) << c.now;
+    }
+    // In arithmetic on the stored dates, as the layer's filters use them.
+    clock_.now = DateTime::fromParts(2024, 5, 10, 13, 4, 9);
+    EXPECT_EQ(eval("DATEDIFF('s', quando, NOW())"), Variant(int64_t{0}));
+    EXPECT_EQ(eval("DATEDIFF('d', DATE(), quando)"), Variant(int64_t{0}));
 }
 
 TEST_F(JetFunctionsTest, BadArgumentsFailTheStatementWithTheRunTimeError) {

@@ -125,7 +125,8 @@ class OtherProcess {
             close(release[1]);
             char status = 'y';
             try {
-                Engine engine;
+                SystemClock clock;
+                Engine engine(clock, "R$ ");
                 auto db = engine.OpenDatabase(path, exclusive, false, ";pwd=quintajo");
                 if (write(ready[1], &status, 1) != 1)
                     _exit(3);

@@ -100,7 +100,7 @@ TEST_F(PassThroughTest, ALostConnectionRaises3151NamingTheServerNotTheConnectStr
 }
 
 TEST_F(PassThroughTest, WithoutATransportAPassThroughQueryCannotConnect) {
-    Engine bare;
+    Engine bare(clock_, "R$ ");
     db_->Close();
     auto db = bare.OpenDatabase(path_, false, false, ";pwd=quintajo");
     EXPECT_EQ(errorNumberOf([&] { db->QueryDefs("ConsultaPadraoservidor").OpenRecordset(); }),

@@ -162,8 +162,8 @@ class DialetoTest : public ::testing::Test {
     void SetUp() override { overrideRegionalSeparators(NumberSeparators{',', '.'}); }
     void TearDown() override { overrideRegionalSeparators(std::nullopt); }
     RecordingHost host;
-    dao::Engine motor;
-    Camada_BaseDados camada{host, motor};
+    dao::Engine motor{host, "R$ "};
+    Camada_BaseDados camada{host, motor, ProgramPaths{}};
 };
 
 TEST_F(DialetoTest, EveryHelperOnEveryEngineKind) {

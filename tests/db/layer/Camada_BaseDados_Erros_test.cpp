@@ -15,8 +15,8 @@ class ErrosTest : public ::testing::Test {
         camada.Erro_Carregar(RuntimeError(numero, descricao, "teste"));
     }
     RecordingHost host;
-    dao::Engine motor;
-    Camada_BaseDados camada{host, motor};
+    dao::Engine motor{host, "R$ "};
+    Camada_BaseDados camada{host, motor, ProgramPaths{}};
 };
 
 TEST_F(ErrosTest, DuplicateOnAccessShowsOneComposedBox) {

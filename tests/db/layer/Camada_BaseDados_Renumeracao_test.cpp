@@ -136,7 +136,7 @@ class Renumeracao : public dao::testing::EngineTest {
     }
 
     RecordingHost host;
-    Camada_BaseDados camada{host, engine_};
+    Camada_BaseDados camada{host, engine_, ProgramPaths{}};
 };
 
 TEST_F(Renumeracao, InsertedRowOfEachTableGetsItsFinalCode) {
@@ -256,8 +256,8 @@ TEST_F(Renumeracao, SecondIssueReplacesTheFirst) {
 
 TEST(RenumeracaoGerador, DefaultDrawsStayInRangeAndVary) {
     RecordingHost host;
-    dao::Engine motor;
-    Camada_BaseDados camada(host, motor);
+    dao::Engine motor(host, "R$ ");
+    Camada_BaseDados camada(host, motor, ProgramPaths{});
     camada.MinhaMaquina = "99";
     std::set<std::string> codigos;
     for (int i = 0; i < 200; ++i) {

@@ -1,5 +1,5 @@
 // Fixture of the layer's tests: a temporary folder that is the current folder and the profile
-// folder's parent ($HOME = <tmp>/perfil), a real database file made through the engine, a
+// folder's parent (<tmp>/perfil), a real database file made through the engine, a
 // recording host, and - for SQL Server mode - a scripted transport at the server boundary.
 #pragma once
 
@@ -42,21 +42,19 @@ class BancoTeste : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directory(pasta / "perfil");
-        if (const char* h = std::getenv("HOME"))
-            homeAnterior = h;
-        ::setenv("HOME", (pasta / "perfil").c_str(), 1);
         motor.SetTransportFactory([this] { return transporte; });
     }
     void TearDown() override {
         camadas.clear();
-        if (homeAnterior)
-            ::setenv("HOME", homeAnterior->c_str(), 1);
     }
 
-    // A new layer instance on this test's engine and host, named as the console's executable.
+    // A new layer instance on this test's engine and host, named as the console's executable,
+    // with the profile folder <tmp>/perfil.
     Camada_BaseDados& novaCamada() {
-        camadas.push_back(std::make_unique<Camada_BaseDados>(host, motor));
-        camadas.back()->DefinirNomeExecutavel(kExecutavel);
+        ProgramPaths programa;
+        programa.executableName = kExecutavel;
+        programa.profileFolder = (pasta / "perfil").string();
+        camadas.push_back(std::make_unique<Camada_BaseDados>(host, motor, programa));
         return *camadas.back();
     }
 
@@ -107,9 +105,8 @@ class BancoTeste : public ::testing::Test {
     taliv::tests::TempFolder temp{"taliv-camada"};
     std::filesystem::path pasta = temp.path();
     taliv::tests::InFolder dentro{pasta};
-    std::optional<std::string> homeAnterior;
     RecordingHost host;
-    dao::Engine motor;
+    dao::Engine motor{host, "R$ "};
     std::shared_ptr<dao::testing::ScriptedTransport> transporte =
         std::make_shared<dao::testing::ScriptedTransport>();
     std::vector<std::unique_ptr<Camada_BaseDados>> camadas;

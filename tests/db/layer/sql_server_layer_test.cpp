@@ -31,9 +31,6 @@ class LayerOnSqlServerTest : public ::testing::Test {
         previousFolder = std::filesystem::current_path();
         std::filesystem::create_directory(server.folder() / "perfil");
         std::filesystem::current_path(server.folder());
-        if (const char* home = std::getenv("HOME"))
-            previousHome = home;
-        ::setenv("HOME", (server.folder() / "perfil").c_str(), 1);
 
         dao::Engine::CreateDatabase("TALIV.MDB", "quintajo");
         {
@@ -59,23 +56,22 @@ class LayerOnSqlServerTest : public ::testing::Test {
         pool = std::make_shared<dao::odbc::OdbcConnectionPool>(std::move(options));
         engine.SetTransportFactory(dao::odbc::makeOdbcTransportFactory(pool));
 
-        camada = std::make_unique<Camada_BaseDados>(host, engine);
-        camada->DefinirNomeExecutavel("servidor-tc506m");
+        ProgramPaths programa;
+        programa.executableName = "servidor-tc506m";
+        programa.profileFolder = (server.folder() / "perfil").string();
+        camada = std::make_unique<Camada_BaseDados>(host, engine, programa);
         camada->BASE_Definir("TALIV.MDB", ";pwd=quintajo", false, true, false, false, false, false);
     }
 
     void TearDown() override {
         camada.reset();
         std::filesystem::current_path(previousFolder);
-        if (previousHome)
-            ::setenv("HOME", previousHome->c_str(), 1);
     }
 
     dao::odbc::testing::StandInServer server;
     std::filesystem::path previousFolder;
-    std::optional<std::string> previousHome;
-    dao::Engine engine;
     RecordingHost host;
+    dao::Engine engine{host, "R$ "};
     std::shared_ptr<dao::odbc::OdbcConnectionPool> pool;
     std::vector<OdbcConnection*> connections;
     std::unique_ptr<Camada_BaseDados> camada;

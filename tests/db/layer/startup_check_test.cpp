@@ -7,16 +7,16 @@
 namespace taliv::teste {
 namespace {
 
-// The program-wide instance uses the program's engine, so these files are made through it.
+// The program-wide instance on the test's engine, host and paths.
 class VerificacaoTest : public BancoTeste {
   protected:
     void TearDown() override {
-        LiberarBaseDadosPrograma();
+        camada.release();
         BancoTeste::TearDown();
     }
     void criar(std::initializer_list<std::string> comandos) {
         dao::Engine::CreateDatabase("TALIV.MDB", kSenha);
-        auto banco = dao::DBEngine().OpenDatabase("TALIV.MDB", false, false, kConexao);
+        auto banco = motor.OpenDatabase("TALIV.MDB", false, false, kConexao);
         for (const auto& sql : comandos)
             banco->Execute(sql, dao::dbFailOnError);
     }
@@ -24,17 +24,20 @@ class VerificacaoTest : public BancoTeste {
         criar({"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))",
                "INSERT INTO TABELA_CONFIG VALUES (1, '" + versao + "')"});
     }
+
+    ProgramPaths programa;
+    ProgramLayer camada{host, motor, programa};
 };
 
 TEST_F(VerificacaoTest, Version10IsAccepted) {
     comVersao("10.04.0002");
-    VerificarBancoDadosInicial(host, kConexao);
+    VerificarBancoDadosInicial(camada, host, kConexao);
     EXPECT_TRUE(host.boxes.empty());
-    ASSERT_TRUE(ExisteBaseDadosPrograma());
-    EXPECT_TRUE(BaseDadosPrograma(host).BancoDados);
-    EXPECT_EQ(BaseDadosPrograma(host).VersaoBase, "10");
-    FinalizarBancoDados();
-    EXPECT_FALSE(ExisteBaseDadosPrograma());
+    ASSERT_NE(camada.existing(), nullptr);
+    EXPECT_TRUE(camada.instance().BancoDados);
+    EXPECT_EQ(camada.instance().VersaoBase, "10");
+    FinalizarBancoDados(camada);
+    EXPECT_EQ(camada.existing(), nullptr);
     EXPECT_FALSE(std::filesystem::exists("TALIV.LDB"));  // closed
 }
 
@@ -42,19 +45,19 @@ TEST_F(VerificacaoTest, Version10IsAccepted) {
 TEST_F(VerificacaoTest, DatabaseOfTheToolIsAccepted) {
     dao::Engine::CreateDatabase("TALIV.MDB", kSenha);
     {
-        auto banco = dao::DBEngine().OpenDatabase("TALIV.MDB", false, false, kConexao);
+        auto banco = motor.OpenDatabase("TALIV.MDB", false, false, kConexao);
         for (const auto& sql : tools::schemaStatements())
             banco->Execute(sql, dao::dbFailOnError);
         banco->Execute(tools::configurationRowStatement(), dao::dbFailOnError);
     }
-    VerificarBancoDadosInicial(host, kConexao);
+    VerificarBancoDadosInicial(camada, host, kConexao);
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(BaseDadosPrograma(host).VersaoCompletaBase, "10.04.0002");
-    EXPECT_EQ(BaseDadosPrograma(host).MinhaUN, 1);
+    EXPECT_EQ(camada.instance().VersaoCompletaBase, "10.04.0002");
+    EXPECT_EQ(camada.instance().MinhaUN, 1);
 }
 
 TEST_F(VerificacaoTest, MissingFileEndsBeforeOpening) {
-    EXPECT_THROW(VerificarBancoDadosInicial(host, kConexao), ProgramEnded);
+    EXPECT_THROW(VerificarBancoDadosInicial(camada, host, kConexao), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "O banco de dados do Taliv não foi encontrado!");
     EXPECT_EQ(host.boxes[0].icon, MsgIcon::Critical);
@@ -77,22 +80,22 @@ TEST_F(VerificacaoTest, OtherVersionsAreRefusedAndTheInstanceReleased) {
         std::filesystem::remove("TALIV.MDB");
         dao::Engine::CreateDatabase("TALIV.MDB", kSenha);
         {
-            auto banco = dao::DBEngine().OpenDatabase("TALIV.MDB", false, false, kConexao);
+            auto banco = motor.OpenDatabase("TALIV.MDB", false, false, kConexao);
             for (const auto& sql : c.comandos)
                 banco->Execute(sql, dao::dbFailOnError);
         }
-        EXPECT_THROW(VerificarBancoDadosInicial(host, kConexao), ProgramEnded) << c.nome;
+        EXPECT_THROW(VerificarBancoDadosInicial(camada, host, kConexao), ProgramEnded) << c.nome;
         ASSERT_EQ(host.boxes.size(), 1u) << c.nome;
         EXPECT_EQ(host.boxes[0].text, "O banco de dados do TALIV não está na versão 10!");
         EXPECT_EQ(host.boxes[0].icon, MsgIcon::Critical);
-        EXPECT_FALSE(ExisteBaseDadosPrograma()) << c.nome;
+        EXPECT_EQ(camada.existing(), nullptr) << c.nome;
         EXPECT_FALSE(std::filesystem::exists("TALIV.LDB")) << c.nome;
     }
 }
 
 TEST_F(VerificacaoTest, UnopenableFileEndsWithTheLayersMessage) {
     escrever("TALIV.MDB", std::string(2048, '\x01'));
-    EXPECT_THROW(VerificarBancoDadosInicial(host, kConexao), ProgramEnded);
+    EXPECT_THROW(VerificarBancoDadosInicial(camada, host, kConexao), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_NE(host.boxes[0].text.find("A Base de dados precisa ser reparada. Erro na linha: 310"),
               std::string::npos)

@@ -48,7 +48,8 @@ class EnginePassThroughTest : public ::testing::Test {
 
     odbc::testing::StandInServer server;
     std::string frontEnd;
-    Engine engine;
+    SystemClock clock;
+    Engine engine{clock, "R$ "};
     std::shared_ptr<odbc::OdbcConnectionPool> pool;
     std::unique_ptr<Database> database;
 };

@@ -39,7 +39,8 @@ class FrontEndLinksTest : public ::testing::Test {
 
     testing::StandInServer server;
     std::string frontEnd;
-    Engine engine;
+    SystemClock clock;
+    Engine engine{clock, "R$ "};
     std::unique_ptr<Database> database;
 };
 

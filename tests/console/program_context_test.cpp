@@ -1,0 +1,58 @@
+// The console's program context as main builds it: read once from the data folder, and the one
+// clock and currency symbol the database engine's SQL functions use.
+#include "console/program_context.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace taliv::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ContextoTeste : public ::testing::Test {
+  protected:
+    taliv::tests::TempFolder temp{"program-context-test"};
+    taliv::tests::InFolder dentro{temp.path()};
+    RecordingHost host;
+};
+
+TEST_F(ContextoTeste, ReadsTheSettingsOfTheDataFolderAndThePaths) {
+    std::ofstream(kInstallationSettingsFileName) << "[BancoDados]\nSenha=abacate\n"
+                                                    "[Instalacao]\nCodigoBarrasCaixa=1\n";
+    const auto programa = readProgramContext(host);
+
+    EXPECT_EQ(programa->settings.databaseConnect(), ";pwd=abacate");
+    EXPECT_TRUE(programa->settings.designatedForBoxBarcodes);
+    EXPECT_FALSE(programa->settings.designatedForCounterPrices);
+    EXPECT_EQ(programa->paths.dataFolder, fs::current_path().string() + "\\");
+    EXPECT_EQ(&programa->clock, static_cast<Clock*>(&host));
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+// NOW(), DATE() and FORMAT(x, 'Currency') of every database the program opens answer with the
+// context's clock and currency symbol.
+TEST_F(ContextoTeste, EngineAnswersWithTheContextsClockAndSymbol) {
+    ProgramContext programa(host, ProgramPaths{}, InstallationSettings{}, "US$ ");
+    host.now = DateTime::fromParts(2026, 12, 19, 8, 15, 30);
+    dao::Engine::CreateDatabase("TALIV.MDB", "quintajo");
+    auto banco = programa.engine.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
+    auto rs = banco->OpenRecordset(
+        "SELECT NOW() AS agora, DATE() AS hoje, "
+        "FORMAT(1234.5, 'CURRENCY') AS preco",
+        dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("agora").Value().toText(), "2026-12-19 08:15:30");
+    EXPECT_EQ(rs->Fields("hoje").Value().toText(), "2026-12-19");
+    const std::string preco = rs->Fields("preco").Value().toText();
+    EXPECT_EQ(preco.rfind("US$ 1", 0), 0u) << preco;
+    rs->Close();
+    banco->Close();
+}
+
+}  // namespace
+}  // namespace taliv::teste
