@@ -33,9 +33,9 @@ class QTimer;
 
 namespace taliv {
 
-class PainelConfiguracao;
+class SettingsPanel;
 
-// Twips (1/1440 inch) to pixels at the classic 15 twips per pixel.
+// Twips (1/1440 inch) to pixels at 15 twips per pixel (96 dots per inch).
 constexpr int Twips(int twips) {
     return (twips + 7) / 15;
 }
@@ -50,7 +50,7 @@ class Principal : public QWidget, public ConsoleAccess {
     // The product lookup: in, the cleaned code; out, description and price texts; true = found.
     using BuscarProdutoFn =
         std::function<bool(const std::string& codigo, std::string& descricao, std::string& preco)>;
-    using CarregadorBiblioteca = std::function<std::shared_ptr<const LinkLibrary>()>;
+    using LinkLoader = std::function<std::shared_ptr<const LinkOperations>()>;
 
     explicit Principal(Host& host, QWidget* parent = nullptr);
     ~Principal() override;
@@ -61,7 +61,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void DefinirVerificacaoInicial(std::function<void()> verificacao);
     void DefinirLiberacaoCamada(std::function<void()> liberacao);
     void DefinirBuscarProduto(BuscarProdutoFn buscar);
-    void DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador);
+    void DefinirCarregadorBiblioteca(LinkLoader carregador);
     void DefinirPastaDoExecutavel(std::string pasta);
     void DefinirLeitorSimboloMoeda(std::function<std::string()> leitor);
     // The scan journal, owned by main; none by default. Closed by Form_Unload.
@@ -71,8 +71,8 @@ class Principal : public QWidget, public ConsoleAccess {
     void Form_Load();
     void Form_Unload();  // ends the program
     void Form_KeyUp(int KeyCode, int Shift);
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void RefreshRoster();
+    void PollEvents();
     void Consulta(const std::string& Codigo, int32_t idTerminal);
     void InicializarComboBox();
 
@@ -87,7 +87,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void PararTimer1() override;
     void IniciarTimer1() override;
     void AdicionarLinhaLog(const std::string& linha) override;
-    const LinkLibrary& Link() override;
+    const LinkOperations& Link() override;
     Host& host() override { return host_; }
     std::string PastaDoExecutavel() const override;
 
@@ -118,13 +118,13 @@ class Principal : public QWidget, public ConsoleAccess {
     mod_Formulario_Menu formularioMenu_;
     ValoresPrograma valores_;
     std::string textoLog_ = "Text1";
-    std::shared_ptr<const LinkLibrary> link_;
+    std::shared_ptr<const LinkOperations> link_;
     bool emTickEventos_ = false;
 
     std::function<void()> verificacaoInicial_;
     std::function<void()> liberacaoCamada_;
     BuscarProdutoFn buscarProduto_;
-    CarregadorBiblioteca carregadorBiblioteca_;
+    LinkLoader carregadorBiblioteca_;
     std::string pastaDoExecutavel_;
     std::function<std::string()> leitorSimboloMoeda_;
     journal::Journal* diario_ = nullptr;
@@ -150,7 +150,7 @@ class Principal : public QWidget, public ConsoleAccess {
     QLineEdit* posY_produto_ = nullptr;
     QLineEdit* tamanho_produto_ = nullptr;
     QLineEdit* posY_preco_ = nullptr;
-    PainelConfiguracao* painel_ = nullptr;
+    SettingsPanel* painel_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
 };

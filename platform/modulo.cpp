@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv {
 namespace {
@@ -162,11 +163,8 @@ bool endsWithExtension(const std::string& name, const std::string& extension) {
     if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') {
         return false;
     }
-    return std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return equalsIgnoreCase(std::string_view(name).substr(name.size() - extension.size()),
+                            extension);
 }
 
 // The plain files of a folder with the given extension (case-insensitive, as the system's file

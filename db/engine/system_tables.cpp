@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/engine/detail/connection.h"
-#include "db/engine/detail/text.h"
+#include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {

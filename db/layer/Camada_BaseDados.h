@@ -31,7 +31,7 @@
 
 namespace taliv {
 
-struct ContadorRenumerado;
+struct RenumberedCounter;
 
 class Camada_BaseDados {
   public:
@@ -216,7 +216,7 @@ class Camada_BaseDados {
     // seven counter tables.
     void pRenumerarContador(const std::string& vTabela);
     std::string pBuscarCodigoTemp(std::string Camada_BaseDados::*propriedade);
-    void pTrocarCodigo(const ContadorRenumerado& contador);
+    void pTrocarCodigo(const RenumberedCounter& contador);
 
     Host& host_;
     dao::Engine& motor_;

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstddef>
 
+#include "SC504.h"
+
 namespace sc504 {
 
-constexpr int kMaxTerminals = 1024;
+constexpr int kMaxTerminals = SC504_MAX_TERMINALS;
 
 // Replies and scans waiting for the console: beyond these the newest event is dropped.
 constexpr std::size_t kMaxQueuedEvents = 4096;

@@ -7,7 +7,7 @@
 #include "platform/modulo.h"
 #include "platform/runtime_error.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -89,8 +89,7 @@ TEST_F(JanelaTeste, LibraryLyingInTheProgramFolderIsMovedIntoDllsBeforeLoading) 
     fs::create_directories(pasta_ / "Dlls");
     { std::ofstream(pasta_ / "Dlls" / "SC504.DLL") << "old"; }
     fs::copy_file(STUB_SC504_COMPLETO, pasta_ / "SC504.DLL");
-    janela->DefinirCarregadorBiblioteca(
-        [] { return CarregarBibliotecaTerminal("Dlls\\SC504.DLL"); });
+    janela->DefinirCarregadorBiblioteca([] { return loadLinkOperations("Dlls\\SC504.DLL"); });
 
     janela->Form_Load();
 
@@ -144,7 +143,7 @@ TEST_F(JanelaTeste, UnloadStopsTheServerDeletesTheLibraryLogAndEnds) {
 }
 
 TEST_F(JanelaTeste, UnloadAfterAFailedLoadStillEnds) {
-    janela->DefinirCarregadorBiblioteca([]() -> std::shared_ptr<const LinkLibrary> {
+    janela->DefinirCarregadorBiblioteca([]() -> std::shared_ptr<const LinkOperations> {
         throw RuntimeError(err::kFileNotLoaded, "Não foi possível carregar Dlls\\SC504.DLL", "");
     });
     janela->Form_Load();
@@ -179,4 +178,4 @@ TEST(CodigoTecla, ClassicNumbers) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

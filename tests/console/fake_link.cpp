@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 FakeLink* atual = nullptr;
@@ -109,8 +109,8 @@ void FakeLink::liberar(int slot) {
     std::memset(conectados.data() + SC504_TABLE_IP_OFFSET + 4 * slot, 0, 4);
 }
 
-std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
-    auto link = std::make_shared<LinkLibrary>();
+std::shared_ptr<const LinkOperations> FakeLink::tabela() const {
+    auto link = std::make_shared<LinkOperations>();
     link->tc_startserver = startserver;
     link->tc_setWorkDir = setWorkDir;
     link->tc_finishserver = finishserver;
@@ -128,4 +128,4 @@ std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
     return link;
 }
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -7,7 +7,7 @@
 #include "db/engine/engine.h"
 #include "tools/taliv_db/schema.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::unique_ptr<ValoresLookup> BaseFixture::valores(bool caixa, bool balcao) {
     return std::make_unique<ValoresLookup>(host, *base, "R$ ", instalacao);
 }
 
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

@@ -9,7 +9,7 @@
 #include "base_fixture.h"
 #include "platform/number_format.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 // Runs in the data folder, as the console does, and goes back afterwards.
@@ -48,4 +48,4 @@ TEST(ProductLookupTest, InstallationSettingsAndCurrencySymbolReachTheTexts) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

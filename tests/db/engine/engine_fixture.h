@@ -13,7 +13,7 @@
 #include "platform/runtime_error.h"
 #include "tests/support/temp_folder.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 
 using taliv::tests::TempFolder;
 
@@ -56,4 +56,4 @@ class EngineTest : public ::testing::Test {
     Engine engine_;
 };
 
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

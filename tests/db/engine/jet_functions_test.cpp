@@ -8,7 +8,7 @@
 #include "platform/currency_symbol.h"
 #include "platform/number_format.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 class JetFunctionsTest : public EngineTest {
@@ -301,4 +301,4 @@ TEST_F(JetFunctionsTest, TextInsideQuotesIsNeverRewritten) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

@@ -71,7 +71,7 @@ class LayerOnSqlServerTest : public ::testing::Test {
             ::setenv("HOME", previousHome->c_str(), 1);
     }
 
-    dao::odbc::testing::StandInServer server;
+    dao::odbc::tests::StandInServer server;
     std::filesystem::path previousFolder;
     std::optional<std::string> previousHome;
     dao::Engine engine;

@@ -4,7 +4,7 @@
 #include "db/layer/startup_check.h"
 #include "tools/taliv_db/schema.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 // The program-wide instance uses the program's engine, so these files are made through it.
@@ -101,4 +101,4 @@ TEST_F(VerificacaoTest, UnopenableFileEndsWithTheLayersMessage) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests
