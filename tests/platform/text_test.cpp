@@ -82,7 +82,7 @@ TEST(TextTest, IgnoringCaseTouchesAsciiLettersOnly) {
         EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
     EXPECT_TRUE(startsWithIgnoreCase("odbc;DSN=loja", "ODBC;"));
     EXPECT_FALSE(startsWithIgnoreCase("odb", "ODBC;"));
-    EXPECT_EQ(upperAscii("msys\xe9ção"), "MSYS\xe9ção");
+    EXPECT_EQ(upperAscii("msys\xe9ção"), "MSYS\xe9çãO");
     EXPECT_EQ(lowerAscii("PWD=É"), "pwd=É");
     std::setlocale(LC_CTYPE, saved.c_str());
 }
