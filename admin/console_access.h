@@ -18,7 +18,7 @@ public:
     virtual void PararTimer1() = 0;                   // roster timer
     virtual void IniciarTimer1() = 0;
     virtual void AdicionarLinhaLog(const std::string& line) = 0;  // log panel convention
-    virtual const LinkLibrary& Link() = 0;  // loads the library on first use
+    virtual const LinkOperations& Link() = 0;                     // loads the library on first use
     virtual Host& host() = 0;
     virtual std::string PastaDoExecutavel() const = 0;  // folder of the program file, no trailing separator
 };

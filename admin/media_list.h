@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "SC504.h"
+
 namespace taliv {
 
-inline constexpr std::size_t kTamanhoDadosMidias = 8001;    // buffer handed to the library
-inline constexpr std::size_t kBytesListaExaminados = 8000;  // bytes the scan looks at
+inline constexpr std::size_t kTamanhoDadosMidias = SC504_MEDIA_LIST_SIZE;  // handed to the library
+inline constexpr std::size_t kBytesListaExaminados = SC504_MEDIA_LIST_FILL;  // bytes the scan reads
 inline constexpr std::size_t kTamanhoEntradaMidia = 101;    // opening character + 100 bytes
 inline constexpr std::size_t kCapacidadeTabelaMidias = 201;
 inline constexpr std::size_t kMidiasExibidas = 200;

@@ -1,5 +1,5 @@
 // The playlist buffer (DadosPlaylist) handed to tc_savemedias: the lines of a playlist window,
-// each as Windows-1252 bytes followed by CR LF, the rest of the 8001 bytes zero. Pure, no window.
+// each as Windows-1252 bytes followed by CR LF, the rest of the buffer zero. Pure, no window.
 #pragma once
 
 #include <array>
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "SC504.h"
+
 namespace taliv {
 
-inline constexpr std::size_t kTamanhoDadosPlaylist = 8001;
+inline constexpr std::size_t kTamanhoDadosPlaylist = SC504_PLAYLIST_SIZE;
 
 struct DadosPlaylist {
     std::array<uint8_t, kTamanhoDadosPlaylist> bytes{};

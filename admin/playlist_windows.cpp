@@ -18,7 +18,7 @@ constexpr int kLarguraTwips = 7260;
 
 }  // namespace
 
-const ModeloJanelaPlaylist kJanelaPlaylistMidia = {
+const PlaylistWindowModel kJanelaPlaylistMidia = {
     "frm_Configuracao_Midia",
     "Configuração de mídia",
     "midia",
@@ -26,12 +26,12 @@ const ModeloJanelaPlaylist kJanelaPlaylistMidia = {
     3105,
     {"|INT_MEM\\\\480x272_feijoada.bmp|1|1|", "|INT_MEM\\\\480x272_chickencurry.bmp|1|1|", "", ""},
     "SlideShow.txt",
-    &LinkLibrary::tc_sendmediaconf,
+    &LinkOperations::tc_sendmediaconf,
     "ARQUIVO DE CONFIGURAÇÃO DE MÍDIA ENVIADO COM SUCESSO!",
     "ARQUIVO DE CONFIGURAÇÃO DE MÍDIA NÃO ENVIADO!",
 };
 
-const ModeloJanelaPlaylist kJanelaPlaylistSensor = {
+const PlaylistWindowModel kJanelaPlaylistSensor = {
     "frm_Configuracao_Sensor",
     "Configuração do sensor de presença",
     "sensor",
@@ -39,12 +39,12 @@ const ModeloJanelaPlaylist kJanelaPlaylistSensor = {
     3120,
     {"|INT_MEM\\\\480x272_feijoada.bmp|1|1|", "", "", ""},
     "MySensorListShow.txt",
-    &LinkLibrary::tc_sendpresencesensorconf,
+    &LinkOperations::tc_sendpresencesensorconf,
     "ARQUIVO DE CONFIGURAÇÃO DE SENSOR DE PRESENÇA ENVIADO COM SUCESSO!",
     "ARQUIVO DE CONFIGURAÇÃO DE SENSOR DE PRESENÇA NÃO ENVIADO!",
 };
 
-JanelaPlaylist::JanelaPlaylist(const ModeloJanelaPlaylist& modelo, ConsoleAccess& console)
+PlaylistWindow::PlaylistWindow(const PlaylistWindowModel& modelo, ConsoleAccess& console)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       modelo_(modelo),
@@ -70,20 +70,20 @@ JanelaPlaylist::JanelaPlaylist(const ModeloJanelaPlaylist& modelo, ConsoleAccess
     connect(enviar, &QPushButton::clicked, this, [this] { button_enviar_Click(); });
 }
 
-void JanelaPlaylist::Abrir() {
+void PlaylistWindow::Abrir() {
     show();
     raise();
     activateWindow();
 }
 
-void JanelaPlaylist::button_enviar_Click() {
+void PlaylistWindow::button_enviar_Click() {
     Host& host = console_.host();
     const int16_t terminal = console_.TerminalSelecionado();
     if (terminal == 0) {
         host.messageBox("SELECIONE UM TERMINAL!", MsgIcon::Exclamation);
         return;
     }
-    PausaTimer1 pausa(console_);
+    RosterTimerPause pausa(console_);
 
     std::vector<std::string> caixas;
     for (const QLineEdit* caixa : caixas_)
@@ -101,7 +101,7 @@ void JanelaPlaylist::button_enviar_Click() {
     const std::string pasta = console_.PastaDoExecutavel();
     const std::string caminhoGravar = cp1252FromUtf8(pasta + "\\" + modelo_.arquivo);
     const std::string caminhoEnviar = cp1252FromUtf8(pasta + "\\\\" + modelo_.arquivo);
-    const LinkLibrary& link = console_.Link();
+    const LinkOperations& link = console_.Link();
     // A file that was not written is not sent: the terminal would get the previous playlist.
     const bool enviado =
         link.tc_savemedias(dados.bytes.data(), dados.linhas, caminhoGravar.c_str()) == 1 &&

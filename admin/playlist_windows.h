@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace taliv {
 
-struct ModeloJanelaPlaylist {
+struct PlaylistWindowModel {
     const char* nomeJanela;  // object name of the window
     const char* titulo;
     const char* prefixoCaixas;  // "midia" -> midia1..midia4
@@ -22,17 +22,17 @@ struct ModeloJanelaPlaylist {
     int alturaTwips;
     std::array<const char*, 4> textosIniciais;
     const char* arquivo;  // playlist file in the program file's folder
-    decltype(&::tc_sendmediaconf) LinkLibrary::*chamadaEnvio;
+    decltype(&::tc_sendmediaconf) LinkOperations::*chamadaEnvio;
     const char* mensagemSucesso;
     const char* mensagemFalha;
 };
 
-extern const ModeloJanelaPlaylist kJanelaPlaylistMidia;
-extern const ModeloJanelaPlaylist kJanelaPlaylistSensor;
+extern const PlaylistWindowModel kJanelaPlaylistMidia;
+extern const PlaylistWindowModel kJanelaPlaylistSensor;
 
-class JanelaPlaylist : public QWidget {
+class PlaylistWindow : public QWidget {
   public:
-    JanelaPlaylist(const ModeloJanelaPlaylist& modelo, ConsoleAccess& console);
+    PlaylistWindow(const PlaylistWindowModel& modelo, ConsoleAccess& console);
 
     // Shows the window, or brings it to the front when it is already open.
     void Abrir();
@@ -40,7 +40,7 @@ class JanelaPlaylist : public QWidget {
   private:
     void button_enviar_Click();
 
-    const ModeloJanelaPlaylist& modelo_;
+    const PlaylistWindowModel& modelo_;
     ConsoleAccess& console_;
     std::array<QLineEdit*, 4> caixas_{};
 };

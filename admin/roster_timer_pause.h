@@ -6,15 +6,17 @@
 
 namespace taliv {
 
-class PausaTimer1 {
+class RosterTimerPause {
   public:
-    explicit PausaTimer1(ConsoleAccess& console) : console_(console) { console_.PararTimer1(); }
-    ~PausaTimer1() {
+    explicit RosterTimerPause(ConsoleAccess& console) : console_(console) {
+        console_.PararTimer1();
+    }
+    ~RosterTimerPause() {
         if (!manterParado_)
             console_.IniciarTimer1();
     }
-    PausaTimer1(const PausaTimer1&) = delete;
-    PausaTimer1& operator=(const PausaTimer1&) = delete;
+    RosterTimerPause(const RosterTimerPause&) = delete;
+    RosterTimerPause& operator=(const RosterTimerPause&) = delete;
 
     // The roster stays stopped until someone else starts it (reply 98 does).
     void ManterParado() { manterParado_ = true; }

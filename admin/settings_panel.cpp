@@ -41,7 +41,7 @@ int32_t ValorMarcado(const QCheckBox* box) {
 
 }  // namespace
 
-PainelConfiguracao::PainelConfiguracao(ConsoleAccess& console, QWidget* parent)
+SettingsPanel::SettingsPanel(ConsoleAccess& console, QWidget* parent)
     : QWidget(parent), console_(console) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,9 +52,9 @@ PainelConfiguracao::PainelConfiguracao(ConsoleAccess& console, QWidget* parent)
         comando->hide();
 }
 
-PainelConfiguracao::~PainelConfiguracao() = default;
+SettingsPanel::~SettingsPanel() = default;
 
-QWidget* PainelConfiguracao::CriarQuadroConfiguracoes() {
+QWidget* SettingsPanel::CriarQuadroConfiguracoes() {
     auto* quadro = new QGroupBox(QString::fromUtf8("CONFIGURAÇÕES"), this);
     quadro->setObjectName("frame_configuracoes");
     auto* grade = new QGridLayout(quadro);
@@ -91,19 +91,19 @@ QWidget* PainelConfiguracao::CriarQuadroConfiguracoes() {
     return quadro;
 }
 
-bool PainelConfiguracao::TerminalEscolhido() {
+bool SettingsPanel::TerminalEscolhido() {
     if (console_.TerminalSelecionado() != 0)
         return true;
     console_.host().messageBox("SELECIONE UM TERMINAL!", MsgIcon::Exclamation);
     return false;
 }
 
-void PainelConfiguracao::button_receber_confiuracao_Click() {
+void SettingsPanel::button_receber_confiuracao_Click() {
     if (!TerminalEscolhido())
         return;
-    PausaTimer1 pausa(console_);
+    RosterTimerPause pausa(console_);
     const int32_t id = console_.TerminalSelecionado();
-    const LinkLibrary& link = console_.Link();
+    const LinkOperations& link = console_.Link();
     // All four requests go out even when one is refused; the answers arrive as replies.
     int enviados = 0;
     enviados += link.tc_pedeaudiostatus(id) == kPedidoEnviado;
@@ -115,12 +115,12 @@ void PainelConfiguracao::button_receber_confiuracao_Click() {
         MsgIcon::Exclamation);
 }
 
-void PainelConfiguracao::button_enviar_configuracao_Click() {
+void SettingsPanel::button_enviar_configuracao_Click() {
     if (!TerminalEscolhido())
         return;
-    PausaTimer1 pausa(console_);
+    RosterTimerPause pausa(console_);
     const int32_t id = console_.TerminalSelecionado();
-    const LinkLibrary& link = console_.Link();
+    const LinkOperations& link = console_.Link();
     // "SENSOR ATIVADO" is the terminal's own state: shown, never sent.
     int aceitos = 0;
     aceitos += link.tc_setaudio(id, ValorMarcado(checked_audio_habilitado_)) == kAjusteAceito;
@@ -132,26 +132,26 @@ void PainelConfiguracao::button_enviar_configuracao_Click() {
         MsgIcon::Exclamation);
 }
 
-void PainelConfiguracao::ConfigVolume() {
+void SettingsPanel::ConfigVolume() {
     slider_volume_->setValue(console_.Link().tc_getvolume(console_.TerminalSelecionado()));
 }
 
-void PainelConfiguracao::ConfigContraste() {
+void SettingsPanel::ConfigContraste() {
     slider_brilho_->setValue(console_.Link().tc_getbrightness(console_.TerminalSelecionado()));
 }
 
-void PainelConfiguracao::ConfigAudio() {
+void SettingsPanel::ConfigAudio() {
     const int16_t status = console_.Link().tc_getaudiostatus(console_.TerminalSelecionado());
     checked_audio_habilitado_->setChecked(status == 1);
 }
 
-void PainelConfiguracao::ConfigSensor() {
+void SettingsPanel::ConfigSensor() {
     const int32_t status = console_.Link().tc_getsensorstatus(console_.TerminalSelecionado());
     checked_sensor_ativado_->setChecked((status & kBitSensorAtivado) != 0);
     checked_sensor_habilitado_->setChecked((status & kBitSensorHabilitado) != 0);
 }
 
-void PainelConfiguracao::AlternarComandosMidia() {
+void SettingsPanel::AlternarComandosMidia() {
     const bool mostrar = comandosMidia_.front()->isHidden();
     for (QWidget* comando : comandosMidia_)
         comando->setVisible(mostrar);

@@ -16,12 +16,12 @@ class QSlider;
 
 namespace taliv {
 
-class JanelaPlaylist;
+class PlaylistWindow;
 
-class PainelConfiguracao : public QWidget {
+class SettingsPanel : public QWidget {
   public:
-    explicit PainelConfiguracao(ConsoleAccess& console, QWidget* parent = nullptr);
-    ~PainelConfiguracao() override;
+    explicit SettingsPanel(ConsoleAccess& console, QWidget* parent = nullptr);
+    ~SettingsPanel() override;
 
     // Reply handlers, each reading the terminal selected when the reply is handled.
     void ConfigVolume();     // reply 179
@@ -65,8 +65,8 @@ class PainelConfiguracao : public QWidget {
     QLineEdit* text_deletar_midia_ = nullptr;
     std::vector<QWidget*> comandosMidia_;  // created hidden
     bool exibicaoPedida_ = false;
-    std::unique_ptr<JanelaPlaylist> frm_Configuracao_Midia_;
-    std::unique_ptr<JanelaPlaylist> frm_Configuracao_Sensor_;
+    std::unique_ptr<PlaylistWindow> frm_Configuracao_Midia_;
+    std::unique_ptr<PlaylistWindow> frm_Configuracao_Sensor_;
 };
 
 }  // namespace taliv

@@ -62,7 +62,7 @@ Principal::Principal(ProgramContext& programa, QWidget* parent)
       host_(programa.host),
       formularioMenu_(programa.host, [&programa] { return programa.layer.existing(); }),
       buscarProduto_([](const std::string&, std::string&, std::string&) { return false; }),
-      carregadorBiblioteca_([] { return CarregarBibliotecaTerminal("Dlls\\SC504.DLL"); }) {
+      carregadorBiblioteca_([] { return loadLinkOperations("Dlls\\SC504.DLL"); }) {
     setObjectName(QStringLiteral("Principal"));
     // Fixed single border, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -79,7 +79,7 @@ Principal::Principal(ProgramContext& programa, QWidget* parent)
     timer2_->setInterval(10);
     timer2_->setTimerType(Qt::PreciseTimer);  // the period is the answer latency of a scan
     connect(timer1_, &QTimer::timeout, this,
-            [this] { ExecutarTick("Timer1", &Principal::Timer1_Timer); });
+            [this] { ExecutarTick("Timer1", &Principal::RefreshRoster); });
     connect(timer2_, &QTimer::timeout, this, [this] { TickDeEventos(); });
 
     // Key preview: keys reach Form_KeyUp before any control.
@@ -104,7 +104,7 @@ void Principal::DefinirLiberacaoCamada(std::function<void()> liberacao) {
 void Principal::DefinirBuscarProduto(BuscarProdutoFn buscar) {
     buscarProduto_ = std::move(buscar);
 }
-void Principal::DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador) {
+void Principal::DefinirCarregadorBiblioteca(LinkLoader carregador) {
     carregadorBiblioteca_ = std::move(carregador);
     link_.reset();
 }
@@ -154,7 +154,7 @@ void Principal::MontarControles() {
 
     auto* abaConfiguracao = new QWidget;
     abaConfiguracao->setObjectName(QStringLiteral("abaConfiguracao"));
-    painel_ = new PainelConfiguracao(*this, abaConfiguracao);
+    painel_ = new SettingsPanel(*this, abaConfiguracao);
     painel_->move(Twips(120), Twips(120));
 
     SSTab1_->addTab(abaConsultas, QStringLiteral("Consultas"));
@@ -363,7 +363,7 @@ void Principal::IniciarTimer1() {
         timer1_->start();
 }
 
-const LinkLibrary& Principal::Link() {
+const LinkOperations& Principal::Link() {
     if (!link_)
         link_ = carregadorBiblioteca_();
     return *link_;

@@ -36,9 +36,9 @@ class QTimer;
 namespace taliv {
 
 class LogPanel;
-class PainelConfiguracao;
+class SettingsPanel;
 
-// Twips (1/1440 inch) to pixels at the classic 15 twips per pixel.
+// Twips (1/1440 inch) to pixels at 15 twips per pixel (96 dots per inch).
 constexpr int Twips(int twips) {
     return (twips + 7) / 15;
 }
@@ -53,7 +53,7 @@ class Principal : public QWidget, public ConsoleAccess {
     // The product lookup: in, the cleaned code; out, description and price texts; true = found.
     using BuscarProdutoFn =
         std::function<bool(const std::string& codigo, std::string& descricao, std::string& preco)>;
-    using CarregadorBiblioteca = std::function<std::shared_ptr<const LinkLibrary>()>;
+    using LinkLoader = std::function<std::shared_ptr<const LinkOperations>()>;
 
     // The context must outlive the window.
     explicit Principal(ProgramContext& programa, QWidget* parent = nullptr);
@@ -64,7 +64,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void DefinirVerificacaoInicial(std::function<void()> verificacao);
     void DefinirLiberacaoCamada(std::function<void()> liberacao);
     void DefinirBuscarProduto(BuscarProdutoFn buscar);
-    void DefinirCarregadorBiblioteca(CarregadorBiblioteca carregador);
+    void DefinirCarregadorBiblioteca(LinkLoader carregador);
     // The scan journal, owned by main; none by default. Closed by Form_Unload.
     void DefinirDiario(journal::Journal* diario);
 
@@ -72,8 +72,8 @@ class Principal : public QWidget, public ConsoleAccess {
     void Form_Load();
     void Form_Unload(int codigoSaida = 0);  // ends the program with that exit status
     void Form_KeyUp(int KeyCode, int Shift);
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void RefreshRoster();
+    void PollEvents();
     void Consulta(const std::string& Codigo, int32_t idTerminal);
     void InicializarComboBox();
 
@@ -91,7 +91,7 @@ class Principal : public QWidget, public ConsoleAccess {
     void PararTimer1() override;
     void IniciarTimer1() override;
     void AdicionarLinhaLog(const std::string& linha) override;
-    const LinkLibrary& Link() override;
+    const LinkOperations& Link() override;
     Host& host() override { return host_; }
     std::string PastaDoExecutavel() const override;
 
@@ -125,14 +125,14 @@ class Principal : public QWidget, public ConsoleAccess {
     Host& host_;
     mod_Formulario_Menu formularioMenu_;
     ValoresPrograma valores_;
-    std::shared_ptr<const LinkLibrary> link_;
+    std::shared_ptr<const LinkOperations> link_;
     bool emTickEventos_ = false;
     bool servidorIniciado_ = false;
 
     std::function<void()> verificacaoInicial_;
     std::function<void()> liberacaoCamada_;
     BuscarProdutoFn buscarProduto_;
-    CarregadorBiblioteca carregadorBiblioteca_;
+    LinkLoader carregadorBiblioteca_;
     journal::Journal* diario_ = nullptr;
     journal::PresenceTracker presencas_;
 
@@ -156,7 +156,7 @@ class Principal : public QWidget, public ConsoleAccess {
     QLineEdit* posY_produto_ = nullptr;
     QLineEdit* tamanho_produto_ = nullptr;
     QLineEdit* posY_preco_ = nullptr;
-    PainelConfiguracao* painel_ = nullptr;
+    SettingsPanel* painel_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
     QSocketNotifier* avisoChegada_ = nullptr;

@@ -85,7 +85,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
                                 journal::ScanRecord& anotacao) {
     // One record serves the whole answer: a field a later text does not set keeps its value.
     RegistroTexto registro{};
-    const LinkLibrary& link = Link();
+    const LinkOperations& link = Link();
 
     link.ClearDisplay(idTerminal, ConverteCor(kIndiceCorFundoPadrao));
 
@@ -109,7 +109,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
 
     AdicionarLinhaLog(valores_.IpTerminalAtual + " Enviou o código de barras: " + Codigo);
 
-    const DescricaoDividida linhas = DividirDescricao(cp1252FromUtf8(descricao));
+    const SplitDescription linhas = DividirDescricao(cp1252FromUtf8(descricao));
     const int16_t topoDescricao = LerInteiro(posY_produto_);
     DefinirTexto(registro, linhas.linha1);
     DefinirFonte(registro, combo_fonte_produto_);

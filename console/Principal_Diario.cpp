@@ -22,7 +22,7 @@ void Principal::AnotarConsulta(journal::ScanRecord& anotacao, const std::string&
     anotacao.code = Codigo;
     // The terminal that scanned: id n is the n-th used slot of the library's table now.
     try {
-        BytesTabelaConectados tabela{};
+        ConnectedTableBytes tabela{};
         Link().GetTabConectados(tabela.data());
         const std::vector<uint32_t> enderecos = EnderecosConectados(tabela);
         if (idTerminal >= 1 && static_cast<size_t>(idTerminal) <= enderecos.size())

@@ -1,5 +1,6 @@
 // Timer2: the event poll. Each tick takes at most one terminal reply and one scanned code from
 // the link library; further ones wait in the library for the next ticks.
+#include "SC504.h"
 #include "console/Principal.h"
 #include "platform/cp1252.h"
 #include "platform/host.h"
@@ -9,25 +10,13 @@
 namespace taliv {
 namespace {
 
-// Reply codes of the terminals.
-enum CodigoResposta : uint8_t {
-    kListaMidias = 98,
-    kMidiaExibida = 167,
-    kStatusSensor = 171,
-    kStatusAudio = 175,
-    kVolume = 179,
-    kBrilho = 183,
-    kMidiaExcluida = 185,
-    kMemoriaApagada = 187,
-};
-
-// Set while a tick runs; see Timer2_Timer.
-class TickEmCurso {
+// Set while a tick runs; see PollEvents.
+class TickInProgress {
   public:
-    explicit TickEmCurso(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TickEmCurso() { flag_ = false; }
-    TickEmCurso(const TickEmCurso&) = delete;
-    TickEmCurso& operator=(const TickEmCurso&) = delete;
+    explicit TickInProgress(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TickInProgress() { flag_ = false; }
+    TickInProgress(const TickInProgress&) = delete;
+    TickInProgress& operator=(const TickInProgress&) = delete;
 
   private:
     bool& flag_;
@@ -35,14 +24,14 @@ class TickEmCurso {
 
 }  // namespace
 
-void Principal::Timer2_Timer() {
+void Principal::PollEvents() {
     // A tick can start inside an earlier one while that one waits in a routine that lets window
     // events run (the file routines, the database layer's file test and pause, a notice box).
     // Such a nested tick returns at once: replies and codes stay queued in the library and are
     // taken, in their order, once the earlier tick has finished.
     if (emTickEventos_)
         return;
-    TickEmCurso emCurso(emTickEventos_);
+    TickInProgress emCurso(emTickEventos_);
     // A notice of a reply or a database error shown while answering must not stop the answers
     // to the other terminals: boxes opened here do not wait, and the ticks go on.
     BoxesDoNotWait semEsperar(host_);
@@ -67,30 +56,30 @@ void Principal::Timer2_Timer() {
 
 void Principal::TratarResposta(uint8_t CodigoResposta) {
     switch (CodigoResposta) {
-        case kListaMidias:
+        case SC504_REPLY_MEDIA_LIST:
             painel_->ListaMidias();
             break;
-        case kMidiaExibida:
+        case SC504_REPLY_MEDIA_SHOWN:
             if (painel_->ExibicaoPedida()) {
                 host_.messageBox("MÍDIA EXIBIDA COM SUCESSO!", MsgIcon::Information);
             }
             break;
-        case kStatusSensor:
+        case SC504_REPLY_SENSOR_STATUS:
             painel_->ConfigSensor();
             break;
-        case kStatusAudio:
+        case SC504_REPLY_AUDIO_STATUS:
             painel_->ConfigAudio();
             break;
-        case kVolume:
+        case SC504_REPLY_VOLUME:
             painel_->ConfigVolume();
             break;
-        case kBrilho:
+        case SC504_REPLY_BRIGHTNESS:
             painel_->ConfigContraste();
             break;
-        case kMidiaExcluida:
+        case SC504_REPLY_MEDIA_DELETED:
             host_.messageBox("MÍDIA LOCAL EXCLUÍDA COM SUCESSO!", MsgIcon::Information);
             break;
-        case kMemoriaApagada:
+        case SC504_REPLY_MEMORY_CLEARED:
             host_.messageBox("MEMÓRIA INTERNA APAGADA COM SUCESSO!", MsgIcon::Information);
             break;
         default:

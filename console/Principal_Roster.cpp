@@ -25,14 +25,14 @@ void selecionar(QListWidget* lista, int linha) {
 
 }  // namespace
 
-void Principal::Timer1_Timer() {
+void Principal::RefreshRoster() {
     // The operator's choice is kept by position.
     if (const int linha = linhaSelecionada(listTerminais_); linha >= 0) {
         valores_.TerminalSelecionado = static_cast<int16_t>(linha + 1);
     }
     listTerminais_->clear();
 
-    BytesTabelaConectados tabela{};
+    ConnectedTableBytes tabela{};
     Link().GetTabConectados(tabela.data());
     valores_.TabelaConectados = tabela;
 

@@ -10,7 +10,7 @@
 namespace taliv {
 
 void Principal::IniciarDespertar() {
-    const LinkLibrary& link = Link();
+    const LinkOperations& link = Link();
     const int descritor = link.tc_wakeupfd != nullptr ? link.tc_wakeupfd() : -1;
     if (descritor < 0) {
         std::cerr << "servidor-tc506m: terminal events every 10 ms (Timer2): the link library "
@@ -32,7 +32,7 @@ void Principal::TickDeEventos() {
         return;
     if (avisoChegada_ != nullptr)
         avisoChegada_->setEnabled(false);
-    ExecutarTick("Timer2", &Principal::Timer2_Timer);
+    ExecutarTick("Timer2", &Principal::PollEvents);
     if (avisoChegada_ != nullptr)
         avisoChegada_->setEnabled(true);
 }

@@ -9,7 +9,7 @@
 
 namespace taliv {
 
-std::vector<uint32_t> EnderecosConectados(const BytesTabelaConectados& tabela) {
+std::vector<uint32_t> EnderecosConectados(const ConnectedTableBytes& tabela) {
     std::vector<uint32_t> enderecos;
     for (size_t slot = 0; slot < SC504_MAX_TERMINALS; ++slot) {
         uint32_t endereco = 0;

@@ -1,4 +1,4 @@
-// Key codes of the window's key handler, in the classic numbering (F1 = 112, Esc = 27).
+// Key codes of the window's key handler: virtual-key numbers (F1 = 112, Esc = 27).
 #pragma once
 
 namespace taliv {
@@ -7,7 +7,7 @@ inline constexpr int kTeclaEsc = 27;
 inline constexpr int kTeclaF1 = 112;
 inline constexpr int kTeclaF2 = 113;
 
-// The classic key code of a Qt key: letters and digits keep their ASCII codes, F1..F24 become
+// The virtual-key number of a Qt key: letters and digits keep their ASCII codes, F1..F24 become
 // 112..135, Esc 27; any other key keeps Qt's number (only F1, F2 and Esc have a meaning here).
 int CodigoTecla(int teclaQt);
 

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include "platform/text.h"
 
 namespace taliv {
 namespace {
-
-std::string aparado(const std::string& texto) {
-    const size_t inicio = texto.find_first_not_of(' ');
-    if (inicio == std::string::npos)
-        return {};
-    const size_t fim = texto.find_last_not_of(' ');
-    return texto.substr(inicio, fim - inicio + 1);
-}
 
 bool quebraLinha(char c) {
     return c == ' ' || c == '-' || c == '.' || c == '/';
@@ -20,8 +13,8 @@ bool quebraLinha(char c) {
 
 }  // namespace
 
-DescricaoDividida DividirDescricao(const std::string& descricao) {
-    DescricaoDividida resultado{descricao, {}};
+SplitDescription DividirDescricao(const std::string& descricao) {
+    SplitDescription resultado{descricao, {}};
     if (descricao.size() <= kLarguraLinhaDescricao)
         return resultado;
 
@@ -33,8 +26,8 @@ DescricaoDividida DividirDescricao(const std::string& descricao) {
     for (size_t i = kLarguraLinhaDescricao; i >= 4; --i) {
         if (!quebraLinha(d[i - 1]))
             continue;
-        l2 = aparado((d.substr(i - 1) + l2).substr(0, kLarguraLinhaDescricao));
-        d = aparado(d.substr(0, i));
+        l2 = Trim((d.substr(i - 1) + l2).substr(0, kLarguraLinhaDescricao));
+        d = Trim(d.substr(0, i));
         break;
     }
     return resultado;

@@ -13,7 +13,7 @@ namespace taliv {
 inline constexpr size_t kLarguraLinhaDescricao = 25;
 inline constexpr size_t kLarguraCentroPreco = 20;
 
-struct DescricaoDividida {
+struct SplitDescription {
     std::string linha1;
     std::string linha2;  // empty when the description fits on one line
 };
@@ -21,7 +21,7 @@ struct DescricaoDividida {
 // Splits a description longer than 25 characters at the last space, "-", "." or "/" among its
 // characters 4 to 25 (the break character ends line one and starts line two before both are
 // trimmed), or hard after character 25. Line two never exceeds 25 characters.
-DescricaoDividida DividirDescricao(const std::string& descricao);
+SplitDescription DividirDescricao(const std::string& descricao);
 
 // Left edge of a description line of `comprimento` characters: 8 x (28 - n).
 int16_t PosXDescricao(size_t comprimento);

@@ -15,7 +15,7 @@ struct ValoresPrograma {
     int16_t ContadorLog = 0;          // address lines written to the log panel since the last reset
     int16_t TerminalSelecionado = 0;  // 1-based roster position at the last roster tick, 0 = none
     std::string IpTerminalAtual;      // dotted text of the address last listed by the roster
-    BytesTabelaConectados TabelaConectados{};  // copy of the last table received
+    ConnectedTableBytes TabelaConectados{};  // copy of the last table received
 };
 
 }  // namespace taliv

@@ -22,7 +22,7 @@ void resolve(void* handle, const char* name, Fn& slot) {
 
 }  // namespace
 
-std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string& path) {
+std::shared_ptr<const LinkOperations> loadLinkOperations(const std::string& path) {
     const std::string native = caminhoNativo(path);
     void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -31,7 +31,7 @@ std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string&
                            "Não foi possível carregar " + path + (why ? std::string(": ") + why : ""),
                            "SC504.DLL");
     }
-    auto library = std::make_shared<LinkLibrary>();
+    auto library = std::make_shared<LinkOperations>();
     try {
 #define TALIV_RESOLVE(name) resolve(handle, #name, library->name)
         TALIV_RESOLVE(tc_startserver);

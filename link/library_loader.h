@@ -10,7 +10,7 @@
 
 namespace taliv {
 
-struct LinkLibrary {
+struct LinkOperations {
     decltype(&::tc_startserver) tc_startserver = nullptr;
     decltype(&::tc_setWorkDir) tc_setWorkDir = nullptr;
     decltype(&::tc_finishserver) tc_finishserver = nullptr;
@@ -51,6 +51,6 @@ struct LinkLibrary {
 // and resolves every operation. Raises RuntimeError 48 naming the file when it cannot be
 // loaded, 453 naming the first missing operation (tc_wakeupfd may be missing); the library stays
 // loaded for the whole run.
-std::shared_ptr<const LinkLibrary> CarregarBibliotecaTerminal(const std::string& path);
+std::shared_ptr<const LinkOperations> loadLinkOperations(const std::string& path);
 
 }  // namespace taliv

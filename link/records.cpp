@@ -3,7 +3,7 @@
 
 #include "SC504.h"
 
-static_assert(sizeof(RegistroTexto) == 170);
+static_assert(sizeof(RegistroTexto) == SC504_TEXT_RECORD_SIZE);
 static_assert(offsetof(RegistroTexto, PosX) == 0);
 static_assert(offsetof(RegistroTexto, PosY) == 2);
 static_assert(offsetof(RegistroTexto, Texto) == 4);

@@ -20,7 +20,7 @@ const char* const kFormatoPreco = "###,##0.00";
 
 // Descricao_reduzida when it is not blank, else Descricao; both trimmed. A NULL Descricao
 // behind a blank short description is an error.
-std::string descricaoBase(const Registros& produto) {
+std::string descricaoBase(const OwnedRecordset& produto) {
     const std::string reduzida = Trim(valor(produto, "Descricao_reduzida").textOrEmpty());
     if (!reduzida.empty())
         return reduzida;
@@ -31,7 +31,7 @@ std::string textoPreco(const ValoresLookup& valores, Money preco) {
     return valores.simboloMoeda + formatMoney(preco, kFormatoPreco);
 }
 
-std::string comUnidade(const ValoresLookup& valores, Money preco, const Registros& produto) {
+std::string comUnidade(const ValoresLookup& valores, Money preco, const OwnedRecordset& produto) {
     return textoPreco(valores, preco) + " / " + valor(produto, "Unidade").textOrEmpty();
 }
 
@@ -72,12 +72,12 @@ double lerNumeroRegional(const std::string& texto) {
     return valor;
 }
 
-std::string descricaoResolvida(Camada_BaseDados& base, const Registros& produto,
+std::string descricaoResolvida(Camada_BaseDados& base, const OwnedRecordset& produto,
                                const std::string& cor, const std::string& tamanho,
                                const std::string& fornecedor, double quantidade) {
     const std::string descricao = descricaoBase(produto);
     if (verdadeiro(valor(produto, "grade"))) {
-        Registros rsCor = consultar(
+        OwnedRecordset rsCor = consultar(
             base, "SELECT * FROM tabela_cor WHERE codigo = '" + textoSql(cor) + "'", false);
         std::string nome = temLinha(rsCor) ? valor(rsCor, "Nome").toText() : std::string();
         fechar(rsCor);
@@ -112,7 +112,7 @@ bool BuscarProduto(ValoresLookup& valores, const std::string& codigo, std::strin
 
     // Direct path: the code is a product code as it stands.
     {
-        Registros produto = LerProduto(base, codigo);
+        OwnedRecordset produto = LerProduto(base, codigo);
         if (temLinha(produto)) {
             const Money valorVenda =
                 CalcularPrecoVenda(valores, valor(produto, "Codigo").toText(), "", "");
@@ -132,7 +132,7 @@ bool BuscarProduto(ValoresLookup& valores, const std::string& codigo, std::strin
     Money precoCaixa;
     ResolverCodigoBarras(valores, K, cor, tamanho, fornecedor, quantidade, precoCaixa, status);
     {
-        Registros produto = LerProduto(base, K);
+        OwnedRecordset produto = LerProduto(base, K);
         if (temLinha(produto)) {
             const Money valorVenda =
                 precoCaixa > Money()

@@ -32,17 +32,17 @@ void ResolverCodigoBarras(ValoresLookup& valores, std::string& codigo, std::stri
 // colour and a size of the product's size list; mode 2: a serial product followed by anything.
 int16_t AcharComprimentoCodigo(Camada_BaseDados& base, const std::string& codigo, int16_t modo);
 
-struct ProdutoBalanca {
+struct ScaleProduct {
     std::string codigo;
-    Registros produto;  // the product's tabela_pro row (current row)
+    OwnedRecordset produto;  // the product's tabela_pro row (current row)
     Money preco;        // the price carried by the code
 };
 
 // The scale-barcode rule on the upper-cased code; the price digits come from the code as it was
 // scanned. Nothing when scale barcodes are off or the code is not a valid one of a product.
-std::optional<ProdutoBalanca> ResolverCodigoBalanca(ValoresLookup& valores,
-                                                    const std::string& codigoMaiusculo,
-                                                    const std::string& codigoEscaneado);
+std::optional<ScaleProduct> ResolverCodigoBalanca(ValoresLookup& valores,
+                                                  const std::string& codigoMaiusculo,
+                                                  const std::string& codigoEscaneado);
 
 // ---- price determination ----
 
@@ -68,6 +68,6 @@ bool BuscarProduto(ValoresLookup& valores, const std::string& codigo, std::strin
 std::string FormatarQuantidade(double quantidade);
 
 // "SELECT * FROM tabela_pro WHERE codigo = '<codigo>'" read with the layer reporting a failure.
-Registros LerProduto(Camada_BaseDados& base, const std::string& codigo);
+OwnedRecordset LerProduto(Camada_BaseDados& base, const std::string& codigo);
 
 }  // namespace taliv::lookup

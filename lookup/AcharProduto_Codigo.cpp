@@ -17,11 +17,11 @@ namespace {
 
 constexpr int kColunasTamanho = 20;  // size labels: the 3rd to the 22nd column of tabela_grade
 
-Registros lerTabela(Camada_BaseDados& base, const char* sql, const std::string& valor) {
+OwnedRecordset lerTabela(Camada_BaseDados& base, const char* sql, const std::string& valor) {
     return consultar(base, sql + textoSql(valor) + "'", false);
 }
 
-bool existe(Registros rs) {
+bool existe(OwnedRecordset rs) {
     const bool tem = temLinha(rs);
     fechar(rs);
     return tem;
@@ -33,7 +33,7 @@ bool existeProduto(Camada_BaseDados& base, const std::string& codigo) {
 
 // Mode 1 for one candidate length n: product of grade, colour, and a size of its size list.
 bool qualificaCorTamanho(Camada_BaseDados& base, const std::string& codigo, size_t n) {
-    Registros produto = LerProduto(base, Left(codigo, n));
+    OwnedRecordset produto = LerProduto(base, Left(codigo, n));
     if (!temLinha(produto) || !verdadeiro(valor(produto, "grade")))
         return false;
     if (!existe(
@@ -44,7 +44,7 @@ bool qualificaCorTamanho(Camada_BaseDados& base, const std::string& codigo, size
     if (numGrade.isNull())
         return false;
 
-    Registros grade =
+    OwnedRecordset grade =
         consultar(base, "select * from tabela_grade where codigo = " + numeroSql(numGrade), false);
     if (!temLinha(grade))
         return false;
@@ -66,7 +66,7 @@ int digito(const std::string& caractere) {
 
 }  // namespace
 
-Registros LerProduto(Camada_BaseDados& base, const std::string& codigo) {
+OwnedRecordset LerProduto(Camada_BaseDados& base, const std::string& codigo) {
     return lerTabela(base, "SELECT * FROM tabela_pro WHERE codigo = '", codigo);
 }
 
@@ -79,7 +79,7 @@ int16_t AcharComprimentoCodigo(Camada_BaseDados& base, const std::string& codigo
         }
     } else if (modo == 2) {
         for (size_t n = 1; n <= tamanho; ++n) {
-            Registros produto = LerProduto(base, Left(codigo, n));
+            OwnedRecordset produto = LerProduto(base, Left(codigo, n));
             const bool serie = temLinha(produto) && verdadeiro(valor(produto, "Serie"));
             fechar(produto);
             if (serie)
@@ -108,7 +108,8 @@ void ResolverCodigoBarras(ValoresLookup& valores, std::string& codigo, std::stri
     achou = existeProduto(base, T);
 
     if (!achou) {
-        Registros barras = lerTabela(base, "SELECT * FROM tabela_codigo WHERE BARRAS = '", codigo);
+        OwnedRecordset barras =
+            lerTabela(base, "SELECT * FROM tabela_codigo WHERE BARRAS = '", codigo);
         if (temLinha(barras)) {
             produto = valor(barras, "Codigo").toText();
             novaCor = valor(barras, "Cor").textOrEmpty();
@@ -125,7 +126,7 @@ void ResolverCodigoBarras(ValoresLookup& valores, std::string& codigo, std::stri
 
     if (!achou && Len(T) == 12) {
         produto = Left(codigo, 3);
-        Registros medida = LerProduto(base, produto);
+        OwnedRecordset medida = LerProduto(base, produto);
         if (temLinha(medida) && verdadeiro(valor(medida, "TAPETES"))) {
             novaCor = Mid(codigo, 4, 3);
             novoTamanho = Mid(codigo, 7, 3);
@@ -167,9 +168,9 @@ void ResolverCodigoBarras(ValoresLookup& valores, std::string& codigo, std::stri
     precoCaixa = novoPrecoCaixa;
 }
 
-std::optional<ProdutoBalanca> ResolverCodigoBalanca(ValoresLookup& valores,
-                                                    const std::string& codigoMaiusculo,
-                                                    const std::string& codigoEscaneado) {
+std::optional<ScaleProduct> ResolverCodigoBalanca(ValoresLookup& valores,
+                                                  const std::string& codigoMaiusculo,
+                                                  const std::string& codigoEscaneado) {
     const configBASE& config = configPadrao(valores);
     if (!config.Balanca)
         return std::nullopt;
@@ -191,7 +192,7 @@ std::optional<ProdutoBalanca> ResolverCodigoBalanca(ValoresLookup& valores,
     if (Mid(K, 13, 1) != std::to_string(verificador))
         return std::nullopt;
 
-    ProdutoBalanca achado;
+    ScaleProduct achado;
     achado.codigo = Mid(K, Len(inicio) + 1, digitosCodigo);
     achado.produto = LerProduto(valores.base, achado.codigo);
     if (!temLinha(achado.produto)) {

@@ -21,7 +21,7 @@ const char* const kTabelaBalcao = "Balcão";
 Money CalcularPrecoVenda(ValoresLookup& valores, const std::string& produto, const std::string& cor,
                          const std::string& tamanho) {
     Camada_BaseDados& base = valores.base;
-    Registros rs = consultar(
+    OwnedRecordset rs = consultar(
         base, "SELECT * FROM tabela_pro WHERE codigo = '" + textoSql(produto) + "'", true);
     if (!temLinha(rs)) {
         fechar(rs);
@@ -57,11 +57,11 @@ Money CalcularPrecoVenda(ValoresLookup& valores, const std::string& produto, con
 
 Money BuscarPrecoGrade(Camada_BaseDados& base, const std::string& produto, const std::string& cor,
                        const std::string& tamanho, Money preco) {
-    Registros rs = consultar(base,
-                             "SELECT * FROM tabela_prograde WHERE codigo = '" + textoSql(produto) +
-                                 "' " + "AND tamanho = '" + textoSql(tamanho) + "' " +
-                                 "AND cor = '" + textoSql(cor) + "'",
-                             false);
+    OwnedRecordset rs = consultar(
+        base,
+        "SELECT * FROM tabela_prograde WHERE codigo = '" + textoSql(produto) + "' " +
+            "AND tamanho = '" + textoSql(tamanho) + "' " + "AND cor = '" + textoSql(cor) + "'",
+        false);
     Money resposta = preco;
     if (temLinha(rs)) {
         const Variant precoGrade = valor(rs, "Preco_venda");
@@ -81,7 +81,7 @@ Money BuscarPrecoTabela(Camada_BaseDados& base, const std::string& produto,
                                 "WHERE CODPRO = '" + textoSql(produto) + "' AND " +
                                 base.Con_Ucase("DescTabPre") + " = '" +
                                 textoSql(UCase(nomeTabela)) + "' ";
-        Registros rs = consultar(base, sql, true);
+        OwnedRecordset rs = consultar(base, sql, true);
         Money preco;
         if (temLinha(rs))
             preco = valor(rs, "PRECO").toMoney();

@@ -14,10 +14,11 @@ void ClassPermissoes::CarregarFuncionario(int32_t Funcionario) {
     if (Funcionario == funcionarioCache_ && cache_)
         return;
     cache_.emplace();
-    Registros rs = consultar(base_,
-                             "SELECT Codigo, Habilitado FROM Tabela_Habilita WHERE Funcionario = " +
-                                 to_string(Funcionario),
-                             true);
+    OwnedRecordset rs =
+        consultar(base_,
+                  "SELECT Codigo, Habilitado FROM Tabela_Habilita WHERE Funcionario = " +
+                      to_string(Funcionario),
+                  true);
     funcionarioCache_ = Funcionario;
     if (!rs)
         return;
@@ -34,7 +35,7 @@ bool ClassPermissoes::Permissoes(int32_t Codigo, int32_t Funcionario, bool Escri
     CarregarFuncionario(Funcionario);
 
     auto linha = std::find_if(cache_->begin(), cache_->end(),
-                              [&](const Linha& l) { return l.Codigo == Codigo; });
+                              [&](const Row& l) { return l.Codigo == Codigo; });
     if (linha == cache_->end()) {
         cache_->push_back({Codigo, DEFAULT});
         executar(base_, "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (" +
@@ -60,7 +61,7 @@ int16_t ClassPermissoes::Ordenacao(int32_t Codigo, int32_t Funcionario, bool Esc
         return DEFAULT;
     const std::string chave =
         " WHERE CODIGO = " + to_string(Codigo) + " AND FUNCIONARIO = " + to_string(Funcionario);
-    Registros rs = consultar(base_, "SELECT ORDEM FROM TABELA_HABILITA" + chave, true);
+    OwnedRecordset rs = consultar(base_, "SELECT ORDEM FROM TABELA_HABILITA" + chave, true);
     if (!rs)
         return DEFAULT;
 

@@ -30,7 +30,7 @@ class ClassPermissoes {
     int32_t funcionarioEmCache() const { return funcionarioCache_; }
 
   private:
-    struct Linha {
+    struct Row {
         int64_t Codigo;
         bool Habilitado;
     };
@@ -38,7 +38,7 @@ class ClassPermissoes {
     void CarregarFuncionario(int32_t Funcionario);
 
     Camada_BaseDados& base_;
-    std::optional<std::vector<Linha>> cache_;  // absent until the first load
+    std::optional<std::vector<Row>> cache_;  // absent until the first load
     int32_t funcionarioCache_ = -999;
 };
 

@@ -30,10 +30,10 @@ configBASE::configBASE(ValoresLookup& valores) : valores_(valores) {
     std::optional<Variant> inicio, codigo, preco;
     ignorandoErros([&] {
         AbrirConfiguracao();
-        Registros config = consultar(*base_, "SELECT * FROM tabela_config", false);
-        struct Fechar {
-            Registros& rs;
-            ~Fechar() {
+        OwnedRecordset config = consultar(*base_, "SELECT * FROM tabela_config", false);
+        struct Closer {
+            OwnedRecordset& rs;
+            ~Closer() {
                 ignorandoErros([&] { fechar(rs); });
             }
         } fecharAoSair{config};

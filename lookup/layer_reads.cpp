@@ -10,7 +10,7 @@ namespace taliv::lookup {
 
 namespace {
 
-const auto& exigir(const Registros& rs) {
+const auto& exigir(const OwnedRecordset& rs) {
     if (!rs)
         throw RuntimeError(err::kObjectNotSet, "AcharProduto");
     return *rs;
@@ -18,7 +18,7 @@ const auto& exigir(const Registros& rs) {
 
 }  // namespace
 
-Registros consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro) {
+OwnedRecordset consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro) {
     if (rotinaTrataErro)
         return base.CONSULTA_Carregar(sql, false, true, kTempoLimite);
     // The layer reports the failed read itself; the query then ends with that failure, not with
@@ -37,19 +37,19 @@ void executar(Camada_BaseDados& base, const std::string& sql) {
     base.COMANDO_Executar(sql, true, false, true, kTempoLimite);
 }
 
-bool temLinha(const Registros& rs) {
+bool temLinha(const OwnedRecordset& rs) {
     return !exigir(rs).Eof();
 }
 
-Variant valor(const Registros& rs, std::string_view campo) {
+Variant valor(const OwnedRecordset& rs, std::string_view campo) {
     return exigir(rs).Fields(campo).Value();
 }
 
-Variant valor(const Registros& rs, int32_t posicao) {
+Variant valor(const OwnedRecordset& rs, int32_t posicao) {
     return exigir(rs).Fields(posicao).Value();
 }
 
-void fechar(Registros& rs) {
+void fechar(OwnedRecordset& rs) {
     if (rs)
         rs->Close();
 }

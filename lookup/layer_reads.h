@@ -16,23 +16,23 @@
 namespace taliv::lookup {
 
 // The recordset the layer hands back (owned by the caller; none when the read gave nothing).
-using Registros = std::unique_ptr<dao::Recordset>;
+using OwnedRecordset = std::unique_ptr<dao::Recordset>;
 
 inline constexpr int16_t kTempoLimite = 270;
 
 // CONSULTA_Carregar(vSQL, vEdit false, vRotinaQueChamaTemTratamentoErro, 270).
-Registros consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro);
+OwnedRecordset consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro);
 // COMANDO_Executar(vSQL, vRotinaQueChamaTemTratamentoErro true, vRodarComoAccess false,
 // vDefinirIdioma true, 270): a failure reaches the caller.
 void executar(Camada_BaseDados& base, const std::string& sql);
 
 // True while the recordset has a current row (not EOF).
-bool temLinha(const Registros& rs);
+bool temLinha(const OwnedRecordset& rs);
 // The value of a field of the current row, by name or by position (0-based).
-Variant valor(const Registros& rs, std::string_view campo);
-Variant valor(const Registros& rs, int32_t posicao);
+Variant valor(const OwnedRecordset& rs, std::string_view campo);
+Variant valor(const OwnedRecordset& rs, int32_t posicao);
 // Closes the recordset when there is one.
-void fechar(Registros& rs);
+void fechar(OwnedRecordset& rs);
 
 // A text placed between single quotes in a statement, with every "'" doubled (the rule of
 // Con_Texto), so that nothing in it can end the literal.

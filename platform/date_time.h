@@ -30,7 +30,7 @@ public:
 
     // "YYYY-MM-DD" when there is no time of day, else "YYYY-MM-DD HH:MM:SS".
     std::string toIso() const;
-    // Days since 1899-12-30 (with the time of day as a fraction), as the old Date type counted.
+    // Days since 1899-12-30, the time of day as the fraction (the stored serial date form).
     double toSerial() const;
     static DateTime fromSerial(double serial);
 

@@ -13,7 +13,7 @@ namespace taliv {
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
-// Answers keep the old numeric values (Retry = 4, Cancel = 2), which callers return as results.
+// Each answer has a fixed number (Retry = 4, Cancel = 2) that callers return as their result.
 enum class MsgAnswer : int16_t { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 class Host : public Clock {
@@ -26,11 +26,11 @@ class Host : public Clock {
     virtual MsgAnswer messageBox(const std::string& text, MsgIcon icon,
                                  MsgButtons buttons = MsgButtons::OK,
                                  const std::string& title = {}) = 0;
-    // Ends the program at once (the old `End`): nothing after the call runs.
+    // Ends the program at once, without unloading windows: nothing after the call runs.
     [[noreturn]] virtual void endProgram(int exitCode = 0) = 0;
-    // Lets pending window events (timer ticks, clicks) run once (the old DoEvents).
+    // Runs the window events already pending (timer ticks, clicks) once, then returns.
     virtual void pumpEvents() = 0;
-    // Blocks the window thread (the old Sleep).
+    // Blocks the window thread; no window event runs meanwhile.
     virtual void sleepMs(int milliseconds) = 0;
     // The program's title, used for boxes without a title of their own.
     virtual std::string programTitle() = 0;

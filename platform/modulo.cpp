@@ -15,6 +15,7 @@
 
 #include "platform/program_paths.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv {
 namespace {
@@ -152,11 +153,8 @@ bool endsWithExtension(const std::string& name, const std::string& extension) {
     if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') {
         return false;
     }
-    return std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return equalsIgnoreCase(std::string_view(name).substr(name.size() - extension.size()),
+                            extension);
 }
 
 // The plain files of a folder with the given extension (case-insensitive, as the system's file

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv {
 namespace {
@@ -192,9 +193,8 @@ std::string formatDateMask(const DateTime& value, const std::string& mask) {
     std::string out;
     char buffer[8];
     for (size_t i = 0; i < mask.size(); ++i) {
-        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(mask[i])));
-        bool pair =
-            i + 1 < mask.size() && std::toupper(static_cast<unsigned char>(mask[i + 1])) == c;
+        char c = upperAscii(mask[i]);
+        bool pair = i + 1 < mask.size() && upperAscii(mask[i + 1]) == c;
         int field = -1;
         if (c == 'N')
             field = value.minute();
@@ -222,7 +222,7 @@ std::string formatGeneralNumber(double value) {
             break;
     }
     std::string text = buffer;
-    // Write out exponents of plain magnitudes the way the old text conversion did.
+    // Numbers from 1e-4 up to 1e15 are written out in plain digits, never with an exponent.
     if (text.find('e') != std::string::npos && std::fabs(value) >= 1e-4 &&
         std::fabs(value) < 1e15) {
         std::snprintf(buffer, sizeof buffer, "%.15f", value);

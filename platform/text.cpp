@@ -1,10 +1,10 @@
 #include "platform/text.h"
 
-#include <cstdint>
+#include <algorithm>
 
 #include "platform/utf8.h"
 
-namespace taliv::lookup {
+namespace taliv {
 
 namespace {
 
@@ -18,7 +18,24 @@ size_t deslocamento(std::string_view t, size_t indice) {
     return pos;
 }
 
-char32_t maiuscula(char32_t c) {
+// Maps every well-formed character of a UTF-8 text; malformed bytes are kept as they are.
+template <typename Map>
+std::string mapCharacters(std::string_view texto, Map map) {
+    std::string saida;
+    saida.reserve(texto.size());
+    for (size_t pos = 0; pos < texto.size();) {
+        const size_t inicio = pos;
+        if (const std::optional<char32_t> c = decodeUtf8(texto, pos))
+            appendUtf8(saida, map(*c));
+        else
+            saida += texto[inicio];
+    }
+    return saida;
+}
+
+}  // namespace
+
+char32_t upperCase(char32_t c) {
     if (c >= U'a' && c <= U'z')
         return c - 0x20;
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
@@ -26,18 +43,82 @@ char32_t maiuscula(char32_t c) {
     switch (c) {
         case 0xFF:
             return 0x178;  // ÿ
-        case 0x161:
-            return 0x160;  // š
-        case 0x153:
-            return 0x152;  // œ
-        case 0x17E:
-            return 0x17D;  // ž
+        case 0x161:        // š
+        case 0x153:        // œ
+        case 0x17E:        // ž
+            return c - 1;
         default:
             return c;
     }
 }
 
-}  // namespace
+char32_t lowerCase(char32_t c) {
+    if (c >= U'A' && c <= U'Z')
+        return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 0x20;
+    switch (c) {
+        case 0x178:
+            return 0xFF;  // Ÿ
+        case 0x160:       // Š
+        case 0x152:       // Œ
+        case 0x17D:       // Ž
+            return c + 1;
+        default:
+            return c;
+    }
+}
+
+std::string UCase(std::string_view texto) {
+    return mapCharacters(texto, upperCase);
+}
+
+std::string LCase(std::string_view texto) {
+    return mapCharacters(texto, lowerCase);
+}
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+}
+
+std::string upperAscii(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](char c) { return upperAscii(c); });
+    return out;
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](char c) { return lowerAscii(c); });
+    return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+}
+
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool isWhiteSpace(char c) {
+    return kWhiteSpace.find(c) != std::string_view::npos;
+}
+
+std::string_view trimmed(std::string_view text, std::string_view blanks) {
+    const size_t inicio = text.find_first_not_of(blanks);
+    if (inicio == std::string_view::npos)
+        return {};
+    return text.substr(inicio, text.find_last_not_of(blanks) - inicio + 1);
+}
+
+std::string Trim(std::string_view texto) {
+    return std::string(trimmed(texto, kSpace));
+}
 
 size_t Len(std::string_view texto) {
     size_t n = 0;
@@ -60,31 +141,4 @@ std::string Mid(std::string_view texto, size_t inicio, size_t quantos) {
     return Left(Mid(texto, inicio), quantos);
 }
 
-std::string UCase(std::string_view texto) {
-    std::string saida;
-    saida.reserve(texto.size());
-    for (size_t pos = 0; pos < texto.size();) {
-        const size_t n = utf8CharLength(texto, pos);
-        const auto b0 = static_cast<uint8_t>(texto[pos]);
-        if (n == 1) {
-            saida += b0 >= 'a' && b0 <= 'z' ? static_cast<char>(b0 - 0x20) : texto[pos];
-        } else if (n == 2) {
-            const char32_t c = ((b0 & 0x1F) << 6) | (static_cast<uint8_t>(texto[pos + 1]) & 0x3F);
-            appendUtf8(saida, maiuscula(c));
-        } else {
-            saida.append(texto.substr(pos, n));
-        }
-        pos += n;
-    }
-    return saida;
-}
-
-std::string Trim(std::string_view texto) {
-    const size_t inicio = texto.find_first_not_of(' ');
-    if (inicio == std::string_view::npos)
-        return {};
-    const size_t fim = texto.find_last_not_of(' ');
-    return std::string(texto.substr(inicio, fim - inicio + 1));
-}
-
-}  // namespace taliv::lookup
+}  // namespace taliv

@@ -10,6 +10,7 @@
 
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv {
 namespace {
@@ -18,7 +19,7 @@ namespace {
     throw RuntimeError(number, "Variant");
 }
 
-// Reads a text as a number the way the old conversions did: blanks around it are allowed, the
+// Reads a text as a number: spaces around it are allowed, the
 // regional decimal separator is accepted, and so is '.', as the database writes numbers.
 bool parseNumber(const std::string& text, double& out) {
     std::string normal;
@@ -34,11 +35,7 @@ bool parseNumber(const std::string& text, double& out) {
         }
         normal += (c == seps.decimal) ? '.' : c;
     }
-    size_t start = normal.find_first_not_of(' ');
-    if (start == std::string::npos)
-        return false;
-    size_t end = normal.find_last_not_of(' ');
-    normal = normal.substr(start, end - start + 1);
+    normal = std::string(trimmed(normal, kSpace));
     if (normal.empty())
         return false;
     for (char c : normal) {

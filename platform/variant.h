@@ -1,5 +1,5 @@
 // Variant: the dynamically typed value of the system (a field value, a setting, a cell).
-// Conversions follow the old Variant rules: Null raises 94 where a value is needed, a text that
+// Conversions: Null raises 94 where a value is needed, a text that
 // is not a number raises 13, an out-of-range number raises 6, and whole-number conversions round
 // halves to the even neighbour (CInt/CLng).
 #pragma once

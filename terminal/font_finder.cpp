@@ -4,22 +4,15 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include "platform/text.h"
 
 namespace tc506m {
 namespace fs = std::filesystem;
 
-namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-}  // namespace
-
 FontFinder::FontFinder(std::vector<fs::path> roots) : roots_(std::move(roots)) {}
 
 QString FontFinder::familyFor(const std::string& fileName) {
-    const std::string key = lower(fileName);
+    const std::string key = taliv::lowerAscii(fileName);
     if (auto it = families_.find(key); it != families_.end())
         return it->second;
     QString family;
@@ -27,7 +20,8 @@ QString FontFinder::familyFor(const std::string& fileName) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end;
              it.increment(ec)) {
-            if (!it->is_regular_file(ec) || lower(it->path().filename().string()) != key)
+            if (!it->is_regular_file(ec) ||
+                taliv::lowerAscii(it->path().filename().string()) != key)
                 continue;
             const int id =
                 QFontDatabase::addApplicationFont(QString::fromStdString(it->path().string()));

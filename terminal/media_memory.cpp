@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include "platform/text.h"
 
 namespace tc506m {
 namespace fs = std::filesystem;
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::string_view kRoot = "INT_MEM";
 constexpr std::string_view kPlaylistFolder = ".playlists";
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 bool acceptableName(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.front() == '.')
@@ -78,7 +72,8 @@ std::optional<fs::path> MediaMemory::fileFor(std::string_view terminalPath) cons
     }
     if (parts.back().empty())
         parts.pop_back();
-    if (parts.size() != 2 || !equalsNoCase(parts[0], kRoot) || !acceptableName(parts[1])) {
+    if (parts.size() != 2 || !taliv::equalsIgnoreCase(parts[0], kRoot) ||
+        !acceptableName(parts[1])) {
         return std::nullopt;
     }
     return folder_ / parts[1];

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SC504.h"
+
 namespace tc506m {
 
 class MediaMemory {
@@ -45,6 +47,6 @@ class MediaMemory {
 
 constexpr std::size_t kMediaEntrySlot = 102;
 constexpr std::size_t kMediaEntryText = 101;
-constexpr std::size_t kMaxMediaEntries = 8000 / kMediaEntrySlot;
+constexpr std::size_t kMaxMediaEntries = SC504_MEDIA_LIST_FILL / kMediaEntrySlot;
 
 }  // namespace tc506m

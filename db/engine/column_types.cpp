@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "db/engine/constants.h"
-#include "db/engine/detail/text.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "db/engine/detail/row_source.h"
-#include "db/engine/detail/text.h"
 #include "db/engine/error_numbers.h"
+#include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -30,7 +30,7 @@ std::string nearToken(const std::string& message) {
 }
 
 std::string firstKeyword(const std::string& sql) {
-    std::string t = trimmed(sql);
+    std::string t(trimmed(sql));
     size_t end = 0;
     while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end])))
         ++end;

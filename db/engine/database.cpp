@@ -8,10 +8,10 @@
 #include "db/engine/declared_sizes.h"
 #include "db/engine/detail/connection.h"
 #include "db/engine/detail/statements.h"
-#include "db/engine/detail/text.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/password_verifier.h"
 #include "db/engine/system_tables.h"
+#include "platform/text.h"
 
 namespace taliv::dao {
 namespace {
@@ -20,7 +20,7 @@ constexpr const char* kSource = "DAO.Database";
 
 // A bare table or query name ("tabela_pro", "[Tabela Pro]"), as opposed to SQL text.
 std::optional<std::string> bareName(const std::string& source) {
-    std::string t = detail::trimmed(source);
+    std::string t(trimmed(source));
     if (t.size() > 2 && t.front() == '[' && t.back() == ']') {
         std::string inner = t.substr(1, t.size() - 2);
         if (inner.find(']') == std::string::npos)
@@ -103,7 +103,7 @@ std::vector<std::string> Database::TableDefNames() const {
     for (auto& link : detail::linkNames(*connection_))
         names.push_back(std::move(link));
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return detail::upperAscii(a) < detail::upperAscii(b);
+        return upperAscii(a) < upperAscii(b);
     });
     return names;
 }

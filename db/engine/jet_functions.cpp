@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "db/engine/column_types.h"
-#include "db/engine/detail/text.h"
 #include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 #include "platform/utf8.h"
 
 namespace taliv::dao::detail {
@@ -36,31 +36,6 @@ std::string encode(const std::u32string& text) {
     for (char32_t cp : text)
         appendUtf8(out, cp);
     return out;
-}
-
-// Upper and lower case of the letters of the Windows-1252 repertoire.
-char32_t upper(char32_t c) {
-    if (c >= U'a' && c <= U'z')
-        return c - 32;
-    if (c >= 0xe0 && c <= 0xfe && c != 0xf7)
-        return c - 32;
-    if (c == 0xff)
-        return 0x178;
-    if (c == 0x153 || c == 0x161 || c == 0x17e)
-        return c - 1;
-    return c;
-}
-
-char32_t lower(char32_t c) {
-    if (c >= U'A' && c <= U'Z')
-        return c + 32;
-    if (c >= 0xc0 && c <= 0xde && c != 0xd7)
-        return c + 32;
-    if (c == 0x178)
-        return 0xff;
-    if (c == 0x152 || c == 0x160 || c == 0x17d)
-        return c + 1;
-    return c;
 }
 
 char32_t fromCp1252(int code) {
@@ -96,7 +71,7 @@ DateTime dateOf(const Variant& v) {
     if (v.isNull())
         raise(err::kInvalidUseOfNull);
     if (const std::string* s = v.asString()) {
-        std::string t = trimmed(*s);
+        std::string t(trimmed(*s));
         if (auto iso = DateTime::parseIso(t))
             return *iso;
         if (auto regional = parseRegionalDate(t))
@@ -116,14 +91,14 @@ bool readsAsDate(const Variant& v) {
     const std::string* s = v.asString();
     if (!s)
         return false;
-    std::string t = trimmed(*s);
+    std::string t(trimmed(*s));
     return DateTime::parseIso(t) || parseRegionalDate(t);
 }
 
 // A number argument; an ISO date text counts as its serial number, as a Date did.
 double numberOf(const Variant& v) {
     if (const std::string* s = v.asString()) {
-        if (auto iso = DateTime::parseIso(trimmed(*s)))
+        if (auto iso = DateTime::parseIso(std::string(trimmed(*s))))
             return iso->toSerial();
     }
     return v.toDouble();
@@ -293,14 +268,13 @@ std::string formatDate(const DateTime& d, const std::string& mask) {
     size_t i = 0;
     auto run = [&](char letter) {
         size_t n = 0;
-        while (i + n < mask.size() &&
-               std::tolower(static_cast<unsigned char>(mask[i + n])) == letter) {
+        while (i + n < mask.size() && lowerAscii(mask[i + n]) == letter) {
             ++n;
         }
         return n;
     };
     while (i < mask.size()) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
+        char c = lowerAscii(mask[i]);
         size_t n = std::string("dwmqyhns").find(c) != std::string::npos ? run(c) : 0;
         switch (c) {
             case 'd':
@@ -419,7 +393,7 @@ double val(const std::string& text) {
     skipBlanks();
     if (i + 1 < text.size() && text[i] == '&' &&
         (text[i + 1] == 'H' || text[i + 1] == 'h' || text[i + 1] == 'O' || text[i + 1] == 'o')) {
-        int base = std::toupper(static_cast<unsigned char>(text[i + 1])) == 'H' ? 16 : 8;
+        int base = upperAscii(text[i + 1]) == 'H' ? 16 : 8;
         std::string number;
         for (i += 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
             number += text[i];
@@ -460,7 +434,7 @@ void fnUcase(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return sqlite3_result_null(ctx);
     std::u32string text = decode(textOf(arg(argv, 0)));
     for (char32_t& c : text)
-        c = upper(c);
+        c = upperCase(c);
     resultText(ctx, encode(text));
 }
 
@@ -469,7 +443,7 @@ void fnLcase(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return sqlite3_result_null(ctx);
     std::u32string text = decode(textOf(arg(argv, 0)));
     for (char32_t& c : text)
-        c = lower(c);
+        c = lowerCase(c);
     resultText(ctx, encode(text));
 }
 
@@ -541,9 +515,9 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::u32string sought = decode(textOf(arg(argv, first + 1)));
     if (anyCase) {
         for (char32_t& c : text)
-            c = upper(c);
+            c = upperCase(c);
         for (char32_t& c : sought)
-            c = upper(c);
+            c = upperCase(c);
     }
     if (static_cast<size_t>(start) > text.size() + (sought.empty() ? 1 : 0)) {
         return sqlite3_result_int(ctx, 0);

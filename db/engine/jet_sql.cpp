@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "db/engine/detail/text.h"
 #include "platform/date_time.h"
+#include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -15,7 +15,7 @@ bool isWordChar(char c) {
 }
 
 size_t skipSpaces(const std::string& s, size_t i) {
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+    while (i < s.size() && isWhiteSpace(s[i]))
         ++i;
     return i;
 }
@@ -25,13 +25,13 @@ std::string isoFromJetDate(const std::string& body) {
     int a = 0, b = 0, c = 0, h = 0, n = 0, s = 0;
     char sep1 = 0, sep2 = 0;
     int consumed = 0;
-    std::string t = trimmed(body);
+    std::string t(trimmed(body));
     if (std::sscanf(t.c_str(), "%d%c%d%c%d%n", &a, &sep1, &b, &sep2, &c, &consumed) != 5) {
         return {};
     }
     if (sep1 != sep2 || (sep1 != '/' && sep1 != '-'))
         return {};
-    std::string rest = trimmed(t.substr(static_cast<size_t>(consumed)));
+    std::string rest(trimmed(t.substr(static_cast<size_t>(consumed))));
     if (!rest.empty()) {
         int used = 0;
         if (std::sscanf(rest.c_str(), "%d:%d%n", &h, &n, &used) != 2)
@@ -151,7 +151,7 @@ std::string translateJetSql(const std::string& sql) {
             i = end;
             continue;
         }
-        if (!std::isspace(static_cast<unsigned char>(ch)))
+        if (!isWhiteSpace(ch))
             lastWord.clear();
         out += ch;
         ++i;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include "platform/text.h"
 
 namespace taliv::dao {
 namespace {
@@ -50,8 +51,7 @@ std::string LockFile::pathFor(const std::string& databasePath) {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    name = upperAscii(name);
     bool replaced = false;
     for (size_t at = name.find(".MDB"); at != std::string::npos; at = name.find(".MDB", at + 4)) {
         name.replace(at, 4, ".LDB");

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include "platform/text.h"
 
 namespace taliv::dao::password {
 namespace {
@@ -42,13 +43,10 @@ std::optional<std::string> fromConnect(const std::string& connect) {
         std::string part =
             connect.substr(start, end == std::string::npos ? std::string::npos : end - start);
         size_t i = 0;
-        while (i < part.size() && std::isspace(static_cast<unsigned char>(part[i])))
+        while (i < part.size() && isWhiteSpace(part[i]))
             ++i;
         if (part.size() - i >= 4) {
-            std::string key = part.substr(i, 4);
-            for (char& c : key)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (key == "pwd=")
+            if (equalsIgnoreCase(std::string_view(part).substr(i, 4), "pwd="))
                 return part.substr(i + 4);
         }
         if (end == std::string::npos)

@@ -1,8 +1,8 @@
 #include "db/engine/recordset.h"
 
 #include "db/engine/detail/row_source.h"
-#include "db/engine/detail/text.h"
 #include "db/engine/error_numbers.h"
+#include "platform/text.h"
 
 namespace taliv::dao {
 namespace {
@@ -40,7 +40,7 @@ void Recordset::MoveNext() {
 Field Recordset::Fields(std::string_view name) const {
     const auto& source = openSource(source_, &source_->engine());
     for (int32_t i = 0; i < source.fieldCount(); ++i) {
-        if (detail::equalsIgnoreCase(source.fieldName(i), name))
+        if (equalsIgnoreCase(source.fieldName(i), name))
             return Fields(i);
     }
     source_->engine().raise(jet::kItemNotFound, jet::describe(jet::kItemNotFound), kSource);

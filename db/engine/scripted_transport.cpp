@@ -1,6 +1,6 @@
 #include "db/engine/scripted_transport.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 
 void ScriptedTransport::queueRows(std::vector<std::string> columns,
                                   std::vector<std::vector<Variant>> rows) {
@@ -44,4 +44,4 @@ PassThroughReply ScriptedTransport::run(const PassThroughRequest& request) {
     return reply;
 }
 
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

@@ -9,7 +9,7 @@
 
 #include "db/engine/pass_through.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 
 class ScriptedTransport : public PassThroughTransport {
   public:
@@ -30,4 +30,4 @@ class ScriptedTransport : public PassThroughTransport {
     std::vector<PassThroughRequest> sent_;
 };
 
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

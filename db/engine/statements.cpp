@@ -1,8 +1,8 @@
 #include <sqlite3.h>
 
+#include "db/engine/detail/connect_value.h"
 #include "db/engine/detail/row_source.h"
 #include "db/engine/detail/statements.h"
-#include "db/engine/detail/text.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/jet_sql.h"
 
@@ -22,9 +22,9 @@ Statement prepareOne(Connection& connection, const std::string& sql, const char*
         connection.engine().raise(jet::kInvalidOperation, jet::describe(jet::kInvalidOperation),
                                   source);
     }
-    std::string rest = tail ? trimmed(tail) : std::string();
+    std::string rest(tail ? trimmed(tail) : std::string_view());
     while (!rest.empty() && rest.front() == ';')
-        rest = trimmed(rest.substr(1));
+        rest = std::string(trimmed(std::string_view(rest).substr(1)));
     if (!rest.empty()) {
         connection.engine().raise(jet::kCharactersAfterEnd, jet::describe(jet::kCharactersAfterEnd),
                                   source);

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "db/engine/detail/connection.h"
-#include "db/engine/detail/text.h"
 #include "db/engine/system_table_guard.h"
+#include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {

@@ -1,8 +1,8 @@
 #include "db/engine/table_def.h"
 
-#include "db/engine/detail/text.h"
 #include "db/engine/error_numbers.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::dao {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 
 const Field& TableDef::Fields(std::string_view name) const {
     for (const auto& field : fields_) {
-        if (detail::equalsIgnoreCase(field.Name(), name))
+        if (equalsIgnoreCase(field.Name(), name))
             return field;
     }
     itemNotFound();

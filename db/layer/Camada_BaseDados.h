@@ -32,7 +32,7 @@
 
 namespace taliv {
 
-struct ContadorRenumerado;
+struct RenumberedCounter;
 
 class Camada_BaseDados {
   public:
@@ -218,7 +218,7 @@ class Camada_BaseDados {
     // seven counter tables.
     void pRenumerarContador(const std::string& vTabela);
     std::string pBuscarCodigoTemp(std::string Camada_BaseDados::*propriedade);
-    void pTrocarCodigo(const ContadorRenumerado& contador);
+    void pTrocarCodigo(const RenumberedCounter& contador);
 
     Host& host_;
     dao::Engine& motor_;

@@ -1,16 +1,17 @@
 // Defining and opening the database: engine kind, server settings of the link, the per-user
 // local copy in SQL Server mode, and the table-definition tests. The steps keep their numbers:
 // the number of the failed step is part of the failure message.
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/error_numbers.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
 #include "platform/modulo.h"
+#include "platform/text.h"
 
 namespace taliv {
 
 namespace {
 
-constexpr std::string_view kCrLf = texto::kCrLf;
+constexpr std::string_view kCrLf = sql_text::kCrLf;
 constexpr const char* kTabelaConfig = "TABELA_CONFIG";
 
 std::string textoDaFalhaAbertura(int32_t numero) {
@@ -110,7 +111,7 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
         passo = 320;
         if (Existe_Tabela(kTabelaConfig)) {
             passo = 330;
-            TipoBancoDados = texto::aparar(pConexaoTabelaConfig()).empty() ? 0 : 1;
+            TipoBancoDados = Trim(pConexaoTabelaConfig()).empty() ? 0 : 1;
             if (!vTenhoDadosBancoOriginal) {
                 passo = 350;
                 vBancoOriginal_Local = vLocal;
@@ -136,7 +137,7 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
         if (TipoBancoDados == 1 && vCopiarSQLParaTemp) {
             passo = 480;
             const std::string& perfil = pastaPerfil_;
-            if (!texto::contem(texto::maiusculas(vLocal), texto::maiusculas(perfil))) {
+            if (!sql_text::contains(UCase(vLocal), UCase(perfil))) {
                 passo = 490;
                 vBancoCopia_Conexao = vBancoOriginal_Conexao;
                 passo = 500;
@@ -157,8 +158,7 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
                 passo = 660;
                 const std::string nome = Outros_Arquivos_RetornaBanco(vLocal);
                 passo = 661;
-                const std::string nomeTrava =
-                    texto::substituirTodos(texto::maiusculas(nome), ".MDB", ".LDB");
+                const std::string nomeTrava = sql_text::replaceAll(UCase(nome), ".MDB", ".LDB");
                 passo = 670;
                 vBancoCopia_Local = pasta + nome;
                 passo = 680;
@@ -183,7 +183,7 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
                              false, false, false);
             } else {
                 passo = 780;
-                if (texto::maiusculas(vLocal) != texto::maiusculas(vBancoOriginal_Local) &&
+                if (UCase(vLocal) != UCase(vBancoOriginal_Local) &&
                     pConexaoTabelaConfig() != vBancoCopia_Conexao) {
                     passo = 790;
                     BancoDados->Close();
@@ -235,7 +235,7 @@ void Camada_BaseDados::pTrocarSenha(const std::string& vLocal, const std::string
             throw;
     }
     auto senhaSemChave = [](const std::string& conexao) {
-        return texto::substituirTodos(conexao, ";pwd=", "");
+        return sql_text::replaceAll(conexao, ";pwd=", "");
     };
     for (size_t tentativa = 0; numero == dao::jet::kNotValidPassword; ++tentativa) {
         if (tentativa >= senhasAntigas_.size()) {

@@ -5,6 +5,7 @@
 #include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
 #include "platform/modulo.h"
+#include "platform/text.h"
 
 namespace taliv {
 
@@ -45,9 +46,9 @@ void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::stri
 // the suite's main program, or any other program in a folder of its own executable name.
 std::string Camada_BaseDados::pPastaCopia() const {
     const std::string temp = pastaPerfil_ + "/Temp/";
-    if (texto::contem(texto::maiusculas(host_.programTitle()), "BUSCA PREÇO"))
+    if (sql_text::contains(UCase(host_.programTitle()), "BUSCA PREÇO"))
         return temp + "Terminais/";
-    if (texto::maiusculas(nomeExecutavel_) == "TALIV")
+    if (UCase(nomeExecutavel_) == "TALIV")
         return temp;
     return temp + nomeExecutavel_ + "/";
 }

@@ -2,15 +2,16 @@
 // two stored pass-through queries of the (per-user) database file, rewritten before every use.
 #include <chrono>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/error_numbers.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
+#include "platform/text.h"
 
 namespace taliv {
 
 namespace {
 
-constexpr std::string_view kCrLf = texto::kCrLf;
+constexpr std::string_view kCrLf = sql_text::kCrLf;
 constexpr int16_t kTempoLimiteEmTransacao = 3;
 
 std::string crlf() {
@@ -32,7 +33,7 @@ std::unique_ptr<dao::Recordset> Camada_BaseDados::CONSULTA_Carregar(
                          : BancoDados->OpenRecordset(vSQL, dao::dbOpenSnapshot);
         }
         std::string sql = vSQL;
-        if (texto::maiusculas(sql.substr(0, 7)) == "TABELA_")
+        if (UCase(sql.substr(0, 7)) == "TABELA_")
             sql = "SELECT * FROM " + sql;
         if (vEdit)
             return BancoDados->OpenRecordset(sql, dao::dbOpenDynaset, dao::dbSeeChanges);
@@ -65,9 +66,9 @@ void Camada_BaseDados::COMANDO_Executar(const std::string& vSQL,
     try {
         if (TipoBancoDados == 0 || vRodarComoAccess) {
             BancoDados->Execute(vSQL, dao::dbFailOnError);
-            const std::string maiusculo = texto::maiusculas(vSQL);
-            if (BancoDados->RecordsAffected() == 0 && texto::comecaCom(maiusculo, "INSERT") &&
-                !texto::contem(maiusculo, "MS ACCESS;DATABASE")) {
+            const std::string maiusculo = UCase(vSQL);
+            if (BancoDados->RecordsAffected() == 0 && sql_text::startsWith(maiusculo, "INSERT") &&
+                !sql_text::contains(maiusculo, "MS ACCESS;DATABASE")) {
                 EDITAR_Limpar();
                 throw RuntimeError(dao::jet::kDuplicateKey,
                                    "As alterações solicitadas para a tabela não tiveram êxito "
@@ -117,9 +118,9 @@ void Camada_BaseDados::COMANDO_Executar(const std::string& vSQL,
 
 void Camada_BaseDados::CONSULTA_CriarConsultaPassagem(bool vExecutar) {
     try {
-        if (texto::aparar(cConsultaExecutar).empty())
+        if (Trim(cConsultaExecutar).empty())
             cConsultaExecutar = "ConsultaExecutar" + nomeExecutavel_;
-        if (texto::aparar(cConsultaPadrao).empty())
+        if (Trim(cConsultaPadrao).empty())
             cConsultaPadrao = "ConsultaPadrao" + nomeExecutavel_;
         const std::string& nome = vExecutar ? cConsultaExecutar : cConsultaPadrao;
         try {

@@ -8,12 +8,13 @@
 #include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
 #include "platform/number_format.h"
+#include "platform/text.h"
 
 namespace taliv {
 
-using texto::preencher;
-using texto::repetir;
-using texto::substituirTodos;
+using sql_text::fillPattern;
+using sql_text::repeat;
+using sql_text::replaceAll;
 
 std::string Camada_BaseDados::porMotor(std::string access, std::string sqlServer) const {
     switch (TipoBancoDados) {
@@ -39,7 +40,7 @@ std::string Camada_BaseDados::Con_IsDate(const std::string& vExpressao) const {
 }
 
 std::string Camada_BaseDados::Con_Texto(const std::string& vExpressao) const {
-    return " '" + substituirTodos(vExpressao, "'", "''") + "' ";
+    return " '" + replaceAll(vExpressao, "'", "''") + "' ";
 }
 
 std::string Camada_BaseDados::Con_Money(const std::string& e) const {
@@ -76,7 +77,7 @@ std::string Camada_BaseDados::Con_Val(const std::string& e) const {
 }
 
 std::string Camada_BaseDados::Con_CaracterEspecial(const std::string& e) const {
-    return porMotor(e, substituirTodos(substituirTodos(e, "*", "%"), "?", "_"));
+    return porMotor(e, replaceAll(replaceAll(e, "*", "%"), "?", "_"));
 }
 
 std::string Camada_BaseDados::Con_Mid(const std::string& e, const std::string& vStart,
@@ -87,7 +88,7 @@ std::string Camada_BaseDados::Con_Mid(const std::string& e, const std::string& v
 
 std::string Camada_BaseDados::Con_InStr(const std::string& e, const std::string& vProcurarPor,
                                         int32_t vStart) const {
-    const std::string procurado = substituirTodos(vProcurarPor, "'", "");
+    const std::string procurado = replaceAll(vProcurarPor, "'", "");
     const std::string inicio = std::to_string(vStart);
     const bool comInicio = vStart > 0;
     return porMotor(" INSTR(" + (comInicio ? inicio + "," : "") + e + ",'" + procurado + "') ",
@@ -155,7 +156,7 @@ std::string Camada_BaseDados::Con_DateDiff(int32_t vTipoDiferenca, const std::st
 }
 
 std::string Camada_BaseDados::Con_FormatZero(const std::string& e, int32_t vQtdZeros) const {
-    const std::string zeros = repetir('0', vQtdZeros);
+    const std::string zeros = repeat('0', vQtdZeros);
     return porMotor(" FORMAT(" + e + ",'" + zeros + "') ", " SUBSTRING(CONVERT(VARCHAR,'1" + zeros +
                                                                "' + " + e + "),2," +
                                                                std::to_string(vQtdZeros) + ") ");
@@ -163,15 +164,15 @@ std::string Camada_BaseDados::Con_FormatZero(const std::string& e, int32_t vQtdZ
 
 std::string Camada_BaseDados::Con_FormatCasasDecimais(const std::string& e,
                                                       int32_t vQtdCasas) const {
-    return porMotor(" FORMAT(" + e + ",'0." + repetir('0', vQtdCasas) + "') ",
+    return porMotor(" FORMAT(" + e + ",'0." + repeat('0', vQtdCasas) + "') ",
                     " CAST (" + e + " AS NUMERIC(12," + std::to_string(vQtdCasas) + ") ) ");
 }
 
 std::string Camada_BaseDados::Con_Valor(const Variant& vValor, bool vDivisao) const {
     std::string valor = vValor.toText();
-    if (texto::contem(valor, ",") && texto::contem(valor, "."))
-        valor = substituirTodos(valor, ".", "");
-    valor = substituirTodos(valor, ",", ".");
+    if (sql_text::contains(valor, ",") && sql_text::contains(valor, "."))
+        valor = replaceAll(valor, ".", "");
+    valor = replaceAll(valor, ",", ".");
     if (TipoBancoDados != 1)
         return valor;
     if (vDivisao)
@@ -192,7 +193,7 @@ std::optional<DateTime> lerData(const Variant& valor) {
         case Variant::Type::Currency:
             return DateTime::fromSerial(valor.toDouble());
         case Variant::Type::String: {
-            const std::string t = texto::aparar(*valor.asString());
+            const std::string t = Trim(*valor.asString());
             if (auto regional = parseRegionalDate(t))
                 return regional;
             return DateTime::parseIso(t);
@@ -214,16 +215,16 @@ std::string formatarData(const Variant& valor, const std::string& mascara) {
     char b[32];
     std::string r;
     std::string_view m = mascara;
-    if (texto::comecaCom(m, "DD/MM/YYYY")) {
+    if (sql_text::startsWith(m, "DD/MM/YYYY")) {
         std::snprintf(b, sizeof b, "%02d/%02d/%04d", data->day(), data->month(), data->year());
         r = b;
         m.remove_prefix(10);
-    } else if (texto::comecaCom(m, "YYYY/MM/DD")) {
+    } else if (sql_text::startsWith(m, "YYYY/MM/DD")) {
         std::snprintf(b, sizeof b, "%04d/%02d/%02d", data->year(), data->month(), data->day());
         r = b;
         m.remove_prefix(10);
     }
-    if (texto::comecaCom(m, " ")) {
+    if (sql_text::startsWith(m, " ")) {
         r += ' ';
         m.remove_prefix(1);
     }
@@ -261,15 +262,15 @@ std::string Camada_BaseDados::Con_DataHora(const Variant& vExpressao, bool vComH
 std::string Camada_BaseDados::Con_Data(const std::string& vExpressao,
                                        const std::string& vAlias) const {
     std::string t = vExpressao;
-    if (t.size() <= 10 && texto::contem(t, "/"))
+    if (t.size() <= 10 && sql_text::contains(t, "/"))
         t = Con_DataHora(Variant(t), false, true, true, false);
     std::string r;
     switch (TipoBancoDados) {
         case 0:
-            r = "DateValue(" + texto::aparar(t) + ")";
+            r = "DateValue(" + Trim(t) + ")";
             break;
         case 1:
-            r = "CAST(" + texto::aparar(t) + " AS DATE)";
+            r = "CAST(" + Trim(t) + " AS DATE)";
             break;
         default:
             return t;
@@ -281,7 +282,7 @@ std::string Camada_BaseDados::Con_Data(const std::string& vExpressao,
 
 std::string Camada_BaseDados::Con_FormatTextoEmValor(const std::string& e, bool vMonetario,
                                                      int32_t vDivisor) const {
-    const std::string d = vDivisor > 0 ? "/1" + repetir('0', vDivisor) : "";
+    const std::string d = vDivisor > 0 ? "/1" + repeat('0', vDivisor) : "";
     return porMotor(" FORMAT(" + e + d + (vMonetario ? ",'CURRENCY') " : ",'STANDARD') "),
                     (vMonetario ? " 'R$' + " : "") + std::string(" REPLACE(CAST( CAST(REPLACE(") +
                         e + ", '.', '') AS MONEY)" + d + " AS NUMERIC(10, 2)), '.', ',') ");
@@ -301,13 +302,13 @@ constexpr std::string_view kSemestreSql =
     " CONVERT(VARCHAR,(CASE WHEN CONVERT(VARCHAR,DATEPART(QUARTER,{E})) <= 2 THEN '1' ELSE '2' "
     "END)) ";
 
-struct FormaFormat {
+struct FormatPair {
     std::string_view access;
     std::string sqlServer;
 };
 
-const std::array<FormaFormat, 28>& formasFormat() {
-    static const std::array<FormaFormat, 28> formas = {{
+const std::array<FormatPair, 28>& formasFormat() {
+    static const std::array<FormatPair, 28> formas = {{
         {",'DD') ", " DATEPART(DAY,{E}) "},
         {",'W') ", " DATEPART(WEEKDAY,{E}) "},
         {",'WW') ", " DATEPART(WEEK,{E}) "},
@@ -352,11 +353,11 @@ std::string Camada_BaseDados::Con_Format(const std::string& e, int32_t vTipoForm
     if (vTipoFormatacao < 0 || vTipoFormatacao >= static_cast<int32_t>(formasFormat().size())) {
         return {};
     }
-    const FormaFormat& forma = formasFormat()[static_cast<size_t>(vTipoFormatacao)];
-    std::string access = texto::comecaCom(forma.access, ",")
+    const FormatPair& forma = formasFormat()[static_cast<size_t>(vTipoFormatacao)];
+    std::string access = sql_text::startsWith(forma.access, ",")
                              ? " FORMAT(" + e + std::string(forma.access)
-                             : preencher(forma.access, e);
-    return porMotor(std::move(access), preencher(forma.sqlServer, e));
+                             : fillPattern(forma.access, e);
+    return porMotor(std::move(access), fillPattern(forma.sqlServer, e));
 }
 
 }  // namespace taliv

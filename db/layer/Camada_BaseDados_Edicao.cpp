@@ -4,15 +4,16 @@
 
 #include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
+#include "platform/text.h"
 
 namespace taliv {
 
 namespace {
 
-constexpr std::string_view kCrLf = texto::kCrLf;
+constexpr std::string_view kCrLf = sql_text::kCrLf;
 
 // Kinds of EDITAR_CampoValor values.
-enum TipoValor : int32_t {
+enum ValueKind : int32_t {
     kTexto = 0,
     kInteiro = 1,
     kDecimal = 2,
@@ -28,7 +29,7 @@ std::string juntar(const std::vector<Camada_BaseDados_Estrutura>& itens, Campo c
                    std::string_view separador) {
     std::string lista;
     for (const auto& item : itens) {
-        if (!texto::aparar(lista).empty())
+        if (!Trim(lista).empty())
             lista += separador;
         lista += item.*campo;
     }
@@ -47,7 +48,7 @@ void Camada_BaseDados::EDITAR_CampoValor(const std::string& vCampo, const Varian
     if (vValor.isNull()) {
         valor = "NULL";
     } else {
-        const std::string textoValor = texto::aparar(vValor.textOrEmpty());
+        const std::string textoValor = Trim(vValor.textOrEmpty());
         switch (vTipo) {
             case kTexto:
                 valor = Con_Texto(textoValor);
@@ -62,7 +63,7 @@ void Camada_BaseDados::EDITAR_CampoValor(const std::string& vCampo, const Varian
                 // as money with the regional separators first.
                 if (decimal.find_first_of("/*-+") == std::string::npos) {
                     const Variant numero = vValor.asString() ? Variant(textoValor) : vValor;
-                    decimal = texto::aparar(Variant(numero.toMoney()).toText());
+                    decimal = Trim(Variant(numero.toMoney()).toText());
                 }
                 valor = Con_Valor(Variant(decimal), false);
                 break;
@@ -94,8 +95,7 @@ void Camada_BaseDados::EDITAR_Executar_INSERT(const std::string& vTabela,
     const std::string valores =
         juntar(EditarCampoValor, &Camada_BaseDados_Estrutura::comValor, ", ");
     std::string sql = "INSERT INTO " + vTabela + " (" + colunas + ") VALUES (" + valores + ")";
-    if (TipoBancoDados == 1 &&
-        (bInsert_Key_Unidade_Negocio || texto::maiusculas(vTabela) == "TABELA_OPER")) {
+    if (TipoBancoDados == 1 && (bInsert_Key_Unidade_Negocio || UCase(vTabela) == "TABELA_OPER")) {
         sql = "SET IDENTITY_INSERT " + vTabela + " ON" + std::string(kCrLf) + sql +
               std::string(kCrLf) + "SET IDENTITY_INSERT " + vTabela + " OFF";
     }
@@ -111,12 +111,12 @@ std::string Camada_BaseDados::Func_Get_SQL_EDITAR_Executar_UPDATE(const std::str
                                                                   bool, int16_t) {
     std::string atribuicoes;
     for (const auto& item : EditarCampoValor) {
-        if (!texto::aparar(atribuicoes).empty())
+        if (!Trim(atribuicoes).empty())
             atribuicoes += ", ";
         atribuicoes += item.comCampo + " = " + item.comValor;
     }
     std::string sql = "UPDATE " + vTabela + " SET " + atribuicoes;
-    if (!texto::aparar(vWhere).empty())
+    if (!Trim(vWhere).empty())
         sql += " WHERE " + vWhere;
     return sql;
 }
@@ -124,8 +124,8 @@ std::string Camada_BaseDados::Func_Get_SQL_EDITAR_Executar_UPDATE(const std::str
 void Camada_BaseDados::EDITAR_Executar_UPDATE(const std::string& vTabela, const std::string& vWhere,
                                               bool vRotinaQueChamaTemTratamentoErro,
                                               bool vRodarComoAccess, int16_t vTimeOut) {
-    const std::string tabela = texto::maiusculas(vTabela);
-    if (texto::aparar(vWhere).empty() && tabela != "TABELA_NF" && tabela != "TABELA_CONFIG") {
+    const std::string tabela = UCase(vTabela);
+    if (Trim(vWhere).empty() && tabela != "TABELA_NF" && tabela != "TABELA_CONFIG") {
         host_.messageBox("Erro catastrófico: UPDATE SEM TABELA!" + std::string(kCrLf) +
                              "O comando não foi executado!",
                          MsgIcon::Critical, MsgButtons::OK, "ATENÇÃO!");

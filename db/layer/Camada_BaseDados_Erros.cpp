@@ -6,12 +6,13 @@
 #include "db/engine/error_numbers.h"
 #include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
+#include "platform/text.h"
 
 namespace taliv {
 
 namespace {
 
-constexpr std::string_view kCrLf = texto::kCrLf;
+constexpr std::string_view kCrLf = sql_text::kCrLf;
 
 constexpr std::array<int32_t, 13> kErrosOcupado = {3008, 3046, 3072, 3158, 3186, 3187, 3188,
                                                    3189, 3197, 3218, 3260, 3261, 3263};
@@ -64,7 +65,7 @@ int16_t Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const std::string& vRot
     if (TipoBancoDados == 1)
         texto += "(SQL Server).";
     texto += " " + ErroDescricao;
-    if (!texto::aparar(vDetalhe).empty())
+    if (!Trim(vDetalhe).empty())
         texto += std::string(kCrLf) + std::string(kCrLf) + vDetalhe;
     if (vMsgMovimentacao && !conexaoPerdida(ErroNumero)) {
         texto += std::string(kCrLf) + std::string(kCrLf) +
@@ -74,7 +75,7 @@ int16_t Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const std::string& vRot
     } else {
         texto += kCrLf;
     }
-    if (!texto::aparar(vRotinaErro).empty())
+    if (!Trim(vRotinaErro).empty())
         texto += std::string(kCrLf) + "(" + vRotinaErro + ")";
     ErroDescricao = texto;
 
@@ -113,7 +114,7 @@ std::string Camada_BaseDados::Func_Get_Error_DAO() {
             for (const dao::ErrorEntry& erro : motor_.Errors().entries()) {
                 texto += "(" + std::to_string(erro.Number) + "-" + erro.Description + ")";
             }
-            if (!texto::aparar(texto).empty())
+            if (!Trim(texto).empty())
                 texto = std::string(kCrLf) + texto;
         }
         return texto;

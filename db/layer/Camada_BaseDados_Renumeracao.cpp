@@ -12,6 +12,7 @@
 #include "db/layer/sql_text.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv {
 
@@ -27,7 +28,7 @@ constexpr int kMaiorSorteio = 987;
 
 using C = Camada_BaseDados;
 
-const std::array<ContadorRenumerado, 7> kContadores = {{
+const std::array<RenumberedCounter, 7> kContadores = {{
     {"TABELA_FLUXO", &C::CodigoFluxoTemp, "SELECT CODIGO FROM TABELA_FLUXO WHERE CODIGO_FLUXO = ",
      "Codigo", "CODIGO_FLUXO", "CODIGO_FLUXO = ", "DATA_INCLUSAO"},
     {"TABELA_MOV", &C::CodigoMovTemp, "SELECT CONTADOR FROM TABELA_MOV WHERE CODIGO_CONTADOR = ",
@@ -48,7 +49,7 @@ const std::array<ContadorRenumerado, 7> kContadores = {{
      "CODIGO_CONTADOR", "CODIGO_CONTADOR = ", "DATA_ATUALIZADO"},
 }};
 
-enum Membro { kFluxo, kMov, kMovBancaria, kCheque, kCredito, kSenha, kCupom };
+enum Member { kFluxo, kMov, kMovBancaria, kCheque, kCredito, kSenha, kCupom };
 
 // A generator seeded once per instance from the system's entropy: workstations that start
 // together must not draw the same sequence of temporary codes.
@@ -59,13 +60,13 @@ std::function<double()> geradorPadrao() {
 
 }  // namespace
 
-const std::array<ContadorRenumerado, 7>& ContadoresRenumerados() {
+const std::array<RenumberedCounter, 7>& ContadoresRenumerados() {
     return kContadores;
 }
 
-const ContadorRenumerado* ContadorDaTabela(std::string_view vTabela) {
-    const std::string tabela = texto::maiusculas(std::string(vTabela));
-    for (const ContadorRenumerado& contador : kContadores) {
+const RenumberedCounter* ContadorDaTabela(std::string_view vTabela) {
+    const std::string tabela = UCase(std::string(vTabela));
+    for (const RenumberedCounter& contador : kContadores) {
         if (tabela == contador.tabela)
             return &contador;
     }
@@ -111,7 +112,7 @@ std::string Camada_BaseDados::pBuscarCodigoTemp(std::string Camada_BaseDados::*p
     return this->*propriedade;
 }
 
-void Camada_BaseDados::pTrocarCodigo(const ContadorRenumerado& contador) {
+void Camada_BaseDados::pTrocarCodigo(const RenumberedCounter& contador) {
     std::string& propriedade = this->*contador.propriedade;
     // Nothing to re-number unless a temporary code was issued for this table and is still
     // pending: an empty or final code would make the query fail, or find an older row.
@@ -141,7 +142,7 @@ void Camada_BaseDados::pTrocarCodigo(const ContadorRenumerado& contador) {
 }
 
 void Camada_BaseDados::pRenumerarContador(const std::string& vTabela) {
-    if (const ContadorRenumerado* contador = ContadorDaTabela(vTabela))
+    if (const RenumberedCounter* contador = ContadorDaTabela(vTabela))
         pTrocarCodigo(*contador);
 }
 

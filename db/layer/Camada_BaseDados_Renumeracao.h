@@ -16,7 +16,7 @@ class Camada_BaseDados;
 
 // One counter table: where its temporary code lives on the layer, how the inserted row is found
 // again and which columns receive the final code and the date.
-struct ContadorRenumerado {
+struct RenumberedCounter {
     std::string_view tabela;  // upper case, as EDITAR_Executar_INSERT compares it
     std::string Camada_BaseDados::*propriedade;  // CodigoFluxoTemp ...
     std::string_view consulta;      // SELECT of the sequence number, followed by the code
@@ -27,9 +27,9 @@ struct ContadorRenumerado {
 };
 
 // The seven members, in the order in which the builder compares the table names.
-const std::array<ContadorRenumerado, 7>& ContadoresRenumerados();
+const std::array<RenumberedCounter, 7>& ContadoresRenumerados();
 // The member of a table name (any letter case), or nullptr.
-const ContadorRenumerado* ContadorDaTabela(std::string_view vTabela);
+const RenumberedCounter* ContadorDaTabela(std::string_view vTabela);
 
 // A temporary code: "-" and the number written by R ("000", R = Int(987 * sorteio) + 1) and
 // the minutes and seconds of `agora` ("NNSS"), without leading zeros, then the machine number.

@@ -8,6 +8,7 @@
 
 #include "platform/replace_file.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv {
 namespace {
@@ -24,21 +25,6 @@ struct IniSection {
     std::vector<IniLine> lines;
 };
 
-std::string trim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 [[noreturn]] void fileError(const std::string& what, const std::string& path) {
     throw RuntimeError(err::kPathFileAccess,
                        "Não foi possível " + what + " o arquivo de configuração '" + path + "'.",
@@ -51,9 +37,10 @@ std::vector<IniSection> parse(std::istream& in) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::string t = trim(line);
+        std::string t(trimmed(line));
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            sections.push_back({trim(t.substr(1, t.size() - 2)), {}});
+            sections.push_back(
+                {std::string(trimmed(std::string_view(t).substr(1, t.size() - 2))), {}});
             continue;
         }
         size_t equals = t.find('=');
@@ -62,7 +49,8 @@ std::vector<IniSection> parse(std::istream& in) {
             continue;
         }
         sections.back().lines.push_back(
-            {trim(t.substr(0, equals)), trim(t.substr(equals + 1)), line});
+            {std::string(trimmed(std::string_view(t).substr(0, equals))),
+             std::string(trimmed(std::string_view(t).substr(equals + 1))), line});
     }
     return sections;
 }
@@ -70,10 +58,10 @@ std::vector<IniSection> parse(std::istream& in) {
 const std::string* find(const std::vector<IniSection>& sections, const std::string& section,
                         const std::string& key) {
     for (const auto& s : sections) {
-        if (!sameName(s.name, section))
+        if (!equalsIgnoreCase(s.name, section))
             continue;
         for (const auto& line : s.lines) {
-            if (!line.key.empty() && sameName(line.key, key))
+            if (!line.key.empty() && equalsIgnoreCase(line.key, key))
                 return &line.value;
         }
     }
@@ -83,10 +71,10 @@ const std::string* find(const std::vector<IniSection>& sections, const std::stri
 void set(std::vector<IniSection>& sections, const std::string& section, const std::string& key,
          const std::string& value) {
     for (auto& s : sections) {
-        if (!sameName(s.name, section))
+        if (!equalsIgnoreCase(s.name, section))
             continue;
         for (auto& line : s.lines) {
-            if (!line.key.empty() && sameName(line.key, key)) {
+            if (!line.key.empty() && equalsIgnoreCase(line.key, key)) {
                 line.value = value;
                 line.raw.clear();
                 return;
@@ -103,7 +91,7 @@ std::vector<std::string> splitList(const std::string& text) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
-        if (std::string t = trim(item); !t.empty())
+        if (std::string t(trimmed(item)); !t.empty())
             items.push_back(t);
     }
     return items;
@@ -125,7 +113,7 @@ int positiveNumber(const std::string& text, int otherwise) {
 }
 
 bool designated(const std::string* value) {
-    return value && trim(*value) == "1";
+    return value && trimmed(*value) == "1";
 }
 
 std::vector<IniSection> readSections(const std::string& path) {

@@ -35,18 +35,35 @@ extern "C" {
 #define SC504_API
 #endif
 
+/* Sizes of the buffers and records the caller and the library share. */
 enum {
     SC504_MAX_TERMINALS = 1024,
     SC504_TABLE_SIZE = 8196,      /* TabelaConectados */
     SC504_TABLE_IP_OFFSET = 4096, /* IpConectado: 1024 IPv4 addresses, network byte order */
     SC504_SERIAL_SIZE = 256,      /* code buffer of GetSerial */
-    SC504_MEDIA_LIST_SIZE = 8001, /* DadosMidias; the library fills at most 8000 bytes */
+    SC504_TEXT_RECORD_SIZE = 170, /* RegistroTexto */
+    SC504_MEDIA_LIST_SIZE = 8001, /* DadosMidias */
+    SC504_MEDIA_LIST_FILL = 8000, /* bytes of DadosMidias the library fills at most */
     SC504_PLAYLIST_SIZE = 8001,   /* DadosPlaylist */
-    SC504_REQUEST_SENT = 7,
-    SC504_SETTING_ACCEPTED = 11
+    SC504_PLAYLIST_FILL = 8000    /* bytes of a playlist file the library sends at most */
 };
 
-/* RegistroTexto: one text to draw, 170 bytes, packed, little-endian. */
+/* Return values other than 1 and 0. */
+enum { SC504_REQUEST_SENT = 7, SC504_SETTING_ACCEPTED = 11 };
+
+/* Reply codes: the code tc_TemResposta hands back, one per kind of answer of a terminal. */
+enum {
+    SC504_REPLY_MEDIA_LIST = 98,     /* tc_pedeallmedias answered; read it with tc_getallmedias */
+    SC504_REPLY_MEDIA_SHOWN = 167,   /* tc_ShowLocalMedia done */
+    SC504_REPLY_SENSOR_STATUS = 171, /* tc_pedesensorstatus answered */
+    SC504_REPLY_AUDIO_STATUS = 175,  /* tc_pedeaudiostatus answered */
+    SC504_REPLY_VOLUME = 179,        /* tc_pedevolume answered */
+    SC504_REPLY_BRIGHTNESS = 183,    /* tc_pedebrightness answered */
+    SC504_REPLY_MEDIA_DELETED = 185, /* tc_DeleteLocalMedia done */
+    SC504_REPLY_MEMORY_CLEARED = 187 /* tc_CleanInternalMem done */
+};
+
+/* RegistroTexto: one text to draw, SC504_TEXT_RECORD_SIZE bytes, packed, little-endian. */
 #pragma pack(push, 1)
 typedef struct RegistroTexto {
     int16_t PosX;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SC504.h"
+
 namespace sc504::protocol {
 
 constexpr std::size_t kHeaderSize = 5;
@@ -46,14 +48,14 @@ enum class Kind : std::uint8_t {
     Hello = 64,
     Alive = 65,
     Scan = 66,
-    MediaList = 98,
-    MediaShown = 167,
-    SensorStatus = 171,
-    AudioStatus = 175,
-    Volume = 179,
-    Brightness = 183,
-    MediaDeleted = 185,
-    MemoryCleared = 187,
+    MediaList = SC504_REPLY_MEDIA_LIST,
+    MediaShown = SC504_REPLY_MEDIA_SHOWN,
+    SensorStatus = SC504_REPLY_SENSOR_STATUS,
+    AudioStatus = SC504_REPLY_AUDIO_STATUS,
+    Volume = SC504_REPLY_VOLUME,
+    Brightness = SC504_REPLY_BRIGHTNESS,
+    MediaDeleted = SC504_REPLY_MEDIA_DELETED,
+    MemoryCleared = SC504_REPLY_MEMORY_CLEARED,
 };
 
 enum class Direction { ToTerminal, ToServer };
@@ -66,9 +68,9 @@ struct Frame {
 // Largest payloads of the variable kinds.
 constexpr std::size_t kMaxPathBytes = 255;
 constexpr std::size_t kMaxScanBytes = 1024;
-constexpr std::size_t kMaxMediaListBytes = 8000;
-constexpr std::size_t kMaxPlaylistBytes = 8000;
-constexpr std::size_t kTextRecordBytes = 170;
+constexpr std::size_t kMaxMediaListBytes = SC504_MEDIA_LIST_FILL;
+constexpr std::size_t kMaxPlaylistBytes = SC504_PLAYLIST_FILL;
+constexpr std::size_t kTextRecordBytes = SC504_TEXT_RECORD_SIZE;
 
 // True when `kind` exists, travels in `direction` and may carry `size` payload bytes.
 bool isValid(Kind kind, Direction direction, std::size_t size);

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstddef>
 
+#include "SC504.h"
+
 namespace sc504 {
 
-constexpr int kMaxTerminals = 1024;
+constexpr int kMaxTerminals = SC504_MAX_TERMINALS;
 
 // Scans a terminal may have waiting for the console: a shopper cannot scan faster than the
 // console answers, so anything beyond this is a fault or a flood and is dropped (and counted).

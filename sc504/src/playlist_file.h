@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "SC504.h"
+
 namespace sc504 {
 
-constexpr std::size_t kPlaylistBufferSize = 8001;
+constexpr std::size_t kPlaylistBufferSize = SC504_PLAYLIST_SIZE;
 
-// The bytes of the first `lineCount` CR-LF-ended lines found in the first 8001 bytes of
-// `buffer`; nullopt when lineCount is negative or the buffer holds fewer complete lines.
+// The bytes of the first `lineCount` CR-LF-ended lines found in the first kPlaylistBufferSize bytes
+// of `buffer`; nullopt when lineCount is negative or the buffer holds fewer complete lines.
 std::optional<std::string> playlistLines(const std::uint8_t* buffer, std::int32_t lineCount);
 
 // Writes `content` to `file` through a new file created exclusively beside it and renamed over

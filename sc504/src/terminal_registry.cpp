@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SC504.h"
+
 namespace sc504 {
-namespace {
-constexpr std::size_t kTableIpOffset = 4096;
-constexpr std::size_t kTableSize = 8196;
-}  // namespace
 
 TerminalRegistry::Slot* TerminalRegistry::live(SlotRef ref) {
     if (ref.slot < 0 || ref.slot >= kMaxTerminals)
@@ -184,13 +182,13 @@ bool TerminalRegistry::chargeOutput(SlotRef ref, std::size_t charge) {
 }
 
 void TerminalRegistry::fillTable(std::uint8_t* table) const {
-    std::memset(table, 0, kTableSize);
+    std::memset(table, 0, SC504_TABLE_SIZE);
     std::lock_guard lock(mutex_);
     for (int i = 0; i < kMaxTerminals; ++i) {
         if (!slots_[i].connected)
             continue;
         const std::uint32_t a = slots_[i].address;
-        std::uint8_t* at = table + kTableIpOffset + 4 * static_cast<std::size_t>(i);
+        std::uint8_t* at = table + SC504_TABLE_IP_OFFSET + 4 * static_cast<std::size_t>(i);
         for (int b = 0; b < 4; ++b)
             at[b] = static_cast<std::uint8_t>(a >> (8 * b));
     }

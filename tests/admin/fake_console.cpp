@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 FakeLink* FakeLink::atual = nullptr;
 
@@ -108,4 +108,4 @@ int32_t FakeLink::Resultado(const std::string& nome) const {
     return 1;
 }
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -13,7 +13,7 @@
 #include "admin/console_access.h"
 #include "platform/recording_host.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 struct Chamada {
     Chamada(std::string n, int32_t i = 0, std::vector<std::string> t = {},
@@ -33,7 +33,7 @@ class FakeLink {
     FakeLink(const FakeLink&) = delete;
     FakeLink& operator=(const FakeLink&) = delete;
 
-    const LinkLibrary& tabela() const { return tabela_; }
+    const LinkOperations& tabela() const { return tabela_; }
     // Names of the recorded calls, in order.
     std::vector<std::string> Nomes() const;
     // Result of an operation: the table below, or the library's success value.
@@ -53,7 +53,7 @@ class FakeLink {
     static FakeLink* atual;
 
   private:
-    LinkLibrary tabela_;
+    LinkOperations tabela_;
 };
 
 class FakeConsole : public ConsoleAccess {
@@ -72,7 +72,7 @@ class FakeConsole : public ConsoleAccess {
         timer1Ativo = true;
     }
     void AdicionarLinhaLog(const std::string& line) override { log.push_back(line); }
-    const LinkLibrary& Link() override { return link_.tabela(); }
+    const LinkOperations& Link() override { return link_.tabela(); }
     Host& host() override { return hostGravador; }
     std::string PastaDoExecutavel() const override { return pasta; }
 
@@ -87,4 +87,4 @@ class FakeConsole : public ConsoleAccess {
     FakeLink& link_;
 };
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

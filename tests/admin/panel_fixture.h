@@ -9,7 +9,7 @@
 #include "admin/settings_panel.h"
 #include "fake_console.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 class PainelTeste : public ::testing::Test {
   protected:
@@ -51,7 +51,7 @@ class PainelTeste : public ::testing::Test {
 
     FakeLink link;
     FakeConsole console{link};
-    PainelConfiguracao painel{console};
+    SettingsPanel painel{console};
 };
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -4,7 +4,7 @@
 
 #include "panel_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using Nomes = std::vector<std::string>;
@@ -218,4 +218,4 @@ TEST_F(Playlist, LinesThatDoNotFitTheBufferAreRefusedAndNothingIsCalled) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

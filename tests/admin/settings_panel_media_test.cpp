@@ -4,7 +4,7 @@
 
 #include "panel_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using Nomes = std::vector<std::string>;
@@ -25,7 +25,7 @@ class Midias : public PainelTeste {
 };
 
 TEST_F(Midias, CommandsAreCreatedHiddenAndTheOperatorKeyTogglesThem) {
-    PainelConfiguracao outro(console);
+    SettingsPanel outro(console);
     outro.show();
     for (const char* nome : kComandosMidia) {
         EXPECT_TRUE(Achar(nome, &outro)->isHidden()) << nome;
@@ -177,4 +177,4 @@ TEST_F(Midias, ShowMarksTheDisplayAsAskedForGood) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -6,7 +6,7 @@
 
 #include "panel_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using Nomes = std::vector<std::string>;
@@ -162,4 +162,4 @@ TEST_F(Configuracoes, RepliesReadTheTerminalSelectedWhenTheyArrive) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

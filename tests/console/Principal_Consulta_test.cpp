@@ -5,7 +5,7 @@
 #include "window_fixture.h"
 #include "platform/runtime_error.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -26,7 +26,7 @@ class ConsultaTeste : public JanelaTeste {
         carregar();
         link.usar(0, "192.168.0.21");
         link.usar(1, "192.168.0.22");
-        janela->Timer1_Timer();
+        janela->RefreshRoster();
         link.chamadas.clear();
     }
 
@@ -40,7 +40,7 @@ TEST_F(ConsultaTeste, NotFoundNotice) {
     encontrado = false;
     link.ler("7891000100103\r\n", 2);
 
-    janela->Timer2_Timer();
+    janela->PollEvents();
 
     EXPECT_THAT(link.chamadas,
                 ElementsAre("tc_TemResposta", "GetSerial", "ClearDisplay 2 271", "tc_sendtext 2"));
@@ -65,7 +65,7 @@ TEST_F(ConsultaTeste, OneLineDescriptionAndPriceWithTheirByteLayout) {
     descricao = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     link.ler("789", 1);
 
-    janela->Timer2_Timer();
+    janela->PollEvents();
 
     ASSERT_EQ(link.textos.size(), 2u);
     const RegistroTexto& d = link.textos[0].registro;
@@ -100,7 +100,7 @@ TEST_F(ConsultaTeste, TwoLineDescriptionKeepsFontSizeAndColoursOnLineTwo) {
     controle<QLineEdit>("tamanho_produto")->setText("30");
     link.ler("1", 1);
 
-    janela->Timer2_Timer();
+    janela->PollEvents();
 
     ASSERT_EQ(link.textos.size(), 3u);
     const RegistroTexto& l1 = link.textos[0].registro;
@@ -183,7 +183,7 @@ TEST_F(ConsultaTeste, ReplyIsHandledBeforeTheScannedCode) {
     link.responder(187);
     link.ler("789");
 
-    janela->Timer2_Timer();
+    janela->PollEvents();
 
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "MEMÓRIA INTERNA APAGADA COM SUCESSO!");
@@ -205,8 +205,8 @@ TEST_F(ConsultaTeste, BoxesRaisedWhileAnsweringDoNotWait) {
     });
     link.ler("1", 1);
     link.ler("2", 2);
-    janela->Timer2_Timer();
-    janela->Timer2_Timer();
+    janela->PollEvents();
+    janela->PollEvents();
 
     EXPECT_THAT(codigosBuscados, ElementsAre("1", "2"));
     EXPECT_THAT(respostas, ElementsAre(MsgAnswer::Cancel, MsgAnswer::Cancel));
@@ -240,7 +240,7 @@ TEST_F(ConsultaTeste, PeerTextIsShownEscapedAndLookedUpAsReceived) {
         const std::string antes = janela->TextoLog();
         const auto linhas = std::count(antes.begin(), antes.end(), '\n');
         link.ler(caso.bytes);
-        janela->Timer2_Timer();
+        janela->PollEvents();
         ASSERT_THAT(codigosBuscados, ElementsAre(caso.buscado)) << caso.linha;
         const std::string log = janela->TextoLog();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), linhas + 1) << log;
@@ -261,7 +261,7 @@ TEST_F(ConsultaTeste, NoticesOfTheReplyCodesUnknownCodesDropped) {
         host.boxes.clear();
         const std::string log = janela->TextoLog();
         link.responder(caso.codigo);
-        janela->Timer2_Timer();
+        janela->PollEvents();
         if (caso.aviso == nullptr) {
             EXPECT_TRUE(host.boxes.empty()) << int(caso.codigo);
         } else {
@@ -278,8 +278,8 @@ TEST_F(ConsultaTeste, CodeBytesDecodedAsAnsiAtMost256WithoutZero) {
     encontrado = false;
     link.ler("AB\xC7\x80 1");         // bytes above 127: Windows-1252 characters
     link.ler(std::string(256, '9'));  // no zero byte at all
-    janela->Timer2_Timer();
-    janela->Timer2_Timer();
+    janela->PollEvents();
+    janela->PollEvents();
     EXPECT_THAT(codigosBuscados, ElementsAre("ABÇ€ 1", std::string(256, '9')));
 }
 
@@ -291,22 +291,22 @@ TEST_F(ConsultaTeste, OneCodePerTickAndNestedTicksReturnAtOnce) {
     link.aoLimparDisplay = [&] {
         // A routine that lets window events run: a further tick starts inside this one.
         if (aninhados++ == 0)
-            janela->Timer2_Timer();
+            janela->PollEvents();
     };
 
-    janela->Timer2_Timer();
+    janela->PollEvents();
     EXPECT_THAT(codigosBuscados, ElementsAre("1"));
     EXPECT_EQ(link.codigos.size(), 1u);
 
-    janela->Timer2_Timer();
+    janela->PollEvents();
     EXPECT_THAT(codigosBuscados, ElementsAre("1", "2"));
     EXPECT_EQ(link.textos.back().id, 2);
 }
 
 TEST_F(ConsultaTeste, IdleTickCostsTwoCalls) {
-    janela->Timer2_Timer();
+    janela->PollEvents();
     EXPECT_THAT(link.chamadas, ElementsAre("tc_TemResposta", "GetSerial"));
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -6,7 +6,7 @@
 
 #include "window_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using ::testing::Contains;
@@ -18,14 +18,14 @@ class RespostasTeste : public JanelaTeste {
         carregar();
         link.usar(0, "10.0.0.1");
         link.usar(1, "10.0.0.2");
-        janela->Timer1_Timer();
+        janela->RefreshRoster();
         roster()->setCurrentRow(1);
-        janela->Timer1_Timer();
+        janela->RefreshRoster();
         link.chamadas.clear();
     }
     void responder(uint8_t codigo) {
         link.responder(codigo, /*id of another terminal*/ 7);
-        janela->Timer2_Timer();
+        janela->PollEvents();
     }
 };
 
@@ -80,4 +80,4 @@ TEST_F(RespostasTeste, F2TogglesTheMediaCommands) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -3,7 +3,7 @@
 
 #include "window_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -22,14 +22,14 @@ uint32_t endereco(const char* texto) {
 TEST_F(JanelaTeste, NoTerminalLeavesListEmptyLogAloneAndSelectionKept) {
     carregar();
     link.usar(0, "10.0.0.5");
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
     roster()->setCurrentRow(0);
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
     ASSERT_EQ(janela->Valores().TerminalSelecionado, 1);
     link.liberar(0);
     const std::string antes = janela->TextoLog();
 
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
 
     EXPECT_EQ(roster()->count(), 0);
     EXPECT_EQ(janela->TextoLog(), antes);
@@ -42,7 +42,7 @@ TEST_F(JanelaTeste, SlotsListedInOrderWithoutGapsEachKeptAlive) {
     link.usar(5, "192.168.0.7");
     link.usar(1023, "10.1.2.3");
 
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
 
     EXPECT_THAT(linhas(roster()), ElementsAre("192.168.0.21", "192.168.0.7", "10.1.2.3"));
     EXPECT_THAT(link.keepAlives, ElementsAre(endereco("192.168.0.21"), endereco("192.168.0.7"),
@@ -62,18 +62,18 @@ TEST_F(JanelaTeste, SelectionFollowsThePosition) {
     link.usar(0, "10.0.0.1");
     link.usar(1, "10.0.0.2");
     link.usar(2, "10.0.0.3");
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
 
     roster()->setCurrentRow(1);
     EXPECT_EQ(janela->TerminalSelecionado(), 0);  // takes effect at the next tick
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
     EXPECT_EQ(janela->TerminalSelecionado(), 2);
     ASSERT_EQ(roster()->selectedItems().size(), 1);
     EXPECT_EQ(roster()->selectedItems().first()->text(), "10.0.0.2");
 
     // The first terminal leaves: position 2 now names the next one.
     link.liberar(0);
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
     EXPECT_EQ(janela->TerminalSelecionado(), 2);
     ASSERT_EQ(roster()->selectedItems().size(), 1);
     EXPECT_EQ(roster()->selectedItems().first()->text(), "10.0.0.3");
@@ -83,13 +83,13 @@ TEST_F(JanelaTeste, ShorterListThanTheSelectionSelectsNothing) {
     carregar();
     link.usar(0, "10.0.0.1");
     link.usar(1, "10.0.0.2");
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
     roster()->setCurrentRow(1);
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
     ASSERT_EQ(janela->TerminalSelecionado(), 2);
 
     link.liberar(1);
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
 
     EXPECT_EQ(roster()->count(), 1);
     EXPECT_TRUE(roster()->selectedItems().isEmpty());
@@ -100,18 +100,18 @@ TEST_F(JanelaTeste, TwentiethAddressLineRestartsThePanel) {
     carregar();
     link.usar(3, "172.16.0.9");
     for (int tick = 0; tick < 19; ++tick) {
-        janela->Timer1_Timer();
+        janela->RefreshRoster();
         // Price answers in between do not count.
         janela->Consulta("789", 1);
     }
     EXPECT_EQ(janela->Valores().ContadorLog, 19);
     EXPECT_NE(janela->TextoLog().find("Produto não encontrado: 789"), std::string::npos);
 
-    janela->Timer1_Timer();
+    janela->RefreshRoster();
 
     EXPECT_EQ(janela->TextoLog(), "Continua...\r\n172.16.0.9");
     EXPECT_EQ(janela->Valores().ContadorLog, 1);
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -7,7 +7,7 @@
 #include "platform/modulo.h"
 #include "platform/runtime_error.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -87,8 +87,7 @@ TEST_F(JanelaTeste, LibraryLyingInTheProgramFolderIsMovedIntoDllsBeforeLoading) 
     fs::create_directories(pasta_ / "Dlls");
     { std::ofstream(pasta_ / "Dlls" / "SC504.DLL") << "old"; }
     fs::copy_file(STUB_SC504_COMPLETO, pasta_ / "SC504.DLL");
-    janela->DefinirCarregadorBiblioteca(
-        [] { return CarregarBibliotecaTerminal("Dlls\\SC504.DLL"); });
+    janela->DefinirCarregadorBiblioteca([] { return loadLinkOperations("Dlls\\SC504.DLL"); });
 
     janela->Form_Load();
 
@@ -141,7 +140,7 @@ TEST_F(JanelaTeste, UnloadStopsTheServerDeletesTheLibraryLogAndEnds) {
 }
 
 TEST_F(JanelaTeste, UnloadAfterAFailedLoadStillEnds) {
-    janela->DefinirCarregadorBiblioteca([]() -> std::shared_ptr<const LinkLibrary> {
+    janela->DefinirCarregadorBiblioteca([]() -> std::shared_ptr<const LinkOperations> {
         throw RuntimeError(err::kFileNotLoaded, "Não foi possível carregar Dlls\\SC504.DLL", "");
     });
     janela->Form_Load();
@@ -176,4 +175,4 @@ TEST(CodigoTecla, ClassicNumbers) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 FakeLink* atual = nullptr;
@@ -137,8 +137,8 @@ void FakeLink::liberar(int slot) {
     std::memset(conectados.data() + SC504_TABLE_IP_OFFSET + 4 * slot, 0, 4);
 }
 
-std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
-    auto link = std::make_shared<LinkLibrary>();
+std::shared_ptr<const LinkOperations> FakeLink::tabela() const {
+    auto link = std::make_shared<LinkOperations>();
     link->tc_startserver = startserver;
     link->tc_setWorkDir = setWorkDir;
     link->tc_finishserver = finishserver;
@@ -158,4 +158,4 @@ std::shared_ptr<const LinkLibrary> FakeLink::tabela() const {
     return link;
 }
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -1,4 +1,4 @@
-// A fake link library at the console's boundary: a LinkLibrary function table whose operations
+// A fake link library at the console's boundary: a LinkOperations function table whose operations
 // read and record the state of one FakeLink object (the current one). It stands in for the
 // terminals where a test needs exact control of the table, the replies and the scanned codes.
 #pragma once
@@ -13,7 +13,7 @@
 #include "console/connected_table.h"
 #include "link/library_loader.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 struct TextoEnviado {
     int32_t id;
@@ -39,10 +39,10 @@ struct FakeLink {
     void ligarDespertador();
     void atualizarDespertador();
 
-    std::shared_ptr<const LinkLibrary> tabela() const;
+    std::shared_ptr<const LinkOperations> tabela() const;
 
     int32_t resultadoInicio = 1;
-    BytesTabelaConectados conectados{};
+    ConnectedTableBytes conectados{};
     std::deque<std::pair<int32_t, uint8_t>> respostas;
     std::deque<std::pair<int32_t, std::string>> codigos;
 
@@ -62,4 +62,4 @@ struct FakeLink {
     bool despertadorErguido = false;
 };
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -44,7 +44,7 @@ TEST(DividirDescricao, SplitsAtTheLastBreakAmongCharacters4To25) {
         {"ABCDEFGHIJKLMNOPQRSTUVWX YZ", "ABCDEFGHIJKLMNOPQRSTUVWX", "YZ"},
     };
     for (const auto& caso : casos) {
-        const DescricaoDividida linhas = DividirDescricao(caso.descricao);
+        const SplitDescription linhas = DividirDescricao(caso.descricao);
         EXPECT_EQ(linhas.linha1, caso.linha1) << caso.descricao;
         EXPECT_EQ(linhas.linha2, caso.linha2) << caso.descricao;
         EXPECT_LE(linhas.linha2.size(), 25u) << caso.descricao;

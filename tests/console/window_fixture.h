@@ -22,7 +22,7 @@
 #include "platform/recording_host.h"
 #include "tests/support/temp_folder.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 namespace fs = std::filesystem;
 
@@ -83,4 +83,4 @@ std::string bytes(const uint8_t (&campo)[N]) {
     return std::string(reinterpret_cast<const char*>(campo), n);
 }
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -11,7 +11,7 @@
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-using taliv::CarregarBibliotecaTerminal;
+using taliv::loadLinkOperations;
 using taliv::RuntimeError;
 
 namespace {
@@ -27,7 +27,7 @@ class PastaDeDados : public taliv::tests::DataFolderTest {
 
 TEST_F(PastaDeDados, LoadsEveryOperationThroughTheSystemPathForm) {
     instalar(STUB_SC504_COMPLETO);
-    auto link = CarregarBibliotecaTerminal("Dlls\\SC504.DLL");
+    auto link = loadLinkOperations("Dlls\\SC504.DLL");
     ASSERT_NE(link, nullptr);
     int32_t janela = 0;
     EXPECT_EQ(link->tc_startserver(&janela, 0, 0), 1);
@@ -37,7 +37,7 @@ TEST_F(PastaDeDados, LoadsEveryOperationThroughTheSystemPathForm) {
 
 TEST_F(PastaDeDados, MissingFileRaises48NamingThePath) {
     try {
-        CarregarBibliotecaTerminal("Dlls\\SC504.DLL");
+        loadLinkOperations("Dlls\\SC504.DLL");
         FAIL() << "no error raised";
     } catch (const RuntimeError& erro) {
         EXPECT_EQ(erro.number(), 48);
@@ -49,7 +49,7 @@ TEST_F(PastaDeDados, MissingFileRaises48NamingThePath) {
 TEST_F(PastaDeDados, MissingOperationRaises453NamingIt) {
     instalar(STUB_SC504_INCOMPLETO);
     try {
-        CarregarBibliotecaTerminal("Dlls\\SC504.DLL");
+        loadLinkOperations("Dlls\\SC504.DLL");
         FAIL() << "no error raised";
     } catch (const RuntimeError& erro) {
         EXPECT_EQ(erro.number(), 453);
@@ -64,7 +64,7 @@ TEST_F(PastaDeDados, NotALibraryRaises48) {
         lixo << "not a shared object";
     }
     try {
-        CarregarBibliotecaTerminal("Dlls\\SC504.DLL");
+        loadLinkOperations("Dlls\\SC504.DLL");
         FAIL() << "no error raised";
     } catch (const RuntimeError& erro) {
         EXPECT_EQ(erro.number(), 48);

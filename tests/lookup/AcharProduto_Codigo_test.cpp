@@ -4,7 +4,7 @@
 #include "base_fixture.h"
 #include "lookup/AcharProduto.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 TEST(ResolverCodigoBarrasTest, ResolvesEachKindOfCode) {
@@ -109,4 +109,4 @@ TEST(ResolverCodigoBalancaTest, NothingWhenScaleCodesAreOff) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

@@ -8,7 +8,7 @@
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 const std::optional<std::string> kNaoAchou;
@@ -209,4 +209,4 @@ TEST(FormatarQuantidadeTest, WholeNumbersLoseTheirDecimals) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

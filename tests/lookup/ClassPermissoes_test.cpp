@@ -5,7 +5,7 @@
 #include "lookup/ClassPermissoes.h"
 #include "lookup/mod_Cust_Modulo.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 class PermissoesTest : public ::testing::Test {
@@ -136,4 +136,4 @@ TEST(FDiaSemanaPromoValidoTest, OneCharacterPerWeekdayFromSunday) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

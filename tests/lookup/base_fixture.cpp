@@ -7,7 +7,7 @@
 #include "db/engine/engine.h"
 #include "tools/taliv_db/schema.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::unique_ptr<ValoresLookup> BaseFixture::valores(bool caixa, bool balcao) {
         "R$ ", instalacao);
 }
 
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

@@ -14,7 +14,7 @@
 #include "platform/recording_host.h"
 #include "tests/support/temp_folder.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 
 // Monday 14 December 2026, the fixture's default today.
 DateTime segunda14();
@@ -46,4 +46,4 @@ class BaseFixture {
     std::unique_ptr<dao::Database> arranjo_;  // the fixture's own connection
 };
 
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

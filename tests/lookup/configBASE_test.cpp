@@ -5,7 +5,7 @@
 #include "lookup/AcharProduto.h"
 #include "lookup/configBASE.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 TEST(ConfigBaseTest, ReadsTheStoredSettings) {
@@ -106,4 +106,4 @@ TEST(ConfigBaseTest, CreatedOnlyByBarcodesAndScaleCodes) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

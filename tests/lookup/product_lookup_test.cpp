@@ -10,7 +10,7 @@
 #include "base_fixture.h"
 #include "platform/number_format.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 // Runs in the data folder, as the console does, and goes back afterwards.
@@ -51,4 +51,4 @@ TEST(ProductLookupTest, InstallationSettingsAndCurrencySymbolReachTheTexts) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

@@ -11,7 +11,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/taliv_db/demo_database.h"
 
-namespace taliv::lookup::teste {
+namespace taliv::lookup::tests {
 namespace {
 
 TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
@@ -86,4 +86,4 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
 }
 
 }  // namespace
-}  // namespace taliv::lookup::teste
+}  // namespace taliv::lookup::tests

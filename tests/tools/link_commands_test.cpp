@@ -55,7 +55,7 @@ class LinkToolTest : public ::testing::Test {
         return "ODBC;DRIVER=SQLite3;Database=" + server.file().string() + ";UID=taliv";
     }
 
-    testing::StandInServer server;
+    tests::StandInServer server;
     std::filesystem::path dataFolder;
     std::string frontEnd;
 };

@@ -12,7 +12,7 @@
 #include "tests/db/engine/engine_fixture.h"
 #include "tests/support/child_process.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 using taliv::tests::readFile;
@@ -367,4 +367,4 @@ TEST(InstallationSettingsFile, JournalDaysArePositiveNumbersElseTheDefault) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

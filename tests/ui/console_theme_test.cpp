@@ -8,7 +8,7 @@
 #include "theme_fixture.h"
 #include "ui/theme/windows_colour.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 TEST_F(TemaTeste, ThemeCodeFilesAndFallback) {
@@ -60,21 +60,21 @@ TEST_F(TemaTeste, ThemeCodeFilesAndFallback) {
         for (const char* arquivo : c.arquivos)
             colocar({arquivo});
         auto janela = janelaComBarras(c.ribbon);
-        BarrasComando barras(*janela);
+        CommandBars barras(*janela);
         int32_t codigo = c.pedido;
         menu.CarregarTema(codigo, barras);
         EXPECT_EQ(codigo, c.codigo);
-        EXPECT_EQ(barras.EstiloVisual(), c.estilo);
+        EXPECT_EQ(barras.VisualStyle(), c.estilo);
         EXPECT_EQ(barras.SecaoCarregada(), c.secao);
         EXPECT_EQ(barras.OpcaoRibbon().value_or(-1), c.opcaoRibbon);
-        EXPECT_EQ(barras.BarraMenu()->property("EstiloVisual").toInt(), c.estilo);
+        EXPECT_EQ(barras.BarraMenu()->property("VisualStyle").toInt(), c.estilo);
     }
 }
 
 TEST_F(TemaTeste, ProgramThemeItselfChangesAndSetsOddRowsAndFont) {
     colocar({"Office2013.dll"});
     auto janela = janelaComBarras();
-    BarrasComando barras(*janela);
+    CommandBars barras(*janela);
     menu.CarregarTema(menu.TemaAtual, barras);
     EXPECT_EQ(menu.TemaAtual, 2899);
     EXPECT_EQ(menu.CorLinhaImpar, 0xEEECEAu);
@@ -101,7 +101,7 @@ TEST_F(TemaTeste, ProgramThemeItselfChangesAndSetsOddRowsAndFont) {
 
 TEST_F(TemaTeste, FontsOfTheBarsWhenAsked) {
     auto janela = janelaComBarras();
-    BarrasComando barras(*janela);
+    CommandBars barras(*janela);
     menu.UsarFonte = true;
     menu.FonteNome = "DejaVu Sans";
     int32_t codigo = 2902;
@@ -116,17 +116,17 @@ TEST_F(TemaTeste, DamagedThemeFileStillOpensTheWindow) {
     std::ofstream(folder_ / "Dlls" / "Office2013.dll")
         << "[Office2013White.ini]\nPaleta.Window=x\n";
     auto janela = janelaComBarras();
-    BarrasComando barras(*janela);
+    CommandBars barras(*janela);
     int32_t codigo = 0;
     menu.CarregarTema(codigo, barras);
     EXPECT_EQ(codigo, 2899);
-    EXPECT_EQ(barras.EstiloVisual(), 12);
+    EXPECT_EQ(barras.VisualStyle(), 12);
     EXPECT_EQ(barras.SecaoCarregada(), "");
 }
 
 TEST_F(TemaTeste, UpdateWarnsOnlyWhenItFellBack) {
     auto janela = janelaComBarras();
-    BarrasComando barras(*janela);
+    CommandBars barras(*janela);
     // No stored theme (no database): the default 2899, whose file is missing.
     menu.AtualizarTemaFuncionario(barras);
     EXPECT_EQ(menu.TemaAtual, 2902);
@@ -146,4 +146,4 @@ TEST_F(TemaTeste, UpdateWarnsOnlyWhenItFellBack) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

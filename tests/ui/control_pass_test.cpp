@@ -22,7 +22,7 @@
 #include "theme_fixture.h"
 #include "ui/theme/control_pass.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 const char* const kCaixas[] = {"checked_sensor_habilitado", "checked_sensor_ativado",
@@ -122,7 +122,7 @@ TEST_F(AjusteConsole, FormLoadThemesTheConsole) {
     EXPECT_EQ(fundo(janela.get()), QColor(Qt::white));
     EXPECT_EQ(fundo(janela->findChild<QTabWidget*>(QStringLiteral("SSTab1"))), QColor(Qt::white));
     EXPECT_TRUE(janela->findChild<QMenuBar*>(QStringLiteral("CommandBars"))->isHidden());
-    EXPECT_EQ(janela->findChild<QMenuBar*>()->property("EstiloVisual").toInt(), 12);
+    EXPECT_EQ(janela->findChild<QMenuBar*>()->property("VisualStyle").toInt(), 12);
     // The next start-up step puts the frames and the check boxes back on the button face.
     for (QGroupBox* frame : frames())
         EXPECT_EQ(fundo(frame), faceBotao()) << frame->title().toStdString();
@@ -138,7 +138,7 @@ TEST_F(AjusteConsole, FormLoadWithoutThemeFileFallsBack) {
     janela->Timer1()->stop();
     janela->Timer2()->stop();
     EXPECT_EQ(janela->FormularioMenu().TemaAtual, 2902);
-    EXPECT_EQ(janela->findChild<QMenuBar*>()->property("EstiloVisual").toInt(), 1);
+    EXPECT_EQ(janela->findChild<QMenuBar*>()->property("VisualStyle").toInt(), 1);
     EXPECT_EQ(fundo(janela.get()), faceBotao());
     EXPECT_EQ(janela->property("BackColor").toUInt(), 0x8000000Fu);
     EXPECT_TRUE(host.boxes.empty()) << "the fallback at load is silent";
@@ -245,4 +245,4 @@ TEST_F(AjusteRegras, CollectionOfControlsLeavesTheWindowAlone) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

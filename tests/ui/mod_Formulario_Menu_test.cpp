@@ -6,7 +6,7 @@
 #include "theme_fixture.h"
 #include "ui/theme/console_theme.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 class TemaFuncionario : public TemaTeste {
@@ -64,7 +64,7 @@ TEST_F(TemaFuncionario, QueryErrorsReachTheCaller) {
 TEST_F(TemaFuncionario, ConfiguredThemeMissingItsFileIsReported) {
     doFuncionario.FuncionarioAtual = 1;
     auto janela = janelaComBarras();
-    BarrasComando barras(*janela);
+    CommandBars barras(*janela);
     doFuncionario.AtualizarTemaFuncionario(barras);
     EXPECT_EQ(doFuncionario.TemaAtual, 2902);
     ASSERT_EQ(host.boxes.size(), 1u);
@@ -95,4 +95,4 @@ TEST_F(TemaFuncionario, ConsoleTakesTheStoredTheme) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

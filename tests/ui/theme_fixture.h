@@ -18,7 +18,7 @@
 #include "ui/theme/command_bars.h"
 #include "ui/theme/mod_Formulario_Menu.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 
 namespace fs = std::filesystem;
 
@@ -48,4 +48,4 @@ class TemaTeste : public taliv::tests::DataFolderTest {
     mod_Formulario_Menu menu{host, nullptr};
 };
 
-}  // namespace taliv::teste
+}  // namespace taliv::tests

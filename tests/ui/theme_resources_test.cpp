@@ -6,12 +6,12 @@
 #include "ui/theme/theme_resources.h"
 #include "ui/theme/theme_table.h"
 
-namespace taliv::tema {
+namespace taliv::theme {
 namespace {
 
-TEST(RecursosTema, SectionsWithPaletteAndStyleSheet) {
+TEST(ThemeResources, SectionsWithPaletteAndStyleSheet) {
     std::string erro;
-    const RecursosTema r = LerRecursosTema(
+    const ThemeResources r = LerRecursosTema(
         "# themes\n"
         "[Office2013White.ini]\n"
         "  Paleta.Window = #FFFFFF\r\n"
@@ -23,7 +23,7 @@ TEST(RecursosTema, SectionsWithPaletteAndStyleSheet) {
         erro);
     ASSERT_EQ(erro, "");
     ASSERT_EQ(r.secoes.size(), 2u);
-    const SecaoRecursos* branco = r.Secao("office2013white.INI");
+    const ResourceSection* branco = r.Secao("office2013white.INI");
     ASSERT_NE(branco, nullptr);
     EXPECT_EQ(branco->paleta,
               (std::vector<std::pair<std::string, std::string>>{{"Window", "#FFFFFF"}}));
@@ -33,7 +33,7 @@ TEST(RecursosTema, SectionsWithPaletteAndStyleSheet) {
     EXPECT_EQ(r.Secao("Office2010Blue.ini"), nullptr);
 }
 
-TEST(RecursosTema, MalformedLineThemesNothing) {
+TEST(ThemeResources, MalformedLineThemesNothing) {
     const struct {
         const char* texto;
         const char* erro;
@@ -49,7 +49,7 @@ TEST(RecursosTema, MalformedLineThemesNothing) {
     };
     for (const auto& c : casos) {
         std::string erro;
-        const RecursosTema r = LerRecursosTema(c.texto, erro);
+        const ThemeResources r = LerRecursosTema(c.texto, erro);
         EXPECT_EQ(erro, c.erro) << c.texto;
         EXPECT_TRUE(r.secoes.empty()) << c.texto;
     }
@@ -60,16 +60,16 @@ TEST(RecursosTema, MalformedLineThemesNothing) {
 
 // Every theme of the table finds its section, with a palette and a style sheet, in the file
 // the build placed in the program's Dlls folder.
-TEST(RecursosTema, BuiltFilesHoldEverySectionOfTheTable) {
+TEST(ThemeResources, BuiltFilesHoldEverySectionOfTheTable) {
     for (int32_t codigo = 2890; codigo <= 2903; ++codigo) {
-        const EntradaTema& entrada = EntradaDoTema(codigo);
+        const ThemeEntry& entrada = EntradaDoTema(codigo);
         if (entrada.arquivo.empty())
             continue;
         std::string erro;
-        const RecursosTema r = LerArquivoRecursosTema(
+        const ThemeResources r = LerArquivoRecursosTema(
             std::string(DLLS_TEMA) + "/" + std::string(entrada.arquivo.substr(5)), erro);
         ASSERT_EQ(erro, "") << entrada.arquivo;
-        const SecaoRecursos* secao = r.Secao(std::string(entrada.secao));
+        const ResourceSection* secao = r.Secao(std::string(entrada.secao));
         ASSERT_NE(secao, nullptr) << entrada.secao;
         EXPECT_EQ(secao->nome, entrada.secao);
         EXPECT_FALSE(secao->paleta.empty()) << entrada.secao;
@@ -78,4 +78,4 @@ TEST(RecursosTema, BuiltFilesHoldEverySectionOfTheTable) {
 }
 
 }  // namespace
-}  // namespace taliv::tema
+}  // namespace taliv::theme

@@ -34,15 +34,15 @@ TEST(TabelaTemas, EntryOfEveryCode) {
         {-5, "", "", "", 2, 0, 0xFCEADC},
     };
     for (const auto& c : casos) {
-        const tema::EntradaTema& e = tema::EntradaDoTema(c.codigo);
+        const theme::ThemeEntry& e = theme::EntradaDoTema(c.codigo);
         EXPECT_EQ(NomeTema(c.codigo), c.nome) << c.codigo;
         EXPECT_EQ(ArquivoTema(c.codigo), c.arquivo) << c.codigo;
         EXPECT_EQ(e.secao, c.secao) << c.codigo;
         EXPECT_EQ(e.estilo, c.estilo) << c.codigo;
         EXPECT_EQ(e.opcaoRibbon, c.ribbon) << c.codigo;
-        EXPECT_EQ(tema::CorLinhaImparDoTema(c.codigo), c.linhaImpar) << c.codigo;
+        EXPECT_EQ(theme::CorLinhaImparDoTema(c.codigo), c.linhaImpar) << c.codigo;
     }
-    EXPECT_EQ(tema::EntradaDoTema(2899).arquivo, "Dlls\\Office2013.dll");
+    EXPECT_EQ(theme::EntradaDoTema(2899).arquivo, "Dlls\\Office2013.dll");
 }
 
 TEST(TabelaTemas, ControlStylesAndBackground) {
@@ -51,19 +51,19 @@ TEST(TabelaTemas, ControlStylesAndBackground) {
         int32_t aparencia, estilo1, estilo2;
         uint32_t fundo;
     } casos[] = {
-        {2890, 6, 12, 65535, tema::kFaceBotao}, {2893, 6, 12, 65535, tema::kFaceBotao},
-        {2894, 1, 0, 1, tema::kFaceBotao},      {2895, 6, 12, 65535, tema::kFaceBotao},
-        {2897, 6, 12, 65535, tema::kFaceBotao}, {2898, 1, 0, 1, tema::kFaceBotao},
-        {2899, 12, 14, 2048, 0xFFFFFF},         {2900, 1, 0, 1, tema::kFaceBotao},
-        {2902, 4, 0, 1, tema::kFaceBotao},      {2903, 5, 0, 65535, tema::kFaceBotao},
-        {0, 1, 0, 1, tema::kFaceBotao},
+        {2890, 6, 12, 65535, theme::kFaceBotao}, {2893, 6, 12, 65535, theme::kFaceBotao},
+        {2894, 1, 0, 1, theme::kFaceBotao},      {2895, 6, 12, 65535, theme::kFaceBotao},
+        {2897, 6, 12, 65535, theme::kFaceBotao}, {2898, 1, 0, 1, theme::kFaceBotao},
+        {2899, 12, 14, 2048, 0xFFFFFF},          {2900, 1, 0, 1, theme::kFaceBotao},
+        {2902, 4, 0, 1, theme::kFaceBotao},      {2903, 5, 0, 65535, theme::kFaceBotao},
+        {0, 1, 0, 1, theme::kFaceBotao},
     };
     for (const auto& c : casos) {
-        const tema::EstiloControles e = tema::EstiloControlesDoTema(c.codigo);
+        const theme::ControlStyle e = theme::EstiloControlesDoTema(c.codigo);
         EXPECT_EQ(e.aparencia, c.aparencia) << c.codigo;
         EXPECT_EQ(e.estilo1, c.estilo1) << c.codigo;
         EXPECT_EQ(e.estilo2, c.estilo2) << c.codigo;
-        EXPECT_EQ(tema::CorFundoDoTema(c.codigo), c.fundo) << c.codigo;
+        EXPECT_EQ(theme::CorFundoDoTema(c.codigo), c.fundo) << c.codigo;
     }
 }
 

@@ -11,16 +11,10 @@
 #include "platform/money.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::tools {
 namespace {
-
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string sqlText(const std::string& value) {
     std::string out = "'";
@@ -41,7 +35,7 @@ bool isInteger(const std::string& v) {
 }
 
 bool isReal(const std::string& v) {
-    if (v.empty() || std::isspace(static_cast<unsigned char>(v[0])))
+    if (v.empty() || isWhiteSpace(v[0]))
         return false;
     char* end = nullptr;
     std::strtod(v.c_str(), &end);
@@ -76,9 +70,7 @@ std::optional<std::string> literalFor(const std::string& value, bool quoted, int
                 return std::nullopt;
             }
         case dao::dbBoolean: {
-            std::string v;
-            for (char c : value)
-                v += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string v = lowerAscii(value);
             if (v == "1" || v == "-1" || v == "true" || v == "verdadeiro" || v == "sim")
                 return "1";
             if (v == "0" || v == "false" || v == "falso" || v == "não" || v == "nao")

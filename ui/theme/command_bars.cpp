@@ -17,11 +17,11 @@ namespace {
 
 // The look of each visual style number before any theme resources: what the bars draw with
 // no theme file (2900 to 2903 and codes outside the table) and under the resources otherwise.
-struct EstiloVisual {
+struct VisualStyle {
     int32_t numero;
     std::string_view folha;
 };
-constexpr std::array<EstiloVisual, 5> kEstilosVisuais = {{
+constexpr std::array<VisualStyle, 5> kEstilosVisuais = {{
     {0, "QMenuBar { background: palette(button); border-bottom: 1px solid palette(dark); }\n"},
     {1,
      "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #DDECFE, "
@@ -37,14 +37,14 @@ constexpr std::array<EstiloVisual, 5> kEstilosVisuais = {{
 }};
 
 std::string_view FolhaDoEstilo(int32_t numero) {
-    for (const EstiloVisual& estilo : kEstilosVisuais) {
+    for (const VisualStyle& estilo : kEstilosVisuais) {
         if (estilo.numero == numero)
             return estilo.folha;
     }
     return {};  // the style's own drawing (native look)
 }
 
-QPalette PaletaDaSecao(const tema::SecaoRecursos& secao) {
+QPalette PaletaDaSecao(const theme::ResourceSection& secao) {
     QPalette paleta = QApplication::palette();
     const QMetaEnum papeis = QMetaEnum::fromType<QPalette::ColorRole>();
     for (const auto& [papel, cor] : secao.paleta) {
@@ -59,17 +59,17 @@ QPalette PaletaDaSecao(const tema::SecaoRecursos& secao) {
 
 }  // namespace
 
-BarrasComando::BarrasComando(QWidget& janela) : janela_(janela) {}
+CommandBars::CommandBars(QWidget& janela) : janela_(janela) {}
 
-QMenuBar* BarrasComando::BarraMenu() const {
+QMenuBar* CommandBars::BarraMenu() const {
     return janela_.findChild<QMenuBar*>();
 }
 
-QList<QToolBar*> BarrasComando::BarrasFerramentas() const {
+QList<QToolBar*> CommandBars::BarrasFerramentas() const {
     return janela_.findChildren<QToolBar*>();
 }
 
-QList<QWidget*> BarrasComando::Barras() const {
+QList<QWidget*> CommandBars::Barras() const {
     QList<QWidget*> barras;
     if (QMenuBar* menu = BarraMenu())
         barras.append(menu);
@@ -78,37 +78,37 @@ QList<QWidget*> BarrasComando::Barras() const {
     return barras;
 }
 
-bool BarrasComando::TemRibbon() const {
+bool CommandBars::TemRibbon() const {
     QMenuBar* menu = BarraMenu();
     return menu != nullptr && NomeTipo(*menu).compare("IRibbonBar", Qt::CaseInsensitive) == 0;
 }
 
-void BarrasComando::DefinirOpcaoRibbon(int32_t opcao) {
+void CommandBars::DefinirOpcaoRibbon(int32_t opcao) {
     opcaoRibbon_ = opcao;
     if (QMenuBar* menu = BarraMenu())
         menu->setProperty("OpcaoRibbon", opcao);
 }
 
-void BarrasComando::CarregarRecursos(const tema::SecaoRecursos& secao) {
+void CommandBars::CarregarRecursos(const theme::ResourceSection& secao) {
     secao_ = secao;
 }
 
-void BarrasComando::DefinirEstiloVisual(int32_t estilo) {
+void CommandBars::DefinirEstiloVisual(int32_t estilo) {
     estilo_ = estilo;
 }
 
-void BarrasComando::DefinirFonte(const std::string& nome, int16_t tamanho) {
+void CommandBars::DefinirFonte(const std::string& nome, int16_t tamanho) {
     fonteNome_ = QString::fromStdString(nome);
     fonteTamanho_ = tamanho;
 }
 
-void BarrasComando::RecalcularLayout() {
+void CommandBars::RecalcularLayout() {
     const QString folha = QString::fromUtf8(FolhaDoEstilo(estilo_).data(),
                                             static_cast<qsizetype>(FolhaDoEstilo(estilo_).size())) +
                           QString::fromStdString(secao_.folhaEstilo);
     const QPalette paleta = secao_.nome.empty() ? QApplication::palette() : PaletaDaSecao(secao_);
     for (QWidget* barra : Barras()) {
-        barra->setProperty("EstiloVisual", estilo_);
+        barra->setProperty("VisualStyle", estilo_);
         barra->setPalette(paleta);
         barra->setStyleSheet(folha);
         if (!fonteNome_.isEmpty()) {

@@ -1,4 +1,4 @@
-// BarrasComando: the command bars of a window - its menu bar and its tool bars - as the theme
+// CommandBars: the command bars of a window - its menu bar and its tool bars - as the theme
 // sees them. The theme sets their visual style (a style number), loads the theme resources
 // into them (palette and style sheet of a section of a theme file), sets their fonts and
 // re-lays them out. A menu bar whose type name is "IRibbonBar" makes the window a ribbon window,
@@ -20,9 +20,9 @@ class QWidget;
 
 namespace taliv {
 
-class BarrasComando {
+class CommandBars {
   public:
-    explicit BarrasComando(QWidget& janela);
+    explicit CommandBars(QWidget& janela);
 
     QWidget& Janela() const { return janela_; }
     // The menu bar (the window's first QMenuBar), or nullptr.
@@ -35,11 +35,11 @@ class BarrasComando {
     std::optional<int32_t> OpcaoRibbon() const { return opcaoRibbon_; }
 
     // The resource section that themes the bars from now on (palette and style sheet).
-    void CarregarRecursos(const tema::SecaoRecursos& secao);
+    void CarregarRecursos(const theme::ResourceSection& secao);
     const std::string& SecaoCarregada() const { return secao_.nome; }
 
     void DefinirEstiloVisual(int32_t estilo);
-    int32_t EstiloVisual() const { return estilo_; }
+    int32_t VisualStyle() const { return estilo_; }
 
     void DefinirFonte(const std::string& nome, int16_t tamanho);
 
@@ -50,7 +50,7 @@ class BarrasComando {
     QList<QWidget*> Barras() const;
 
     QWidget& janela_;
-    tema::SecaoRecursos secao_;
+    theme::ResourceSection secao_;
     int32_t estilo_ = 0;
     std::optional<int32_t> opcaoRibbon_;
     QString fonteNome_;

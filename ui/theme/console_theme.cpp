@@ -9,14 +9,14 @@
 namespace taliv {
 
 void TemaJanelaPrincipal(mod_Formulario_Menu& menu, QWidget& janela) {
-    BarrasComando barras(janela);
+    CommandBars barras(janela);
     menu.CarregarTema(menu.TemaAtual, barras);
     if (QMenuBar* barraMenu = barras.BarraMenu())
         barraMenu->hide();
     AplicarTema(menu, barras);
 }
 
-void AplicarTema(mod_Formulario_Menu& menu, BarrasComando& barras) {
+void AplicarTema(mod_Formulario_Menu& menu, CommandBars& barras) {
     try {
         const int32_t tema =
             menu.BuscarTemaFuncionario(std::to_string(menu.FuncionarioAtual), false);

@@ -16,6 +16,6 @@ void TemaJanelaPrincipal(mod_Formulario_Menu& menu, QWidget& janela);
 // control pass over the window with its four options false. A theme that cannot be read (a
 // database error, a value that is no number) leaves the current theme and is said on standard
 // error: the window still opens.
-void AplicarTema(mod_Formulario_Menu& menu, BarrasComando& barras);
+void AplicarTema(mod_Formulario_Menu& menu, CommandBars& barras);
 
 }  // namespace taliv

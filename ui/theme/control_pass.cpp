@@ -81,12 +81,12 @@ std::bitset<13> TiposComponente(const QWidget& controle) {
     return tipos;
 }
 
-namespace tema {
+namespace theme {
 
 namespace {
 
 // Where a setting's value comes from.
-enum class Origem {
+enum class Origin {
     CorFundo,    // B
     Aparencia,   // appearance of the theme's control style
     Estilo1,     // style value 1
@@ -99,12 +99,12 @@ enum class Origem {
 
 struct Ajuste {
     const char* propriedade;
-    Origem origem;
+    Origin origem;
     double constante = 0;
 };
 
 // Effects that are more than a setting.
-enum class Especial {
+enum class Special {
     Nenhum,
     Largura300,      // with UsarFonte: width = parent's text width of the caption + 300 twips
     Largura450,      // the same with 450 twips
@@ -112,102 +112,102 @@ enum class Especial {
     TemaHospedado,   // hosted controls: SetTemaAtual(TemaAtual)
 };
 
-struct Regra {
+struct Rule {
     std::vector<std::string_view> nomesTipo;  // upper case
     std::vector<int> tipos;                   // component kinds
     std::vector<Ajuste> ajustes;
-    Especial especial = Especial::Nenhum;
+    Special especial = Special::Nenhum;
     bool excetoRotulos = false;  // not for labels
     bool eGrade = false;         // skipped when the second option is true
 };
 
-const std::vector<Regra>& Regras() {
-    static const std::vector<Regra> regras = {
+const std::vector<Rule>& Regras() {
+    static const std::vector<Rule> regras = {
         {{"PAGTOBAIXA", "GROUPBOX", "CFOP", "CURVAABC", "CBSELECAO", "ENDERECO",
           "PARCELASPAGAMENTO", "DIASSEMANA", "CHECKBOX", "OPTIONBUTTON", "FRAME"},
          {1, 2, 3},
-         {{"BackColor", Origem::CorFundo}}},
-        {{"ATUALIZACOMBO"}, {}, {{"BackColorImage", Origem::CorFundo}}},
-        {{"JUROS", "CTLCOMPETENCIA"}, {}, {{"CorFundo", Origem::CorFundo}}},
-        {{}, {4}, {{"BackColor", Origem::CorFundo}}},
+         {{"BackColor", Origin::CorFundo}}},
+        {{"ATUALIZACOMBO"}, {}, {{"BackColorImage", Origin::CorFundo}}},
+        {{"JUROS", "CTLCOMPETENCIA"}, {}, {{"CorFundo", Origin::CorFundo}}},
+        {{}, {4}, {{"BackColor", Origin::CorFundo}}},
         {{},
          {5},
-         {{"Estilo1", Origem::Estilo1},
-          {"Estilo2", Origem::Estilo2},
-          {"OpcaoEstilo", Origem::Booleano, 1}}},
-        {{}, {1, 6, 7}, {{"Appearance", Origem::Aparencia}}},
+         {{"Estilo1", Origin::Estilo1},
+          {"Estilo2", Origin::Estilo2},
+          {"OpcaoEstilo", Origin::Booleano, 1}}},
+        {{}, {1, 6, 7}, {{"Appearance", Origin::Aparencia}}},
         {{},
          {8},
-         {{"Appearance", Origem::Aparencia}, {"BackColor", Origem::CorFundo}},
-         Especial::Largura300},
-        {{"PICTUREBOX"}, {}, {{"Appearance", Origem::Inteiro, 0}, {"BackColor", Origem::CorFundo}}},
-        {{"FLATEDIT"}, {}, {{"Appearance", Origem::Aparencia}, {"BackColor", Origem::CorFundo}}},
-        {{"SSPANEL", "SSTAB"}, {}, {{"BackColor", Origem::CorFundo}}},
-        {{"LABEL"}, {}, {{"BackStyle", Origem::Inteiro, 0}}},
-        {{}, {9}, {{"Transparent", Origem::Booleano, 1}}, Especial::Nenhum, true},
+         {{"Appearance", Origin::Aparencia}, {"BackColor", Origin::CorFundo}},
+         Special::Largura300},
+        {{"PICTUREBOX"}, {}, {{"Appearance", Origin::Inteiro, 0}, {"BackColor", Origin::CorFundo}}},
+        {{"FLATEDIT"}, {}, {{"Appearance", Origin::Aparencia}, {"BackColor", Origin::CorFundo}}},
+        {{"SSPANEL", "SSTAB"}, {}, {{"BackColor", Origin::CorFundo}}},
+        {{"LABEL"}, {}, {{"BackStyle", Origin::Inteiro, 0}}},
+        {{}, {9}, {{"Transparent", Origin::Booleano, 1}}, Special::Nenhum, true},
         {{},
          {10},
-         {{"BarColor", Origem::Inteiro, 13603685},
-          {"Appearance", Origem::Aparencia},
-          {"Scrolling", Origem::Inteiro, 1}}},
+         {{"BarColor", Origin::Inteiro, 13603685},
+          {"Appearance", Origin::Aparencia},
+          {"Scrolling", Origin::Inteiro, 1}}},
         {{},
          {11},
-         {{"BackColorOdd", Origem::LinhaImpar},
-          {"BevelColorFace", Origem::Inteiro, kFaceBotao},
-          {"BevelColorFrame", Origem::Inteiro, kSombraBotao},
-          {"BevelColorHighlight", Origem::Inteiro, kBranco},
-          {"BevelColorShadow", Origem::Inteiro, kFaceBotao},
-          {"DividerStyle", Origem::Inteiro, 2},
-          {"DividerType", Origem::Inteiro, 1},
-          {"RowHeight", Origem::Real, 269.8583},
-          {"RowSelectionStyle", Origem::Inteiro, 0},
-          {"AllowDragDrop", Origem::Booleano, 0},
-          {"UseExactRowCount", Origem::Booleano, 1}},
-         Especial::FonteCabecalho,
+         {{"BackColorOdd", Origin::LinhaImpar},
+          {"BevelColorFace", Origin::Inteiro, kFaceBotao},
+          {"BevelColorFrame", Origin::Inteiro, kSombraBotao},
+          {"BevelColorHighlight", Origin::Inteiro, kBranco},
+          {"BevelColorShadow", Origin::Inteiro, kFaceBotao},
+          {"DividerStyle", Origin::Inteiro, 2},
+          {"DividerType", Origin::Inteiro, 1},
+          {"RowHeight", Origin::Real, 269.8583},
+          {"RowSelectionStyle", Origin::Inteiro, 0},
+          {"AllowDragDrop", Origin::Booleano, 0},
+          {"UseExactRowCount", Origin::Booleano, 1}},
+         Special::FonteCabecalho,
          false,
          true},
-        {{"CHECKBOX"}, {}, {}, Especial::Largura450},
+        {{"CHECKBOX"}, {}, {}, Special::Largura450},
         {{},
          {12},
-         {{"Appearance", Origem::Inteiro, 0},
-          {"Indentation", Origem::Real, 56.69292},
-          {"LineStyle", Origem::Inteiro, 1}}},
-        {{"HOSTCONTAINER"}, {}, {}, Especial::TemaHospedado},
+         {{"Appearance", Origin::Inteiro, 0},
+          {"Indentation", Origin::Real, 56.69292},
+          {"LineStyle", Origin::Inteiro, 1}}},
+        {{"HOSTCONTAINER"}, {}, {}, Special::TemaHospedado},
         {{"GRAPH"},
          {},
-         {{"AutoInc", Origem::Inteiro, 0},
-          {"Background", Origem::Inteiro, 15},
-          {"BorderStyle", Origem::Inteiro, 0},
-          {"FontFamily", Origem::Inteiro, 0},
-          {"YAxisMax", Origem::Inteiro, 0}}},
+         {{"AutoInc", Origin::Inteiro, 0},
+          {"Background", Origin::Inteiro, 15},
+          {"BorderStyle", Origin::Inteiro, 0},
+          {"FontFamily", Origin::Inteiro, 0},
+          {"YAxisMax", Origin::Inteiro, 0}}},
     };
     return regras;
 }
 
-QVariant ValorDe(const Ajuste& ajuste, const ContextoAjuste& contexto) {
-    const EstiloControles estilo = EstiloControlesDoTema(contexto.TemaAtual);
+QVariant ValorDe(const Ajuste& ajuste, const AdjustContext& contexto) {
+    const ControlStyle estilo = EstiloControlesDoTema(contexto.TemaAtual);
     switch (ajuste.origem) {
-        case Origem::CorFundo:
+        case Origin::CorFundo:
             return QVariant::fromValue<uint>(CorFundoDoTema(contexto.TemaAtual));
-        case Origem::Aparencia:
+        case Origin::Aparencia:
             return estilo.aparencia;
-        case Origem::Estilo1:
+        case Origin::Estilo1:
             return estilo.estilo1;
-        case Origem::Estilo2:
+        case Origin::Estilo2:
             return estilo.estilo2;
-        case Origem::LinhaImpar:
+        case Origin::LinhaImpar:
             return QVariant::fromValue<uint>(contexto.CorLinhaImpar);
-        case Origem::Inteiro:
+        case Origin::Inteiro:
             return QVariant::fromValue<qlonglong>(static_cast<qlonglong>(ajuste.constante));
-        case Origem::Real:
+        case Origin::Real:
             return ajuste.constante;
-        case Origem::Booleano:
+        case Origin::Booleano:
             return ajuste.constante != 0;
     }
     return {};
 }
 
-bool Corresponde(const Regra& regra, const QString& nomeTipo, const std::bitset<13>& tipos) {
+bool Corresponde(const Rule& regra, const QString& nomeTipo, const std::bitset<13>& tipos) {
     for (std::string_view nome : regra.nomesTipo) {
         if (nomeTipo.compare(QLatin1String(nome.data(), static_cast<qsizetype>(nome.size())),
                              Qt::CaseInsensitive) == 0)
@@ -238,7 +238,7 @@ void AjustarLargura(QWidget& controle, double twipsExtras) {
     controle.setProperty("Width", largura * 15);
 }
 
-void DefinirFonte(QWidget& controle, const ContextoAjuste& contexto, const OpcoesAjuste& opcoes) {
+void DefinirFonte(QWidget& controle, const AdjustContext& contexto, const AdjustOptions& opcoes) {
     if (!contexto.UsarFonte)
         return;
     QFont fonte = controle.font();
@@ -306,7 +306,7 @@ void AplicarAjuste(QWidget& controle, const char* propriedade, const QVariant& v
     }
 }
 
-void AjustarJanela(QWidget& janela, const ContextoAjuste& contexto, const OpcoesAjuste& opcoes) {
+void AjustarJanela(QWidget& janela, const AdjustContext& contexto, const AdjustOptions& opcoes) {
     if (opcoes.manterJanela || janela.objectName() == QStringLiteral("frm_Favoritos"))
         return;
     AplicarAjuste(janela, "BackColor",
@@ -314,13 +314,13 @@ void AjustarJanela(QWidget& janela, const ContextoAjuste& contexto, const Opcoes
     DefinirFonte(janela, contexto, opcoes);
 }
 
-void AjustarControle(QWidget& controle, const ContextoAjuste& contexto,
-                     const OpcoesAjuste& opcoes) {
+void AjustarControle(QWidget& controle, const AdjustContext& contexto,
+                     const AdjustOptions& opcoes) {
     DefinirFonte(controle, contexto, opcoes);
     const QString nomeTipo = NomeTipo(controle);
     const std::bitset<13> tipos = TiposComponente(controle);
     const bool rotulo = nomeTipo.compare(QStringLiteral("Label"), Qt::CaseInsensitive) == 0;
-    for (const Regra& regra : Regras()) {
+    for (const Rule& regra : Regras()) {
         if (!Corresponde(regra, nomeTipo, tipos))
             continue;
         if ((regra.excetoRotulos && rotulo) || (regra.eGrade && opcoes.ignorarGrades))
@@ -328,15 +328,15 @@ void AjustarControle(QWidget& controle, const ContextoAjuste& contexto,
         for (const Ajuste& ajuste : regra.ajustes)
             AplicarAjuste(controle, ajuste.propriedade, ValorDe(ajuste, contexto));
         switch (regra.especial) {
-            case Especial::Largura300:
+            case Special::Largura300:
                 if (contexto.UsarFonte)
                     AjustarLargura(controle, 300);
                 break;
-            case Especial::Largura450:
+            case Special::Largura450:
                 if (contexto.UsarFonte)
                     AjustarLargura(controle, 450);
                 break;
-            case Especial::FonteCabecalho:
+            case Special::FonteCabecalho:
                 if (contexto.UsarFonte) {
                     if (auto* tabela = qobject_cast<QTableView*>(&controle)) {
                         QFont fonte = tabela->horizontalHeader()->font();
@@ -347,11 +347,11 @@ void AjustarControle(QWidget& controle, const ContextoAjuste& contexto,
                     }
                 }
                 break;
-            case Especial::TemaHospedado:
+            case Special::TemaHospedado:
                 QMetaObject::invokeMethod(&controle, "SetTemaAtual",
                                           Q_ARG(int, contexto.TemaAtual));
                 break;
-            case Especial::Nenhum:
+            case Special::Nenhum:
                 break;
         }
     }
@@ -379,5 +379,5 @@ QList<QWidget*> ControlesDaJanela(QWidget& janela) {
     return controles;
 }
 
-}  // namespace tema
+}  // namespace theme
 }  // namespace taliv

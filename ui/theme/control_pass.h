@@ -20,10 +20,10 @@
 
 class QWidget;
 
-namespace taliv::tema {
+namespace taliv::theme {
 
 // What the pass needs of the program-wide appearance values.
-struct ContextoAjuste {
+struct AdjustContext {
     int32_t TemaAtual = 0;
     uint32_t CorLinhaImpar = 0;
     bool UsarFonte = false;
@@ -32,7 +32,7 @@ struct ContextoAjuste {
 };
 
 // The four options of AjustarFormulario.
-struct OpcoesAjuste {
+struct AdjustOptions {
     bool manterJanela = false;        // the window's own background and font are left alone
     bool ignorarGrades = false;       // grid controls are skipped
     bool outraJanela = false;         // concerns windows other than the main window
@@ -45,15 +45,15 @@ struct OpcoesAjuste {
 QList<QWidget*> ControlesDaJanela(QWidget& janela);
 
 // Runs the rules on one control.
-void AjustarControle(QWidget& controle, const ContextoAjuste& contexto, const OpcoesAjuste& opcoes);
+void AjustarControle(QWidget& controle, const AdjustContext& contexto, const AdjustOptions& opcoes);
 
 // Background of a window itself (step 2 of the pass): colour B and, with UsarFonte, the font.
-void AjustarJanela(QWidget& janela, const ContextoAjuste& contexto, const OpcoesAjuste& opcoes);
+void AjustarJanela(QWidget& janela, const AdjustContext& contexto, const AdjustOptions& opcoes);
 
 // One setting: kept as the property `propriedade` and shown where Qt has an equivalent.
 void AplicarAjuste(QWidget& controle, const char* propriedade, const QVariant& valor);
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme
 
 namespace taliv {
 

@@ -17,9 +17,9 @@ constexpr std::string_view kArquivoTemaPadrao = "Dlls\\Office2013.dll";
 
 // The resources of a theme file; a file that cannot be read themes nothing and says why on
 // standard error (the window still opens).
-tema::RecursosTema LerRecursos(const std::string& arquivo) {
+theme::ThemeResources LerRecursos(const std::string& arquivo) {
     std::string erro;
-    tema::RecursosTema recursos = tema::LerArquivoRecursosTema(arquivo, erro);
+    theme::ThemeResources recursos = theme::LerArquivoRecursosTema(arquivo, erro);
     if (!erro.empty())
         std::cerr << "Tema: " << arquivo << ": " << erro << std::endl;
     return recursos;
@@ -30,14 +30,14 @@ tema::RecursosTema LerRecursos(const std::string& arquivo) {
 mod_Formulario_Menu::mod_Formulario_Menu(Host& host, std::function<Camada_BaseDados*()> camada)
     : host_(host), camada_(std::move(camada)) {}
 
-void mod_Formulario_Menu::CarregarTema(int32_t& vTema, BarrasComando& barras) {
+void mod_Formulario_Menu::CarregarTema(int32_t& vTema, CommandBars& barras) {
     if (vTema == 0) {
-        vTema = ExisteArquivo(host_, std::string(kArquivoTemaPadrao)) ? tema::kTemaPadrao
-                                                                      : tema::kTemaAlternativo;
+        vTema = ExisteArquivo(host_, std::string(kArquivoTemaPadrao)) ? theme::kTemaPadrao
+                                                                      : theme::kTemaAlternativo;
     }
     const bool ribbon = barras.TemRibbon();
 
-    const tema::EntradaTema& entrada = tema::EntradaDoTema(vTema);
+    const theme::ThemeEntry& entrada = theme::EntradaDoTema(vTema);
     std::string arquivo(entrada.arquivo);
     std::string secao(entrada.secao);
     int32_t estilo = entrada.estilo;
@@ -45,24 +45,24 @@ void mod_Formulario_Menu::CarregarTema(int32_t& vTema, BarrasComando& barras) {
     if (!arquivo.empty() && !ExisteArquivo(host_, arquivo)) {
         arquivo.clear();
         secao.clear();
-        vTema = tema::kTemaAlternativo;
-        estilo = tema::kEstiloAlternativo;
+        vTema = theme::kTemaAlternativo;
+        estilo = theme::kEstiloAlternativo;
     }
 
     if (ribbon)
         barras.DefinirOpcaoRibbon(opcaoRibbon);
     // Without a theme file the bars draw in their style alone.
-    tema::SecaoRecursos carregada;
+    theme::ResourceSection carregada;
     if (!arquivo.empty()) {
-        const tema::RecursosTema recursos = LerRecursos(arquivo);
-        if (const tema::SecaoRecursos* encontrada = recursos.Secao(secao)) {
+        const theme::ThemeResources recursos = LerRecursos(arquivo);
+        if (const theme::ResourceSection* encontrada = recursos.Secao(secao)) {
             carregada = *encontrada;
         } else if (!recursos.secoes.empty()) {
             std::cerr << "Tema: " << arquivo << ": falta a seção " << secao << std::endl;
         }
     }
     barras.CarregarRecursos(carregada);
-    CorLinhaImpar = tema::CorLinhaImparDoTema(TemaAtual);
+    CorLinhaImpar = theme::CorLinhaImparDoTema(TemaAtual);
     DefinirFontePadrao();
     barras.DefinirEstiloVisual(estilo);
     if (UsarFonte)
@@ -91,7 +91,7 @@ int32_t mod_Formulario_Menu::BuscarTemaFuncionario(const std::string& vFuncionar
         }
     }
     if (tema == 0 && vUsarPadrao)
-        return tema::kTemaPadrao;
+        return theme::kTemaPadrao;
     return tema;
 }
 
@@ -102,30 +102,30 @@ void mod_Formulario_Menu::DefinirFontePadrao() {
         FonteTamanho = 8;
 }
 
-tema::ContextoAjuste mod_Formulario_Menu::Contexto() const {
+theme::AdjustContext mod_Formulario_Menu::Contexto() const {
     return {TemaAtual, CorLinhaImpar, UsarFonte, FonteNome, FonteTamanho};
 }
 
 void mod_Formulario_Menu::AjustarControles(const QList<QWidget*>& controles,
-                                           const tema::OpcoesAjuste& opcoes) {
+                                           const theme::AdjustOptions& opcoes) {
     for (QWidget* controle : controles) {
         DefinirFontePadrao();
-        tema::AjustarControle(*controle, Contexto(), opcoes);
+        theme::AjustarControle(*controle, Contexto(), opcoes);
     }
 }
 
 void mod_Formulario_Menu::AjustarFormulario(QWidget& vFormulario, bool vManterJanela,
                                             bool vIgnorarGrades, bool vOutraJanela,
                                             bool vManterTamanhoFonte) {
-    const tema::OpcoesAjuste opcoes{vManterJanela, vIgnorarGrades, vOutraJanela,
-                                    vManterTamanhoFonte};
+    const theme::AdjustOptions opcoes{vManterJanela, vIgnorarGrades, vOutraJanela,
+                                      vManterTamanhoFonte};
     if (!vFormulario.isWindow()) {
-        AjustarControles(tema::ControlesDaJanela(vFormulario), opcoes);
+        AjustarControles(theme::ControlesDaJanela(vFormulario), opcoes);
         return;
     }
     DefinirFontePadrao();
-    tema::AjustarJanela(vFormulario, Contexto(), opcoes);
-    AjustarControles(tema::ControlesDaJanela(vFormulario), opcoes);
+    theme::AjustarJanela(vFormulario, Contexto(), opcoes);
+    AjustarControles(theme::ControlesDaJanela(vFormulario), opcoes);
     if (vFormulario.objectName().toUpper().startsWith(QStringLiteral("FRM_DLL_")))
         QMetaObject::invokeMethod(&vFormulario, "TrocarTema");
 }
@@ -137,11 +137,11 @@ void mod_Formulario_Menu::AjustarFormulario(const QList<QWidget*>& vControles, b
                      {vManterJanela, vIgnorarGrades, vOutraJanela, vManterTamanhoFonte});
 }
 
-void mod_Formulario_Menu::AtualizarTemaFuncionario(BarrasComando& barras) {
+void mod_Formulario_Menu::AtualizarTemaFuncionario(CommandBars& barras) {
     int32_t tema = BuscarTemaFuncionario(std::to_string(FuncionarioAtual), false);
     const bool padrao = tema == 0;
     if (padrao)
-        tema = tema::kTemaPadrao;
+        tema = theme::kTemaPadrao;
     if (tema == TemaAtual || tema <= 0)
         return;
     TemaAtual = tema;

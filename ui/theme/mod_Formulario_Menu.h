@@ -38,7 +38,7 @@ class mod_Formulario_Menu {
 
     // Applies theme `vTema` to the command bars. 0 becomes the default theme (2899) when its
     // file exists, else 2902; a code whose theme file is missing becomes 2902.
-    void CarregarTema(int32_t& vTema, BarrasComando& barras);
+    void CarregarTema(int32_t& vTema, CommandBars& barras);
     // The theme stored for the employee in Tabela_Fun, or 0; 2899 instead of 0 when
     // `vUsarPadrao`. Query errors reach the caller.
     int32_t BuscarTemaFuncionario(const std::string& vFuncionario, bool vUsarPadrao);
@@ -52,11 +52,11 @@ class mod_Formulario_Menu {
                            bool vIgnorarGrades = false, bool vOutraJanela = false,
                            bool vManterTamanhoFonte = false);
     // Re-reads the current user's theme, applies it, and warns when it had to fall back.
-    void AtualizarTemaFuncionario(BarrasComando& barras);
+    void AtualizarTemaFuncionario(CommandBars& barras);
 
   private:
-    tema::ContextoAjuste Contexto() const;
-    void AjustarControles(const QList<QWidget*>& controles, const tema::OpcoesAjuste& opcoes);
+    theme::AdjustContext Contexto() const;
+    void AjustarControles(const QList<QWidget*>& controles, const theme::AdjustOptions& opcoes);
 
     Host& host_;
     std::function<Camada_BaseDados*()> camada_;

@@ -5,22 +5,11 @@
 #include <sstream>
 
 #include "platform/modulo.h"
+#include "platform/text.h"
 
-namespace taliv::tema {
+namespace taliv::theme {
 
 namespace {
-
-std::string aparar(const std::string& texto) {
-    const size_t inicio = texto.find_first_not_of(" \t\r");
-    if (inicio == std::string::npos)
-        return {};
-    return texto.substr(inicio, texto.find_last_not_of(" \t\r") - inicio + 1);
-}
-
-bool iguaisSemCaixa(const std::string& a, const std::string& b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 bool ehCorHex(const std::string& valor) {
     return valor.size() == 7 && valor[0] == '#' &&
@@ -53,33 +42,36 @@ const std::vector<std::string>& PapeisDePaleta() {
     return papeis;
 }
 
-const SecaoRecursos* RecursosTema::Secao(const std::string& nome) const {
-    for (const SecaoRecursos& secao : secoes) {
-        if (iguaisSemCaixa(secao.nome, nome))
+const ResourceSection* ThemeResources::Secao(const std::string& nome) const {
+    for (const ResourceSection& secao : secoes) {
+        if (equalsIgnoreCase(secao.nome, nome))
             return &secao;
     }
     return nullptr;
 }
 
-RecursosTema LerRecursosTema(const std::string& texto, std::string& erro) {
-    RecursosTema recursos;
+ThemeResources LerRecursosTema(const std::string& texto, std::string& erro) {
+    ThemeResources recursos;
     erro.clear();
     std::istringstream linhas(texto);
     std::string linha;
     int numero = 0;
     auto falha = [&](const std::string& motivo) {
         erro = "linha " + std::to_string(numero) + ": " + motivo;
-        return RecursosTema{};
+        return ThemeResources{};
     };
     while (std::getline(linhas, linha)) {
         ++numero;
-        linha = aparar(linha);
+        linha = std::string(trimmed(linha));
         if (linha.empty() || linha[0] == '#' || linha[0] == ';')
             continue;
         if (linha.front() == '[') {
             if (linha.back() != ']' || linha.size() < 3)
                 return falha("nome de seção inválido");
-            recursos.secoes.push_back({aparar(linha.substr(1, linha.size() - 2)), {}, {}});
+            recursos.secoes.push_back(
+                {std::string(trimmed(std::string_view(linha).substr(1, linha.size() - 2))),
+                 {},
+                 {}});
             continue;
         }
         const size_t igual = linha.find('=');
@@ -87,9 +79,9 @@ RecursosTema LerRecursosTema(const std::string& texto, std::string& erro) {
             return falha("falta '='");
         if (recursos.secoes.empty())
             return falha("valor fora de uma seção");
-        SecaoRecursos& secao = recursos.secoes.back();
-        const std::string chave = aparar(linha.substr(0, igual));
-        const std::string valor = aparar(linha.substr(igual + 1));
+        ResourceSection& secao = recursos.secoes.back();
+        const std::string chave(trimmed(std::string_view(linha).substr(0, igual)));
+        const std::string valor(trimmed(std::string_view(linha).substr(igual + 1)));
         if (chave == "Estilo") {
             secao.folhaEstilo += valor + "\n";
         } else if (chave.starts_with("Paleta.")) {
@@ -106,7 +98,7 @@ RecursosTema LerRecursosTema(const std::string& texto, std::string& erro) {
     return recursos;
 }
 
-RecursosTema LerArquivoRecursosTema(const std::string& caminho, std::string& erro) {
+ThemeResources LerArquivoRecursosTema(const std::string& caminho, std::string& erro) {
     std::ifstream arquivo(caminhoNativo(caminho), std::ios::binary);
     if (!arquivo) {
         erro = "não foi possível ler o arquivo";
@@ -117,4 +109,4 @@ RecursosTema LerArquivoRecursosTema(const std::string& caminho, std::string& err
     return LerRecursosTema(texto.str(), erro);
 }
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme

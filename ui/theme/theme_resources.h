@@ -14,18 +14,18 @@
 #include <utility>
 #include <vector>
 
-namespace taliv::tema {
+namespace taliv::theme {
 
-struct SecaoRecursos {
+struct ResourceSection {
     std::string nome;
     std::vector<std::pair<std::string, std::string>> paleta;  // role name, "#RRGGBB"
     std::string folhaEstilo;
 };
 
-struct RecursosTema {
-    std::vector<SecaoRecursos> secoes;
+struct ThemeResources {
+    std::vector<ResourceSection> secoes;
     // The section of that name (letter case ignored), or nullptr.
-    const SecaoRecursos* Secao(const std::string& nome) const;
+    const ResourceSection* Secao(const std::string& nome) const;
 };
 
 // The colour roles a section may set (the names of QPalette::ColorRole).
@@ -33,8 +33,8 @@ const std::vector<std::string>& PapeisDePaleta();
 
 // Reads a resource text. On a malformed line `erro` tells the line and why, and the result is
 // empty: a damaged file themes nothing rather than half of it.
-RecursosTema LerRecursosTema(const std::string& texto, std::string& erro);
+ThemeResources LerRecursosTema(const std::string& texto, std::string& erro);
 // Reads the file at `caminho` ('\' or '/'); `erro` is set when it cannot be read or parsed.
-RecursosTema LerArquivoRecursosTema(const std::string& caminho, std::string& erro);
+ThemeResources LerArquivoRecursosTema(const std::string& caminho, std::string& erro);
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme

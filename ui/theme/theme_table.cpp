@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-namespace taliv::tema {
+namespace taliv::theme {
 
 namespace {
 
-constexpr std::array<EntradaTema, 12> kTemas = {{
+constexpr std::array<ThemeEntry, 12> kTemas = {{
     {2890, "Azul 2007", "Dlls\\Office2007.dll", "Office2007Blue.ini", 6, 0},
     {2891, "Prata 2007", "Dlls\\Office2007.dll", "Office2007Silver.ini", 6, 0},
     {2892, "Preto 2007", "Dlls\\Office2007.dll", "Office2007Black.ini", 6, 0},
@@ -21,36 +21,36 @@ constexpr std::array<EntradaTema, 12> kTemas = {{
     {2902, "Azul 2003", "", "", 1, 1},
     {2903, "Azul 2003", "", "", 2, 1},
 }};
-constexpr EntradaTema kOutroTema = {0, "", "", "", 2, 0};
+constexpr ThemeEntry kOutroTema = {0, "", "", "", 2, 0};
 
-struct CorPorTemas {
+struct ColourByTheme {
     std::array<int32_t, 4> codigos;
     uint32_t cor;
 };
-constexpr std::array<CorPorTemas, 2> kCoresLinhaImpar = {{
+constexpr std::array<ColourByTheme, 2> kCoresLinhaImpar = {{
     {{2892, 2897, 0, 0}, 15066597},        // 0xE5E5E5
     {{2891, 2893, 2896, 2899}, 15658218},  // 0xEEECEA
 }};
 constexpr uint32_t kCorLinhaImparOutros = 16575196;  // 0xFCEADC
 
-struct EstiloPorFaixa {
+struct StyleByRange {
     int32_t de;
     int32_t ate;
-    EstiloControles estilo;
+    ControlStyle estilo;
 };
-constexpr std::array<EstiloPorFaixa, 5> kEstilosControles = {{
+constexpr std::array<StyleByRange, 5> kEstilosControles = {{
     {2890, 2893, {6, 12, 65535}},
     {2895, 2897, {6, 12, 65535}},
     {2899, 2899, {12, 14, 2048}},
     {2902, 2902, {4, 0, 1}},
     {2903, 2903, {5, 0, 65535}},
 }};
-constexpr EstiloControles kEstiloControlesOutros = {1, 0, 1};
+constexpr ControlStyle kEstiloControlesOutros = {1, 0, 1};
 
 }  // namespace
 
-const EntradaTema& EntradaDoTema(int32_t codigo) {
-    for (const EntradaTema& entrada : kTemas) {
+const ThemeEntry& EntradaDoTema(int32_t codigo) {
+    for (const ThemeEntry& entrada : kTemas) {
         if (entrada.codigo == codigo)
             return entrada;
     }
@@ -58,15 +58,15 @@ const EntradaTema& EntradaDoTema(int32_t codigo) {
 }
 
 uint32_t CorLinhaImparDoTema(int32_t codigo) {
-    for (const CorPorTemas& linha : kCoresLinhaImpar) {
+    for (const ColourByTheme& linha : kCoresLinhaImpar) {
         if (codigo != 0 && std::ranges::find(linha.codigos, codigo) != linha.codigos.end())
             return linha.cor;
     }
     return kCorLinhaImparOutros;
 }
 
-EstiloControles EstiloControlesDoTema(int32_t codigo) {
-    for (const EstiloPorFaixa& faixa : kEstilosControles) {
+ControlStyle EstiloControlesDoTema(int32_t codigo) {
+    for (const StyleByRange& faixa : kEstilosControles) {
         if (codigo >= faixa.de && codigo <= faixa.ate)
             return faixa.estilo;
     }
@@ -77,16 +77,16 @@ uint32_t CorFundoDoTema(int32_t codigo) {
     return codigo == kTemaPadrao ? kBranco : kFaceBotao;
 }
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme
 
 namespace taliv {
 
 std::string NomeTema(int32_t codigo) {
-    return std::string(tema::EntradaDoTema(codigo).nome);
+    return std::string(theme::EntradaDoTema(codigo).nome);
 }
 
 std::string ArquivoTema(int32_t codigo) {
-    const std::string_view arquivo = tema::EntradaDoTema(codigo).arquivo;
+    const std::string_view arquivo = theme::EntradaDoTema(codigo).arquivo;
     const size_t barra = arquivo.find_last_of("\\/");
     return std::string(barra == std::string_view::npos ? arquivo : arquivo.substr(barra + 1));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace taliv::tema {
+namespace taliv::theme {
 
 inline constexpr int32_t kTemaPadrao = 2899;       // "Branco 2013"
 inline constexpr int32_t kTemaAlternativo = 2902;  // used when a theme file is missing
@@ -18,7 +18,7 @@ inline constexpr uint32_t kBranco = 0xFFFFFF;
 inline constexpr uint32_t kFaceBotao = 0x8000000F;
 inline constexpr uint32_t kSombraBotao = 0x80000010;
 
-struct EntradaTema {
+struct ThemeEntry {
     int32_t codigo;
     std::string_view nome;     // display name, empty for none
     std::string_view arquivo;  // theme file relative to the current folder, empty for none
@@ -27,22 +27,22 @@ struct EntradaTema {
     int32_t opcaoRibbon;
 };
 
-struct EstiloControles {
+struct ControlStyle {
     int32_t aparencia;
     int32_t estilo1;
     int32_t estilo2;
 };
 
 // The entry of a code; codes outside the table get the entry "any other" (code 0 there).
-const EntradaTema& EntradaDoTema(int32_t codigo);
+const ThemeEntry& EntradaDoTema(int32_t codigo);
 // Background colour of odd rows of grids for a theme code.
 uint32_t CorLinhaImparDoTema(int32_t codigo);
 // Appearance and the two style values of the control pass for a theme code.
-EstiloControles EstiloControlesDoTema(int32_t codigo);
+ControlStyle EstiloControlesDoTema(int32_t codigo);
 // Background colour B of the control pass: white for 2899, else the button face.
 uint32_t CorFundoDoTema(int32_t codigo);
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme
 
 namespace taliv {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace taliv::tema {
+namespace taliv::theme {
 
 namespace {
 
@@ -44,4 +44,4 @@ QColor CorOle(uint32_t cor, const QPalette& paleta) {
                   static_cast<int>((cor >> 16) & 0xFF));
 }
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme

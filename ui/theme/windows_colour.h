@@ -7,8 +7,8 @@
 #include <QPalette>
 #include <cstdint>
 
-namespace taliv::tema {
+namespace taliv::theme {
 
 QColor CorOle(uint32_t cor, const QPalette& paleta);
 
-}  // namespace taliv::tema
+}  // namespace taliv::theme

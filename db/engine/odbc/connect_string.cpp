@@ -3,24 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <vector>
+#include "platform/text.h"
 
 namespace taliv::dao::odbc {
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 // One "key=value" part, as written (raw) and split.
 struct Part {
@@ -69,13 +55,13 @@ std::vector<Part> splitParts(std::string_view connect) {
             ++pos;
         }
         std::string_view raw = connect.substr(start, pos - start);
-        if (!trim(raw).empty()) {
+        if (!trimmed(raw).empty()) {
             Part part{raw, {}, {}};
             if (equals == std::string_view::npos) {
-                part.value = std::string(trim(raw));
+                part.value = std::string(trimmed(raw));
             } else {
-                part.key = trim(connect.substr(start, equals - start));
-                std::string_view value = trim(connect.substr(equals + 1, pos - equals - 1));
+                part.key = trimmed(connect.substr(start, equals - start));
+                std::string_view value = trimmed(connect.substr(equals + 1, pos - equals - 1));
                 if (braced && value.size() >= 2 && value.front() == '{' && value.back() == '}') {
                     value = value.substr(1, value.size() - 2);
                     std::string unescaped;
@@ -105,7 +91,7 @@ std::string join(const std::vector<Part>& parts) {
     for (const auto& part : parts) {
         if (!text.empty())
             text += ';';
-        text += trim(part.raw);
+        text += trimmed(part.raw);
     }
     return text;
 }
@@ -113,7 +99,7 @@ std::string join(const std::vector<Part>& parts) {
 }  // namespace
 
 std::string withoutOdbcPrefix(std::string_view connect) {
-    std::string_view text = trim(connect);
+    std::string_view text = trimmed(connect);
     if (text.size() >= 5 && equalsIgnoreCase(text.substr(0, 5), "ODBC;"))
         text.remove_prefix(5);
     return std::string(text);
@@ -139,8 +125,7 @@ std::string withoutPassword(std::string_view connect) {
 
 bool isFreeTdsDriver(std::string_view connect) {
     std::string driver = connectValue(connect, "DRIVER");
-    std::transform(driver.begin(), driver.end(), driver.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    driver = upperAscii(driver);
     return driver.find("FREETDS") != std::string::npos ||
            driver.find("LIBTDSODBC") != std::string::npos;
 }

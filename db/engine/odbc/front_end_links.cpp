@@ -6,17 +6,10 @@
 
 #include "db/engine/constants.h"
 #include "db/engine/odbc/connect_string.h"
+#include "platform/text.h"
 
 namespace taliv::dao::odbc {
 namespace {
-
-bool startsWithIgnoreCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) ==
-                      std::toupper(static_cast<unsigned char>(b));
-           });
-}
 
 bool isKeptLocalTable(const std::string& name) {
     return startsWithIgnoreCase(name, kKeptLocalTablePrefix);

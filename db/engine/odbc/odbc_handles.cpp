@@ -7,6 +7,7 @@
 
 #include "db/engine/odbc/utf16.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::dao::odbc {
 namespace {
@@ -24,13 +25,6 @@ OdbcFailure failureOf(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
         diagnostics.push_back(
             {0, "HY000", "ODBC call failed (return code " + std::to_string(rc) + ")"});
     return OdbcFailure(std::move(diagnostics));
-}
-
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 using DefinitionsTest = EngineTest;
@@ -106,4 +106,4 @@ TEST_F(DefinitionsTest, NewPasswordNeedsAnExclusiveOpenAndTheCurrentPassword) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

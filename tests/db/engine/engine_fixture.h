@@ -14,7 +14,7 @@
 #include "platform/runtime_error.h"
 #include "tests/support/temp_folder.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 
 using taliv::tests::TempFolder;
 
@@ -58,4 +58,4 @@ class EngineTest : public ::testing::Test {
     Engine engine_{clock_, "R$ "};
 };
 
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

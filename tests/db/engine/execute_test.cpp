@@ -3,7 +3,7 @@
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 class ExecuteTest : public EngineTest {
@@ -139,4 +139,4 @@ TEST_F(ExecuteTest, AReadOnlyOpenRefusesChanges) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

@@ -5,7 +5,7 @@
 #include "engine_fixture.h"
 #include "platform/number_format.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 class JetFunctionsTest : public EngineTest {
@@ -315,4 +315,4 @@ TEST_F(JetFunctionsTest, TextInsideQuotesIsNeverRewritten) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

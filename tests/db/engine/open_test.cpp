@@ -9,7 +9,7 @@
 #include "db/engine/lock_file.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 using OpenTest = EngineTest;
@@ -232,4 +232,4 @@ TEST_F(OpenTest, CreatingOverAnExistingFileIsRefused) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

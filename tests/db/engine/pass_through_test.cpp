@@ -4,7 +4,7 @@
 #include "db/engine/scripted_transport.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 const char* const kServerConnect =
@@ -142,4 +142,4 @@ TEST_F(PassThroughTest, LocalQueriesNeverReachTheServerAndEachDatabaseHasItsOwnT
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

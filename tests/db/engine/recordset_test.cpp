@@ -3,7 +3,7 @@
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 class RecordsetTest : public EngineTest {
@@ -131,4 +131,4 @@ TEST_F(RecordsetTest, ClosingTheDatabaseInvalidatesItsRecordsets) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

@@ -3,7 +3,7 @@
 #include "layer_fixture.h"
 #include "db/engine/error_numbers.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 class AberturaTest : public BancoTeste {
@@ -342,4 +342,4 @@ TEST_F(AberturaTest, FileHelpers) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

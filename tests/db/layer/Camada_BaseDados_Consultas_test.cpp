@@ -3,7 +3,7 @@
 #include "layer_fixture.h"
 #include "db/engine/error_numbers.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 class ConsultasTest : public BancoTeste {
@@ -268,4 +268,4 @@ TEST_F(ConsultasTest, WaitLetsEventsRunUntilTheTimeHasPassed) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -3,7 +3,7 @@
 #include "layer_fixture.h"
 #include "platform/number_format.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 class EdicaoTest : public BancoTeste {
@@ -154,4 +154,4 @@ TEST_F(EdicaoTest, FailedInsertPassedOnKeepsTheList) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

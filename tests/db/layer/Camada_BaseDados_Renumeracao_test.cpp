@@ -15,7 +15,7 @@
 namespace taliv {
 namespace {
 
-using dao::testing::errorNumberOf;
+using dao::tests::errorNumberOf;
 
 // R = Int(987 * u) + 1, so u = (R - 1) / 987 draws R (a little more to stay clear of rounding).
 double sorteioDe(int r) {
@@ -91,7 +91,7 @@ const Membro kMembros[] = {
      &C::CodigoCupomTemp, "CONTADOR", "CODIGO_CONTADOR", "DATA_ATUALIZADO"},
 };
 
-class Renumeracao : public dao::testing::EngineTest {
+class Renumeracao : public dao::tests::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();

@@ -2,7 +2,7 @@
 // real file and gives the value Jet would.
 #include "layer_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 class FormasAccessTest : public BancoTeste {};
@@ -53,4 +53,4 @@ TEST_F(FormasAccessTest, FragmentsRunAsExpressions) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -30,7 +30,7 @@ class CamadaBaseDadosAcessoTeste {
     }
 };
 
-namespace teste {
+namespace tests {
 
 inline const std::string kSenha = "quintajo";
 inline const std::string kConexao = ";pwd=quintajo";
@@ -107,10 +107,10 @@ class BancoTeste : public ::testing::Test {
     taliv::tests::InFolder dentro{pasta};
     RecordingHost host;
     dao::Engine motor{host, "R$ "};
-    std::shared_ptr<dao::testing::ScriptedTransport> transporte =
-        std::make_shared<dao::testing::ScriptedTransport>();
+    std::shared_ptr<dao::tests::ScriptedTransport> transporte =
+        std::make_shared<dao::tests::ScriptedTransport>();
     std::vector<std::unique_ptr<Camada_BaseDados>> camadas;
 };
 
-}  // namespace teste
+}  // namespace tests
 }  // namespace taliv

@@ -68,7 +68,7 @@ class LayerOnSqlServerTest : public ::testing::Test {
         std::filesystem::current_path(previousFolder);
     }
 
-    dao::odbc::testing::StandInServer server;
+    dao::odbc::tests::StandInServer server;
     std::filesystem::path previousFolder;
     RecordingHost host;
     dao::Engine engine{host, "R$ "};

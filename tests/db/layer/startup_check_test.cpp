@@ -4,7 +4,7 @@
 #include "db/layer/startup_check.h"
 #include "tools/taliv_db/schema.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 // The program-wide instance on the test's engine, host and paths.
@@ -104,4 +104,4 @@ TEST_F(VerificacaoTest, UnopenableFileEndsWithTheLayersMessage) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

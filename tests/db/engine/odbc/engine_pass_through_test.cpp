@@ -46,7 +46,7 @@ class EnginePassThroughTest : public ::testing::Test {
         return 0;
     }
 
-    odbc::testing::StandInServer server;
+    odbc::tests::StandInServer server;
     std::string frontEnd;
     SystemClock clock;
     Engine engine{clock, "R$ "};
@@ -94,7 +94,7 @@ namespace taliv::dao {
 namespace {
 
 TEST(SenhaSqlServerDasConfiguracoes, ReadsTheSettingAtEachConnectionWhateverTheCurrentFolder) {
-    odbc::testing::StandInServer folder;
+    odbc::tests::StandInServer folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.folder());
     InstallationSettings settings;
@@ -110,7 +110,7 @@ TEST(SenhaSqlServerDasConfiguracoes, ReadsTheSettingAtEachConnectionWhateverTheC
 }
 
 TEST(SenhaSqlServerDasConfiguracoes, AnUnreadableSettingsFileFailsTheConnection) {
-    odbc::testing::StandInServer server;
+    odbc::tests::StandInServer server;
     odbc::OdbcPoolOptions options;
     options.password = [] {
         throw RuntimeError(err::kPathFileAccess, "Não foi possível ler servidor-tc506m.ini", "");

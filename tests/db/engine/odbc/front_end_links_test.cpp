@@ -37,7 +37,7 @@ class FrontEndLinksTest : public ::testing::Test {
         };
     }
 
-    testing::StandInServer server;
+    tests::StandInServer server;
     std::string frontEnd;
     SystemClock clock;
     Engine engine{clock, "R$ "};

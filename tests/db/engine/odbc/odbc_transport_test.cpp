@@ -9,8 +9,8 @@
 namespace taliv::dao::odbc {
 namespace {
 
-using testing::ExclusiveLock;
-using testing::StandInServer;
+using tests::ExclusiveLock;
+using tests::StandInServer;
 using Status = PassThroughReply::Status;
 
 // A manual clock for the idle limit.

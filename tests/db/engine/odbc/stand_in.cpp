@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace taliv::dao::odbc::testing {
+namespace taliv::dao::odbc::tests {
 namespace {
 
 void run(sqlite3* db, const std::string& sql) {
@@ -51,4 +51,4 @@ ExclusiveLock::~ExclusiveLock() {
     sqlite3_close(db_);
 }
 
-}  // namespace taliv::dao::odbc::testing
+}  // namespace taliv::dao::odbc::tests

@@ -12,7 +12,7 @@
 
 #include "tests/support/temp_folder.h"
 
-namespace taliv::dao::odbc::testing {
+namespace taliv::dao::odbc::tests {
 
 class StandInServer {
   public:
@@ -43,4 +43,4 @@ class ExclusiveLock {
     sqlite3* db_ = nullptr;
 };
 
-}  // namespace taliv::dao::odbc::testing
+}  // namespace taliv::dao::odbc::tests
