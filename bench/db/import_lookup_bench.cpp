@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/engine/engine.h"
+#include "platform/clock.h"
 #include "platform/runtime_error.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     const std::string file = argv[1];
     const int products = std::atoi(argv[2]);
     const int seconds = std::atoi(argv[3]);
-    taliv::dao::Engine engine;
+    taliv::SystemClock clock;
+    taliv::dao::Engine engine(clock, "R$ ");
     auto db = engine.OpenDatabase(file, false, false, ";pwd=quintajo");
     std::mt19937 random(42);
     std::uniform_int_distribution<int> pick(0, products - 1);

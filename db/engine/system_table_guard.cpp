@@ -5,8 +5,8 @@
 #include <array>
 
 #include "db/engine/detail/connection.h"
-#include "db/engine/detail/text.h"
 #include "db/engine/system_tables.h"
+#include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {

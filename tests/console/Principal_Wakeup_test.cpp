@@ -7,7 +7,7 @@
 #include "tests/support/wait.h"
 #include "window_fixture.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -57,8 +57,10 @@ TEST_F(JanelaTeste, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
     // The stand-in library the loader loads has no such export either.
     fs::create_directories(pasta_ / "Dlls");
     fs::copy_file(STUB_SC504_COMPLETO, pasta_ / "Dlls" / "SC504.DLL");
-    Principal outra(host);
-    outra.DefinirLeitorSimboloMoeda([] { return std::string("$ "); });
+    ProgramPaths caminhos;
+    caminhos.dataFolder = withTrailingSeparator(pasta_.string());
+    ProgramContext outroPrograma(host, caminhos, InstallationSettings{}, "$ ");
+    Principal outra(outroPrograma);
     outra.Form_Load();
     EXPECT_EQ(outra.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
     EXPECT_FALSE(outra.DespertaNaChegada());
@@ -66,4 +68,4 @@ TEST_F(JanelaTeste, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -10,7 +10,7 @@
 #include "platform/recording_host.h"
 #include "tests/support/temp_folder.h"
 
-namespace taliv::teste {
+namespace taliv::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,4 +55,4 @@ TEST_F(ContextoTeste, EngineAnswersWithTheContextsClockAndSymbol) {
 }
 
 }  // namespace
-}  // namespace taliv::teste
+}  // namespace taliv::tests

@@ -154,7 +154,8 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
 TEST_F(PontaAPonta, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
     servirNesteProcesso();
     RecordingHost host;
-    Principal janela(host);
+    ProgramContext programa(host, readProgramPaths(), InstallationSettings{}, "R$ ");
+    Principal janela(programa);
     janela.DefinirBuscarProduto(
         [](const std::string& codigo, std::string& descricao, std::string& preco) {
             descricao = "PRODUTO " + codigo;

@@ -78,8 +78,10 @@ TEST_F(ComTela, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs a screen (run under xvfb-run)";
     QtHost host;
-    Principal janela(host);
-    janela.DefinirPastaDoExecutavel(folder_.string());
+    ProgramPaths caminhos = readProgramPaths();
+    caminhos.programFolder = folder_.string();
+    ProgramContext programa(host, caminhos, InstallationSettings{}, "R$ ");
+    Principal janela(programa);
     janela.Form_Load();
     janela.show();
     ASSERT_TRUE(janela.ServidorIniciado());

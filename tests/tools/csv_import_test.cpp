@@ -12,7 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/wait.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 std::string productRows(int first, int count) {
@@ -86,7 +86,8 @@ class ImportWhileServing : public ::testing::Test {
     }
 
     TempFolder folder_;
-    Engine engine_;
+    RecordingHost clock_;
+    Engine engine_{clock_, "R$ "};
 };
 
 TEST_F(ImportWhileServing, LookupsReadTheLastCommittedPricesWhileAnImportWrites) {
@@ -152,4 +153,4 @@ TEST_F(ImportWhileServing, AFullDiskIsReportedAsADiskErrorAndLoadsNothing) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

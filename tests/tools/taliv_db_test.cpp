@@ -291,7 +291,8 @@ TEST_F(TalivDbTool, InitReplacesAFileWithoutTakingInALogLeftBesideIt) {
     ASSERT_EQ(run({"init"}).status, 0);
     {
         // A log of another database, as a crash would leave it: copied while its writer is open.
-        Engine other;
+        SystemClock clock;
+        Engine other(clock, "R$ ");
         Engine::CreateDatabase(folder_.file("OUTRO.MDB"), "quintajo");
         auto db = other.OpenDatabase(folder_.file("OUTRO.MDB"), false, false, ";pwd=quintajo");
         db->Execute("CREATE TABLE tabela_config (x INTEGER)");

@@ -169,6 +169,12 @@ PassThroughReply OdbcTransport::run(const PassThroughRequest& request) {
     // connection itself then knows it is dead.
     if (isConnectionLoss(diagnostics) || connection->reportsDead()) {
         held_.erase(request.connect);  // opened again on the next use
+        // A link that died right after a notice may leave the notice as the only record: the
+        // loss itself then comes first, so that no reader takes the notice for the failure.
+        if (diagnostics.empty() ||
+            (diagnostics.front().sqlState.starts_with("01") && !lostLink(diagnostics.front())))
+            diagnostics.insert(diagnostics.begin(),
+                               DriverDiagnostic{0, "08S01", "Communication link failure"});
         return failedReply(PassThroughReply::Status::ConnectionFailed, std::move(diagnostics));
     }
     held_[request.connect].lastUsed = pool_->now();

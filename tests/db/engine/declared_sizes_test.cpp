@@ -3,7 +3,7 @@
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 using DeclaredSizes = EngineTest;
@@ -67,4 +67,4 @@ TEST_F(DeclaredSizes, TextLongerThanItsColumnIsRefusedOnInsertAndUpdate) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

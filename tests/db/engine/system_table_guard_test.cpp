@@ -6,7 +6,7 @@
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 using SystemTableGuard = EngineTest;
@@ -93,4 +93,4 @@ TEST_F(SystemTableGuard, AFileWithoutItsVerifierRowIsRefused) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

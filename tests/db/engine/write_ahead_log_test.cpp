@@ -7,7 +7,7 @@
 #include "engine_fixture.h"
 #include "platform/money.h"
 
-namespace taliv::dao::testing {
+namespace taliv::dao::tests {
 namespace {
 
 using WriteAheadLog = EngineTest;
@@ -35,7 +35,7 @@ TEST_F(WriteAheadLog, ReadersSeeTheLastCommitWhileAWriterHoldsItsTransaction) {
     writer->Execute("INSERT INTO produtos VALUES ('1', 10)");
     EXPECT_EQ(journalMode(path_), "wal");
 
-    Engine other;  // another program with the file open
+    Engine other(clock_, "R$ ");  // another program with the file open
     auto reader = other.OpenDatabase(path_, false, false, ";pwd=quintajo");
     writer->BeginTrans();
     writer->Execute("UPDATE produtos SET preco = 20 WHERE codigo = '1'");
@@ -72,4 +72,4 @@ TEST_F(WriteAheadLog, TheLastCloseLeavesTheFileWholeWithoutALog) {
 }
 
 }  // namespace
-}  // namespace taliv::dao::testing
+}  // namespace taliv::dao::tests

@@ -37,9 +37,6 @@ class SqlServerWireTest : public tests::DataFolderTest {
 
     void SetUp() override {
         std::filesystem::create_directory("perfil");
-        if (const char* home = std::getenv("HOME"))
-            previousHome = home;
-        ::setenv("HOME", (std::filesystem::current_path() / "perfil").c_str(), 1);
 
         dao::Engine::CreateDatabase("TALIV.MDB", "quintajo");
         {
@@ -59,18 +56,16 @@ class SqlServerWireTest : public tests::DataFolderTest {
             std::make_shared<dao::odbc::OdbcConnectionPool>(std::move(options))));
 
         server.answer("SELECT * FROM TABELA_CONFIG", tds::languageSet().rows(kConfig));
-        camada = std::make_unique<Camada_BaseDados>(host, engine);
-        camada->DefinirNomeExecutavel("servidor-tc506m");
+        ProgramPaths programa;
+        programa.executableName = "servidor-tc506m";
+        programa.profileFolder = (std::filesystem::current_path() / "perfil").string();
+        camada = std::make_unique<Camada_BaseDados>(host, engine, programa);
         camada->BASE_Definir("TALIV.MDB", ";pwd=quintajo", false, true, false, false, false, false);
         ASSERT_TRUE(host.boxes.empty()) << host.boxes[0].text;
         ASSERT_EQ(camada->TipoBancoDados, 1);
     }
 
-    void TearDown() override {
-        camada.reset();
-        if (previousHome)
-            ::setenv("HOME", previousHome->c_str(), 1);
-    }
+    void TearDown() override { camada.reset(); }
 
     // The text of the last batch the server received.
     std::string lastBatch() const {
@@ -79,9 +74,8 @@ class SqlServerWireTest : public tests::DataFolderTest {
     }
 
     tds::ScriptedTdsServer server;
-    std::optional<std::string> previousHome;
-    dao::Engine engine;
     RecordingHost host;
+    dao::Engine engine{host, "R$ "};
     std::unique_ptr<Camada_BaseDados> camada;
 };
 
