@@ -13,7 +13,8 @@ namespace taliv::dao {
 struct ErrorEntry {
     int32_t Number = 0;
     std::string Description;
-    std::string Source;  // "DAO.Database", "ODBC.QueryDef", ...
+    std::string Source;      // "DAO.Database", "ODBC.QueryDef", ...
+    std::string SqlState{};  // a driver's entry: its SQLSTATE ("01000" informs, "HYT00", ...)
 };
 
 class ErrorCollection {

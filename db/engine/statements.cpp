@@ -118,7 +118,8 @@ std::unique_ptr<Recordset> openPassThrough(const std::shared_ptr<Connection>& co
     }
     std::vector<ErrorEntry> entries;
     for (const auto& diagnostic : reply.diagnostics) {
-        entries.push_back({diagnostic.nativeError, diagnostic.message, "ODBC.QueryDef"});
+        entries.push_back(
+            {diagnostic.nativeError, diagnostic.message, "ODBC.QueryDef", diagnostic.sqlState});
     }
     if (reply.status == PassThroughReply::Status::ConnectionFailed) {
         entries.push_back({jet::kOdbcConnectionFailed, failedConnection, source});

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/error_numbers.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "db/layer/sql_text.h"
 
 namespace taliv {
@@ -33,13 +33,22 @@ void Camada_BaseDados::Erro_Limpar() {
 
 void Camada_BaseDados::Erro_Carregar(const RuntimeError& erroAtual) {
     const dao::ErrorCollection& erros = motor_.Errors();
+    ErroNumero = erroAtual.number();
+    ErroDescricao = erroAtual.description();
     if (erroAtual.number() == dao::jet::kOdbcCallFailed && TipoBancoDados != 0 &&
         erros.Count() > 0) {
-        ErroNumero = erros[0].Number;
-        ErroDescricao = erros[0].Description;
-    } else {
-        ErroNumero = erroAtual.number();
-        ErroDescricao = erroAtual.description();
+        const dao::ErrorEntry& primeiro = erros[0];
+        if (primeiro.Number != 0) {
+            ErroNumero = primeiro.Number;
+            ErroDescricao = primeiro.Description;
+        } else {
+            // The driver's own failure (a time-out, a cancelled call) carries no server number:
+            // 0 would read as no error, so the engine's number stays, with the driver's state
+            // and text after its description.
+            ErroDescricao += " " +
+                             (primeiro.SqlState.empty() ? "" : "(" + primeiro.SqlState + ") ") +
+                             primeiro.Description;
+        }
     }
     EDITAR_Limpar();
 }

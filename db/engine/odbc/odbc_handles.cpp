@@ -204,6 +204,10 @@ void OdbcStatement::describeColumns() {
             case SQL_TYPE_TIMESTAMP:
                 column.kind = ColumnKind::Date;
                 break;
+            case SQL_CHAR:
+            case SQL_WCHAR:
+                column.kind = ColumnKind::PaddedText;
+                break;
             case SQL_BINARY:
             case SQL_VARBINARY:
             case SQL_LONGVARBINARY:
@@ -274,6 +278,14 @@ Variant OdbcStatement::readValue(SQLUSMALLINT number, ColumnKind kind) {
         }
         case ColumnKind::Binary:
             return readChunks(number, SQL_C_BINARY);
+        case ColumnKind::PaddedText: {
+            Variant text = readChunks(number, SQL_C_WCHAR);
+            if (text.isNull())
+                return text;
+            std::string value = *text.asString();
+            value.erase(value.find_last_not_of(' ') + 1);
+            return Variant(std::move(value));
+        }
         case ColumnKind::Text:
             break;
     }

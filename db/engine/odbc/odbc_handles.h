@@ -88,6 +88,8 @@ class OdbcStatement {
     // The values of the current row, typed from the columns' SQL types: whole numbers -> Long,
     // bit -> Boolean, float/real -> Double, decimal/numeric/money with at most 4 decimals ->
     // Currency (others -> Double), date/time -> Date, text -> String (UTF-8), binary -> String.
+    // A fixed-length text (CHAR(n), NCHAR(n)) loses the blanks the server pads it with, so that
+    // a value reads as the same text it is in the embedded engine.
     std::vector<Variant> row();
     // Rows touched by the current result when it has no columns; -1 when the driver did not say.
     int64_t rowCount();
@@ -99,7 +101,7 @@ class OdbcStatement {
     std::vector<std::string> tableColumns(const std::string& table);
 
   private:
-    enum class ColumnKind { Integer, Boolean, Double, Currency, Date, Text, Binary };
+    enum class ColumnKind { Integer, Boolean, Double, Currency, Date, Text, PaddedText, Binary };
     struct Column {
         std::string name;
         ColumnKind kind = ColumnKind::Text;

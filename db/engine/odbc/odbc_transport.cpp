@@ -1,6 +1,7 @@
 #include "db/engine/odbc/odbc_transport.h"
 
 #include <algorithm>
+#include <array>
 
 #include "db/engine/odbc/batch_results.h"
 #include "db/engine/odbc/connect_string.h"
@@ -8,8 +9,23 @@
 namespace taliv::dao::odbc {
 namespace {
 
-// The native error of a connection reset by the server's side (WSAECONNRESET).
-constexpr int32_t kConnectionReset = 10054;
+// Native errors that mean the link to the server is gone: a connection reset by the server's
+// side (WSAECONNRESET), and FreeTDS's own numbers for a read or a write that failed on the socket
+// and for the server closing it (unexpected EOF, reported with SQLSTATE 01000).
+constexpr std::array<int32_t, 4> kLostLinkNatives = {10054, 20004, 20006, 20017};
+
+bool lostLink(const DriverDiagnostic& d) {
+    return std::find(kLostLinkNatives.begin(), kLostLinkNatives.end(), d.nativeError) !=
+           kLostLinkNatives.end();
+}
+
+// The server's notices (class 01, such as "Changed language setting") after the other records,
+// each group in the driver's order: the first record is then the failure itself.
+void noticesLast(std::vector<DriverDiagnostic>& diagnostics) {
+    std::stable_partition(diagnostics.begin(), diagnostics.end(), [](const DriverDiagnostic& d) {
+        return !d.sqlState.starts_with("01") || lostLink(d);
+    });
+}
 
 PassThroughReply failedReply(PassThroughReply::Status status,
                              std::vector<DriverDiagnostic> diagnostics) {
@@ -23,8 +39,7 @@ PassThroughReply failedReply(PassThroughReply::Status status,
 
 bool isConnectionLoss(const std::vector<DriverDiagnostic>& diagnostics) {
     return std::any_of(diagnostics.begin(), diagnostics.end(), [](const DriverDiagnostic& d) {
-        return d.sqlState.starts_with("08") || d.sqlState == "HYT01" ||
-               d.nativeError == kConnectionReset;
+        return d.sqlState.starts_with("08") || d.sqlState == "HYT01" || lostLink(d);
     });
 }
 
@@ -133,7 +148,9 @@ PassThroughReply OdbcTransport::run(const PassThroughRequest& request) {
     try {
         connection = &connectionFor(request.connect);
     } catch (const OdbcFailure& failure) {
-        return failedReply(PassThroughReply::Status::ConnectionFailed, failure.diagnostics());
+        auto diagnostics = failure.diagnostics();
+        noticesLast(diagnostics);
+        return failedReply(PassThroughReply::Status::ConnectionFailed, std::move(diagnostics));
     }
     std::vector<DriverDiagnostic> diagnostics;
     try {
@@ -146,7 +163,11 @@ PassThroughReply OdbcTransport::run(const PassThroughRequest& request) {
     } catch (const OdbcFailure& failure) {
         diagnostics = failure.diagnostics();
     }
-    if (isConnectionLoss(diagnostics)) {
+    noticesLast(diagnostics);
+    // FreeTDS reports a server that closed or reset the link, or stopped answering, with
+    // records of many kinds (HY000 "Unknown error", a time-out, 01000 "Unexpected EOF"); the
+    // connection itself then knows it is dead.
+    if (isConnectionLoss(diagnostics) || connection->reportsDead()) {
         held_.erase(request.connect);  // opened again on the next use
         return failedReply(PassThroughReply::Status::ConnectionFailed, std::move(diagnostics));
     }

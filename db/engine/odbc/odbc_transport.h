@@ -2,9 +2,11 @@
 // per connect string (logging in costs more than a read); OdbcTransport is the transport of one
 // open database: it holds one connection per connect string while the database is open, gives
 // them back to the pool when it goes, and turns driver failures into failed replies - a
-// connection that could not be made or was lost (SQLSTATE class 08, HYT01, native 10054) is
+// connection that could not be made or was lost (SQLSTATE class 08, HYT01, the natives of a
+// reset or closed link, or a connection the driver marks dead after the failed call) is
 // ConnectionFailed (the engine's 3151) and is dropped, so the next use opens a new one; any
-// other failure is CallFailed (3146). Every diagnostic record the driver gave is in the reply.
+// other failure, a statement time-out included, is CallFailed (3146). Every diagnostic record
+// the driver gave is in the reply, errors first and the server's notices (class 01) after.
 //
 // The password is not part of any connect string the engine sees: the pool asks its password
 // provider each time it opens a connection and adds it to the string handed to the driver only.

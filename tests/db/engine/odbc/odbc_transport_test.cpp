@@ -264,12 +264,18 @@ TEST(ConnectionLoss, ClassifiesTheDriversRecords) {
         {{0, "08003", "Connection not open"}, true},
         {{0, "HYT01", "Connection timeout expired"}, true},
         {{10054, "HY000", "Connection reset by peer"}, true},
+        {{20017, "01000", "Unexpected EOF from the server"}, true},
+        {{20004, "08S01", "Read from the server failed"}, true},
+        {{20006, "HY000", "Write to the server failed"}, true},
+        {{0, "HY000", "Unknown error"}, false},  // lost only when the connection says it is dead
+        {{5703, "01000", "Changed language setting to us_english."}, false},
         {{0, "HYT00", "Query timeout expired"}, false},
         {{2627, "23000", "Violation of PRIMARY KEY constraint"}, false},
         {{1205, "40001", "deadlock victim"}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isConnectionLoss({c.diagnostic}), c.lost) << c.diagnostic.sqlState;
+        EXPECT_EQ(isConnectionLoss({c.diagnostic}), c.lost)
+            << c.diagnostic.sqlState << " " << c.diagnostic.nativeError;
 }
 
 }  // namespace
