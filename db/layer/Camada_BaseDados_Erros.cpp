@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "db/engine/error_numbers.h"
 #include "db/layer/Camada_BaseDados.h"
+#include "db/engine/error_numbers.h"
 #include "db/layer/sql_text.h"
 
 namespace taliv {
