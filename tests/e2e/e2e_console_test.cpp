@@ -471,7 +471,7 @@ TEST_F(DiarioPontaAPonta, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond
 // the same texts on the terminal: a product by its code, a grade product by a registered
 // barcode (its size "U" left out, its colour named), and an unknown code.
 TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
-    namespace tds = taliv::testing::tds;
+    namespace tds = taliv::tests::tds;
     using tds::ColumnType;
     ASSERT_TRUE(talivDb({"init"}));
     for (const char* sql : {
