@@ -29,9 +29,12 @@
 #include <thread>
 
 #include "console/Principal.h"
+#include "db/engine/engine.h"
+#include "db/engine/odbc/front_end_links.h"
 #include "journal/journal_schema.h"
 #include "platform/recording_host.h"
 #include "tests/support/child_process.h"
+#include "tests/support/tds_server/scripted_tds_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace taliv {
@@ -98,6 +101,7 @@ class PontaAPonta : public tests::DataFolderTest {
 
   protected:
     std::unique_ptr<ChildProcess> iniciarConsole() {
+        fs::remove(arquivoPorta_);  // the port a console before this one named
         return std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
                                               std::vector<std::string>{}, opcoes_);
     }
@@ -631,6 +635,110 @@ TEST_F(PontaAPonta, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
         EXPECT_EQ(std::count(motivo.begin(), motivo.end(), '\n'), 1) << caso.caso << ": " << motivo;
     }
     ::close(ocupada);
+
+// The same products in a local installation and in one linked to SQL Server - the scripted TDS
+// server through FreeTDS, with CHAR columns padded by the server and NVARCHAR accents - show
+// the same texts on the terminal: a product by its code, a grade product by a registered
+// barcode (its size "U" left out, its colour named), and an unknown code.
+TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
+    namespace tds = taliv::tests::tds;
+    using tds::ColumnType;
+    ASSERT_TRUE(talivDb({"init"}));
+    for (const char* sql : {
+             "INSERT INTO tabela_pro (codigo, Descricao, Descricao_reduzida, Unidade, grade, "
+             "Preco_venda) VALUES ('1001', 'FEIJÃO CARIOCA TIPO 1 1KG', 'FEIJÃO CARIOCA', 'KG', 0, "
+             "8.99)",
+             "INSERT INTO tabela_pro (codigo, Descricao, Unidade, grade, Preco_venda) VALUES "
+             "('2002', 'CAMISETA ALGODÃO', 'UN', 1, 39.9)",
+             "INSERT INTO tabela_codigo (BARRAS, Codigo, Cor, Tamanho) VALUES ('7890001', '2002', "
+             "'AZ', 'U')",
+             "INSERT INTO tabela_cor (codigo, Nome) VALUES ('AZ', 'AZUL')",
+             "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('2002', "
+             "'U', 'AZ', 42.5)",
+         })
+        ASSERT_TRUE(talivDb({"sql", sql})) << sql;
+    auto telaDosCodigos = [this] {
+        std::string log;
+        auto console = iniciarConsoleServindo(log);
+        auto terminal = iniciarTerminal({"1001", "7890001", "4242"}, 3);
+        EXPECT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
+        const std::string tela = terminal->takeOutput();
+        console->terminate();
+        EXPECT_EQ(console->waitExit(), 0) << log << console->takeErrors();
+        return tela;
+    };
+    const std::string local = telaDosCodigos();
+    EXPECT_NE(local.find("text=FEIJÃO CARIOCA\n"), std::string::npos) << local;
+    EXPECT_NE(local.find("text=CAMISETA ALGODÃO AZUL"), std::string::npos) << local;
+    EXPECT_NE(local.find(kAvisoNaoEncontrado), std::string::npos) << local;
+
+    // The same rows on the server, the texts in CHAR columns padded to their length.
+    tds::ScriptedTdsServer servidor;
+    const tds::ResultSet config{{{"DigitosInicio", ColumnType::Int},
+                                 {"DigitosCodigo", ColumnType::Int},
+                                 {"DigitosPreco", ColumnType::Int},
+                                 {"MINHA_UN", ColumnType::Int},
+                                 {"VERSAO", ColumnType::Char, 20}},
+                                {{2, 4, 7, 1, std::string("10.04.0002")}}};
+    const std::vector<tds::Column> produto = {{"codigo", ColumnType::Char, 20},
+                                              {"Descricao", ColumnType::NVarChar, 60},
+                                              {"Descricao_reduzida", ColumnType::Char, 40},
+                                              {"Unidade", ColumnType::Char, 6},
+                                              {"grade", ColumnType::Int},
+                                              {"Preco_venda", ColumnType::Float}};
+    const std::vector<tds::Column> barras = {{"BARRAS", ColumnType::Char, 30},
+                                             {"Codigo", ColumnType::Char, 20},
+                                             {"Cor", ColumnType::Char, 3},
+                                             {"Tamanho", ColumnType::Char, 10}};
+    servidor.answer("FROM TABELA_CONFIG", tds::languageSet().rows(config));
+    servidor.answer("FROM tabela_config", tds::languageSet().rows(config));
+    servidor.answer("FROM tabela_pro WHERE", tds::languageSet().rows({produto, {}}));
+    servidor.answer("FROM tabela_codigo WHERE", tds::languageSet().rows({barras, {}}));
+    servidor.answer(
+        "FROM tabela_pro WHERE codigo = '1001'",
+        tds::languageSet().rows({produto,
+                                 {{std::string("1001"), std::string("FEIJÃO CARIOCA TIPO 1 1KG"),
+                                   std::string("FEIJÃO CARIOCA"), std::string("KG"), 0, 8.99}}}));
+    servidor.answer("FROM tabela_pro WHERE codigo = '2002'",
+                    tds::languageSet().rows({produto,
+                                             {{std::string("2002"),
+                                               std::string("CAMISETA ALGODÃO"),
+                                               {},
+                                               std::string("UN"),
+                                               1,
+                                               39.9}}}));
+    servidor.answer("FROM tabela_codigo WHERE BARRAS = '7890001'",
+                    tds::languageSet().rows({barras,
+                                             {{std::string("7890001"), std::string("2002"),
+                                               std::string("AZ"), std::string("U")}}}));
+    servidor.answer(
+        "FROM tabela_cor WHERE codigo = 'AZ'",
+        tds::languageSet().rows({{{"codigo", ColumnType::Char, 3}, {"Nome", ColumnType::Char, 30}},
+                                 {{std::string("AZ"), std::string("AZUL")}}}));
+    servidor.answer("FROM tabela_prograde WHERE codigo = '2002' AND tamanho = 'U' AND cor = 'AZ'",
+                    tds::languageSet().rows({{{"Preco_venda", ColumnType::Float}}, {{42.5}}}));
+    {
+        dao::Engine motor;
+        auto frontEnd = motor.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
+        const auto ligadas =
+            dao::odbc::linkFrontEnd(*frontEnd, servidor.connect(), [&](const std::string& tabela) {
+                const dao::TableDef tabelaLocal = frontEnd->TableDefs(tabela);
+                std::vector<std::string> campos;
+                for (const auto& campo : tabelaLocal.fields())
+                    campos.push_back(campo.Name());
+                return campos;
+            });
+        ASSERT_TRUE(ligadas.missingOnServer.empty());
+    }
+    { std::ofstream("servidor-tc506m.ini") << "[SQLServer]\nSenha=s3nh@\n"; }
+    fs::create_directory(folder_ / "perfil");
+    opcoes_.environment.push_back({"HOME", (folder_ / "perfil").string()});
+
+    EXPECT_EQ(telaDosCodigos(), local);
+    ASSERT_FALSE(servidor.logins().empty());
+    EXPECT_EQ(servidor.logins()[0].password, "s3nh@");
+    for (const std::string& lote : servidor.batches())
+        EXPECT_EQ(lote.rfind(" SET LANGUAGE 'English' \r\n", 0), 0u) << lote;
 }
 
 }  // namespace
