@@ -635,6 +635,7 @@ TEST_F(PontaAPonta, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
         EXPECT_EQ(std::count(motivo.begin(), motivo.end(), '\n'), 1) << caso.caso << ": " << motivo;
     }
     ::close(ocupada);
+}
 
 // The same products in a local installation and in one linked to SQL Server - the scripted TDS
 // server through FreeTDS, with CHAR columns padded by the server and NVARCHAR accents - show
@@ -685,7 +686,10 @@ TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
                                               {"Descricao_reduzida", ColumnType::Char, 40},
                                               {"Unidade", ColumnType::Char, 6},
                                               {"grade", ColumnType::Int},
-                                              {"Preco_venda", ColumnType::Float}};
+                                              {"Preco_venda", ColumnType::Float},
+                                              {"inicio_promocao", ColumnType::DateTime},
+                                              {"final_promocao", ColumnType::DateTime},
+                                              {"preco_promocao", ColumnType::Float}};
     const std::vector<tds::Column> barras = {{"BARRAS", ColumnType::Char, 30},
                                              {"Codigo", ColumnType::Char, 20},
                                              {"Cor", ColumnType::Char, 3},
@@ -694,11 +698,17 @@ TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
     servidor.answer("FROM tabela_config", tds::languageSet().rows(config));
     servidor.answer("FROM tabela_pro WHERE", tds::languageSet().rows({produto, {}}));
     servidor.answer("FROM tabela_codigo WHERE", tds::languageSet().rows({barras, {}}));
-    servidor.answer(
-        "FROM tabela_pro WHERE codigo = '1001'",
-        tds::languageSet().rows({produto,
-                                 {{std::string("1001"), std::string("FEIJÃO CARIOCA TIPO 1 1KG"),
-                                   std::string("FEIJÃO CARIOCA"), std::string("KG"), 0, 8.99}}}));
+    servidor.answer("FROM tabela_pro WHERE codigo = '1001'",
+                    tds::languageSet().rows({produto,
+                                             {{std::string("1001"),
+                                               std::string("FEIJÃO CARIOCA TIPO 1 1KG"),
+                                               std::string("FEIJÃO CARIOCA"),
+                                               std::string("KG"),
+                                               0,
+                                               8.99,
+                                               {},
+                                               {},
+                                               {}}}}));
     servidor.answer("FROM tabela_pro WHERE codigo = '2002'",
                     tds::languageSet().rows({produto,
                                              {{std::string("2002"),
@@ -706,7 +716,10 @@ TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
                                                {},
                                                std::string("UN"),
                                                1,
-                                               39.9}}}));
+                                               39.9,
+                                               {},
+                                               {},
+                                               {}}}}));
     servidor.answer("FROM tabela_codigo WHERE BARRAS = '7890001'",
                     tds::languageSet().rows({barras,
                                              {{std::string("7890001"), std::string("2002"),
@@ -718,7 +731,8 @@ TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
     servidor.answer("FROM tabela_prograde WHERE codigo = '2002' AND tamanho = 'U' AND cor = 'AZ'",
                     tds::languageSet().rows({{{"Preco_venda", ColumnType::Float}}, {{42.5}}}));
     {
-        dao::Engine motor;
+        SystemClock relogio;
+        dao::Engine motor(relogio, "R$ ");
         auto frontEnd = motor.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
         const auto ligadas =
             dao::odbc::linkFrontEnd(*frontEnd, servidor.connect(), [&](const std::string& tabela) {
