@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <stdexcept>
 
-#include "command_line.h"
+#include "option_words.h"
 
 namespace tc506m {
 

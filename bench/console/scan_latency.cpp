@@ -26,6 +26,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -233,12 +234,6 @@ class Terminal : public std::enable_shared_from_this<Terminal> {
     int answered_ = 0;
 };
 
-int freePort() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
-
 double percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -290,8 +285,9 @@ int main(int argc, char** argv) {
     fs::create_symlink(fs::path(TALIV_PASTA_PROGRAMA) / "Dlls" / "SC504.DLL",
                        data / "Dlls" / "SC504.DLL");
     fs::current_path(data);
-    const int port = freePort();
-    ::setenv("SC504_PORT", std::to_string(port).c_str(), 1);
+    // The library listens on a port the system picks and names it in a file.
+    ::setenv("SC504_PORT", "0", 1);
+    ::setenv("SC504_PORT_FILE", (data / "sc504.port").c_str(), 1);
 
     taliv::QtHost host;
     taliv::ProgramContext programa(host, taliv::readProgramPaths(), taliv::InstallationSettings{},
@@ -326,6 +322,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "console did not start: %s\n", janela.TextoLog().c_str());
         return 1;
     }
+    int port = 0;
+    std::ifstream(data / "sc504.port") >> port;
 
     bench::HostileLoad attack;
     if (!options.attack.empty()) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "command_line.h"
+#include "option_words.h"
 
 namespace tc506m::load {
 

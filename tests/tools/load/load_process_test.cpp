@@ -28,11 +28,18 @@ using taliv::tests::ChildProcess;
 using taliv::tests::ProgramRun;
 using taliv::tests::runProgram;
 
-int freePort() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
+// A port of 127.0.0.1 held by a bound socket that does not listen: a connection to it is refused
+// for as long as the socket lives, and no other program can take the port meanwhile.
+class RefusingPort {
+  public:
+    RefusingPort()
+        : socket_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
+    int port() const { return socket_.local_endpoint().port(); }
+
+  private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+};
 
 const std::regex kReportLine(
     R"(answered=(\d+) lost=(\d+) wrong=(\d+) p50_ms=\d+\.\d{3} p99_ms=\d+\.\d{3} )"
@@ -62,11 +69,15 @@ class LoadProcessTest : public taliv::tests::DataFolderTest {
 TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
     fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
     ASSERT_EQ(runProgram(builtProgram("taliv-db"), {"demo"}, {folder_}).status, 0);
-    const int port = freePort();
-    ChildProcess console(
-        builtProgram("servidor-tc506m"), {},
-        {folder_, {{"SC504_PORT", std::to_string(port)}, {"QT_QPA_PLATFORM", "offscreen"}}});
+    const fs::path portFile = folder_ / "sc504.port";
+    ChildProcess console(builtProgram("servidor-tc506m"), {},
+                         {folder_,
+                          {{"SC504_PORT", "0"},
+                           {"SC504_PORT_FILE", portFile.string()},
+                           {"QT_QPA_PLATFORM", "offscreen"}}});
     ASSERT_TRUE(console.waitForLine("SERVIDOR INICIALIZADO COM SUCESSO!")) << console.takeErrors();
+    ASSERT_TRUE(taliv::tests::waitUntil([&] { return fs::exists(portFile); }));
+    const int port = std::stoi(taliv::tests::readFile(portFile));
     // Three codes with three different answers (one not found), in turn on every terminal, so a
     // misrouted or reordered answer differs from the one due.
     const auto fast =
@@ -92,7 +103,8 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
 }
 
 TEST_F(LoadProcessTest, NoServerAndBadCommandLines) {
-    const int port = freePort();  // nothing listens there
+    const RefusingPort nobody;
+    const int port = nobody.port();
     const auto refused = load(port, {"--terminals", "2"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");

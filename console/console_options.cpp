@@ -1,4 +1,4 @@
-#include "console/command_line.h"
+#include "console/console_options.h"
 
 #include <QCommandLineParser>
 #include <iostream>

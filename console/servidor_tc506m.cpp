@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/Principal.h"
-#include "console/command_line.h"
+#include "console/console_options.h"
 #include "console/program_context.h"
 #include "console/service_notifier.h"
 #include "console/signal_shutdown.h"

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "option_words.h"
 
 namespace tc506m {
 
