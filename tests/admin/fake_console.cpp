@@ -62,7 +62,7 @@ FakeLink::FakeLink() {
         F().Registrar({"tc_getallmedias", id, {}, {maximo}});
         F().bufferMidiasZerado = std::all_of(lista, lista + 8001, [](uint8_t b) { return b == 0; });
         const std::size_t n = std::min<std::size_t>(F().listaMidias.size(), 8000);
-        std::memcpy(lista, F().listaMidias.data(), n);
+        std::copy_n(F().listaMidias.begin(), n, lista);
         return F().Resultado("tc_getallmedias");
     };
     t.tc_sendfileStatus = [](int32_t id, const char* local, const char* terminal, int32_t r) {
