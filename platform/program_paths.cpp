@@ -21,6 +21,16 @@ std::filesystem::path programFile() {
     return failed ? std::filesystem::path() : file;
 }
 
+std::string programFolder(const std::filesystem::path& file) {
+    const char* moved = std::getenv(kProgramFolderVariable);
+    if (!moved || !*moved)
+        return file.parent_path().string();
+    std::filesystem::path folder = std::filesystem::absolute(moved).lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path())
+        folder = folder.parent_path();
+    return folder.string();
+}
+
 std::string profileFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -41,7 +51,7 @@ ProgramPaths readProgramPaths() {
     const std::filesystem::path file = programFile();
     ProgramPaths paths;
     paths.dataFolder = withTrailingSeparator(currentFolder());
-    paths.programFolder = file.parent_path().string();
+    paths.programFolder = programFolder(file);
     paths.executableName = file.stem().string();
     paths.profileFolder = profileFolder();
     return paths;

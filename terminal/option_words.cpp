@@ -1,6 +1,24 @@
 #include "option_words.h"
 
+#include <CLI/CLI.hpp>
+
 namespace tc506m {
+
+void parseWith(CLI::App& app, const std::vector<std::string>& args) {
+    // CLI11 takes a vector of words last word first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        throw InformationRequested{app.help()};
+    } catch (const CLI::CallForVersion&) {
+        throw InformationRequested{app.version() + "\n"};
+    } catch (const CLI::ExtrasError& e) {
+        throw UnknownOption(e.what());
+    } catch (const CLI::ParseError& e) {
+        throw std::invalid_argument(e.what());
+    }
+}
 
 ServerAddress parseServerAddress(const std::string& hostPort) {
     const auto colon = hostPort.rfind(':');

@@ -1,6 +1,6 @@
-// Pieces of the command lines of the terminal programs (tc506m-terminal, tc506m-load): a walk
-// over "--option [value]" words, whole numbers in a range and the server's HOST:PORT. Each
-// throws std::invalid_argument with a message for the user.
+// Pieces of the command lines of the terminal programs (tc506m-terminal, tc506m-load): the CLI11
+// parse with its outcomes as our exceptions, whole numbers in a range and the server's HOST:PORT.
+// Each throws std::invalid_argument with a message for the user.
 #pragma once
 
 #include <charconv>
@@ -9,26 +9,26 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace tc506m {
 
-class OptionCursor {
-  public:
-    explicit OptionCursor(const std::vector<std::string>& args) : args_(args) {}
-
-    // Moves to the next option; false past the last one.
-    bool next() { return ++at_ < args_.size(); }
-    const std::string& option() const { return args_[at_]; }
-    // The word after the option, which it consumes.
-    const std::string& value() {
-        if (at_ + 1 >= args_.size())
-            throw std::invalid_argument(option() + " needs a value");
-        return args_[++at_];
-    }
-
-  private:
-    const std::vector<std::string>& args_;
-    std::size_t at_ = static_cast<std::size_t>(-1);
+// --help or --version: `text` goes to standard output and the program ends with status 0.
+struct InformationRequested {
+    std::string text;
 };
+
+// An option the program does not know (or a stray argument): usage error, status 2.
+struct UnknownOption : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// Parses `args` (the words after the program's name) with `app`: InformationRequested for
+// --help and --version, UnknownOption for a word `app` does not know, std::invalid_argument for
+// any other error (a missing value).
+void parseWith(CLI::App& app, const std::vector<std::string>& args);
 
 template <typename T>
 T wholeNumber(const std::string& option, const std::string& text, T min, T max) {

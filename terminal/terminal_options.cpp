@@ -40,18 +40,7 @@ TerminalOptions parseOptions(const std::vector<std::string>& args) {
         ->type_name("DIR");
     app.add_flag("--gui", o.gui, "show the terminal in a window");
 
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        throw InformationRequested{app.help()};
-    } catch (const CLI::CallForVersion&) {
-        throw InformationRequested{app.version() + "\n"};
-    } catch (const CLI::ExtrasError& e) {
-        throw UnknownOption(e.what());
-    } catch (const CLI::ParseError& e) {
-        throw std::invalid_argument(e.what());
-    }
+    parseWith(app, args);
 
     if (!app.count("--server"))
         throw std::invalid_argument("--server HOST:PORT is required");

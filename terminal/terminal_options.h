@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "option_words.h"
+
 namespace tc506m {
 
 struct TerminalOptions {
@@ -30,16 +32,6 @@ struct TerminalOptions {
     std::int32_t sensor = 0;
     std::string memoryDir;
     bool gui = false;
-};
-
-// --help or --version: `text` goes to standard output and the terminal ends with status 0.
-struct InformationRequested {
-    std::string text;
-};
-
-// An option the terminal does not know (or a stray argument): usage error, status 2.
-struct UnknownOption : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
 };
 
 // Throws std::invalid_argument with a message for the user on a bad command line (UnknownOption

@@ -20,6 +20,7 @@ const std::vector<Program> kPrograms = {
     {"servidor-tc506m", "--version"},
     {"taliv-db", "Uso: taliv-db COMANDO"},
     {"tc506m-terminal", "--server"},
+    {"tc506m-load", "usage: tc506m-load"},
 };
 
 TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesUnknownOptions) {

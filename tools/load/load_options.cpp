@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -35,47 +37,55 @@ int LoadOptions::scansOrDefault() const {
 }
 
 LoadOptions parseLoadOptions(const std::vector<std::string>& args) {
+    CLI::App app(kLoadUsage, "tc506m-load");
+    app.set_version_flag("--version", std::string("tc506m-load ") + TALIV_VERSION);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
     LoadOptions o;
-    bool haveServer = false;
-    bool haveTerminals = false;
-    OptionCursor cursor(args);
-    while (cursor.next()) {
-        const std::string& a = cursor.option();
-        if (a == "--server") {
-            const ServerAddress server = parseServerAddress(cursor.value());
-            o.host = server.host;
-            o.port = server.port;
-            haveServer = true;
-        } else if (a == "--terminals") {
-            o.terminals = wholeNumber(a, cursor.value(), 1, 65535);
-            haveTerminals = true;
-        } else if (a == "--bind-from") {
-            o.bindFrom = cursor.value();
-            in_addr address{};
-            if (inet_pton(AF_INET, o.bindFrom.c_str(), &address) != 1)
-                throw std::invalid_argument("--bind-from wants an IPv4 address, got " + o.bindFrom);
-        } else if (a == "--scans-per-terminal") {
-            o.scansPerTerminal = wholeNumber(a, cursor.value(), 1, 100000000);
-        } else if (a == "--rate") {
-            const std::string& r = cursor.value();
-            o.rate = r == "max" ? 0 : positive(a, r, 1e6);
-        } else if (a == "--window") {
-            o.window = wholeNumber(a, cursor.value(), 1, 64);
-        } else if (a == "--code") {
-            const std::string& code = cursor.value();
-            if (code.empty())
-                throw std::invalid_argument("--code: empty code");
-            o.codes.push_back(code);
-        } else if (a == "--duration") {
-            o.duration = positive(a, cursor.value(), 86400);
-        } else {
-            throw std::invalid_argument("unknown option " + a);
-        }
-    }
-    if (!haveServer)
+    std::string server, terminals, scans, rate, window, duration;
+    app.add_option("--server", server, "the server's link address")->type_name("HOST:PORT");
+    app.add_option("--terminals", terminals, "terminals connected at once (1..65535)")
+        ->type_name("N");
+    app.add_option("--bind-from", o.bindFrom, "first source address; terminal i uses it + i")
+        ->type_name("ADDR");
+    app.add_option("--scans-per-terminal", scans, "scans each terminal makes (default 10)")
+        ->type_name("K");
+    app.add_option("--rate", rate, "scans per second over all terminals, or max (default 10)")
+        ->type_name("R|max");
+    app.add_option("--window", window, "scans in flight per terminal (1..64, default 1)")
+        ->type_name("W");
+    app.add_option("--code", o.codes, "a code to scan, in turn with the others (repeatable)")
+        ->type_name("CODE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--duration", duration, "seconds of scanning at most")->type_name("S");
+    parseWith(app, args);
+
+    if (!app.count("--server"))
         throw std::invalid_argument("--server HOST:PORT is required");
-    if (!haveTerminals)
+    const ServerAddress address = parseServerAddress(server);
+    o.host = address.host;
+    o.port = address.port;
+    if (!app.count("--terminals"))
         throw std::invalid_argument("--terminals N is required");
+    o.terminals = wholeNumber("--terminals", terminals, 1, 65535);
+    if (!o.bindFrom.empty()) {
+        in_addr address{};
+        if (inet_pton(AF_INET, o.bindFrom.c_str(), &address) != 1)
+            throw std::invalid_argument("--bind-from wants an IPv4 address, got " + o.bindFrom);
+    }
+    if (app.count("--scans-per-terminal"))
+        o.scansPerTerminal = wholeNumber("--scans-per-terminal", scans, 1, 100000000);
+    if (app.count("--rate"))
+        o.rate = rate == "max" ? 0 : positive("--rate", rate, 1e6);
+    if (app.count("--window"))
+        o.window = wholeNumber("--window", window, 1, 64);
+    for (const std::string& code : o.codes) {
+        if (code.empty())
+            throw std::invalid_argument("--code: empty code");
+    }
+    if (app.count("--duration"))
+        o.duration = positive("--duration", duration, 86400);
     if (!o.bindFrom.empty()) {
         in_addr first{};
         inet_pton(AF_INET, o.bindFrom.c_str(), &first);

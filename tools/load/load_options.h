@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "option_words.h"
+
 namespace tc506m::load {
 
 struct LoadOptions {
@@ -29,7 +31,8 @@ struct LoadOptions {
 inline constexpr int kDefaultScansPerTerminal = 10;
 inline constexpr const char* kDefaultCode = "TC506M-LOAD";
 
-// Throws std::invalid_argument with a message for the user on a bad command line.
+// Throws std::invalid_argument with a message for the user on a bad command line (UnknownOption
+// for an option it does not know), InformationRequested for --help and --version.
 LoadOptions parseLoadOptions(const std::vector<std::string>& args);
 extern const char* const kLoadUsage;
 

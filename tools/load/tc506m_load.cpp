@@ -10,6 +10,12 @@ int main(int argc, char** argv) {
     tc506m::load::LoadOptions options;
     try {
         options = tc506m::load::parseLoadOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const tc506m::InformationRequested& info) {
+        std::cout << info.text;
+        return 0;
+    } catch (const tc506m::UnknownOption& e) {
+        std::cerr << "tc506m-load: " << e.what() << "\n" << tc506m::load::kLoadUsage << "\n";
+        return 2;
     } catch (const std::invalid_argument& e) {
         std::cerr << "tc506m-load: " << e.what() << "\n" << tc506m::load::kLoadUsage << "\n";
         return 64;

@@ -75,6 +75,24 @@ TEST(LoadOptionsTest, RefusesBadCommandLines) {
     }
 }
 
+TEST(LoadOptionsTest, TellsUnknownWordsAndRequestsApart) {
+    // A word the tool does not know is a usage error of its own (status 2), whatever comes
+    // before or after it; a later value of a single option replaces an earlier one.
+    const std::vector<std::vector<std::string>> unknown = {
+        {"--server", "h:1", "--terminals", "2", "--scans", "5"},
+        {"-z", "--server", "h:1", "--terminals", "2"},
+        {"--server", "h:1", "stray", "--terminals", "2"},
+    };
+    for (const auto& args : unknown)
+        EXPECT_THROW(parseLoadOptions(args), tc506m::UnknownOption) << args.front();
+    EXPECT_THROW(parseLoadOptions({"--help"}), tc506m::InformationRequested);
+    EXPECT_THROW(parseLoadOptions({"--version", "--bogus"}), tc506m::InformationRequested);
+    EXPECT_EQ(
+        parseLoadOptions({"--server", "h:1", "--terminals", "2", "--window", "3", "--window", "5"})
+            .window,
+        5);
+}
+
 protocol::Frame clear(std::int32_t colour) {
     protocol::Frame frame{Kind::ClearDisplay, {}};
     protocol::appendInt32(frame.payload, colour);
