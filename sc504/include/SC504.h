@@ -16,8 +16,10 @@
  *    code waits for tc_TemResposta / GetSerial (level-triggered; an eventfd). The caller only
  *    polls it (poll, select, QSocketNotifier) and never reads, writes or closes it; it lives as
  *    long as the library is loaded. A caller that finds no such export polls on a timer instead.
- *  - Environment: SC504_PORT (TCP port, default 7506; 0 picks a free one), SC504_BIND (address,
- *    default 0.0.0.0), SC504_PORT_FILE (when set, tc_startserver writes the listening port there).
+ *  - Environment: SC504_PORT (TCP port, default 7506; 0 picks a free one), SC504_WS_PORT
+ *    (WebSocket port for terminals in a browser, default 7507; 0 = none), SC504_BIND (address of
+ *    both, default 0.0.0.0), SC504_PORT_FILE / SC504_WS_PORT_FILE (when set, tc_startserver writes
+ *    the listening port there).
  * The wire protocol is described in docs/terminal-protocol.md.
  */
 #ifndef SC504_H

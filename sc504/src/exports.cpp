@@ -75,7 +75,9 @@ int32_t tc_startserver(int32_t* /*windowHandle*/, int16_t, int16_t) {
         raiseDescriptorLimit();
         if (!library().start(sc504::configFromEnvironment()))
             return 0;
-        sc504::announcePort(library().port());
+        sc504::announcePort("SC504_PORT_FILE", library().port());
+        if (library().webSocketPort() != 0)
+            sc504::announcePort("SC504_WS_PORT_FILE", library().webSocketPort());
         return 1;
     });
 }

@@ -32,6 +32,8 @@ ServerConfig configFromEnvironment() {
     ServerConfig config;
     if (auto port = envNumber<std::uint16_t>("SC504_PORT"))
         config.port = *port;
+    if (auto port = envNumber<std::uint16_t>("SC504_WS_PORT"))
+        config.webSocketPort = *port;
     if (const char* bind = std::getenv("SC504_BIND"); bind && *bind)
         config.bindAddress = bind;
     if (auto seconds = envNumber<int>("SC504_PEER_TIMEOUT_S"); seconds && *seconds > 0) {
@@ -44,8 +46,8 @@ ServerConfig configFromEnvironment() {
     return config;
 }
 
-void announcePort(std::uint16_t port) {
-    const char* file = std::getenv("SC504_PORT_FILE");
+void announcePort(const char* variable, std::uint16_t port) {
+    const char* file = std::getenv(variable);
     if (!file || !*file)
         return;
     const std::filesystem::path target(file);

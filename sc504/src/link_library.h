@@ -17,12 +17,13 @@
 
 namespace sc504 {
 
-// Reads SC504_PORT, SC504_BIND and SC504_PEER_TIMEOUT_S; unset or invalid values keep defaults.
-// The library's log, log_dll.txt, is in the current folder at start.
+// Reads SC504_PORT, SC504_WS_PORT, SC504_BIND and SC504_PEER_TIMEOUT_S; unset or invalid values
+// keep defaults. The library's log, log_dll.txt, is in the current folder at start.
 ServerConfig configFromEnvironment();
-// When SC504_PORT_FILE names a file, writes the listening port there (decimal, then a line
-// feed), whole or not at all, so that a program started with SC504_PORT=0 can be reached.
-void announcePort(std::uint16_t port);
+// When the environment variable `variable` (SC504_PORT_FILE, SC504_WS_PORT_FILE) names a file,
+// writes `port` there (decimal, then a line feed), whole or not at all, so that a program started
+// with SC504_PORT=0 can be reached.
+void announcePort(const char* variable, std::uint16_t port);
 
 class LinkLibrary {
   public:
@@ -33,6 +34,7 @@ class LinkLibrary {
     const std::string& startFailure() const { return server_.failure(); }
     void stop() { server_.stop(); }
     std::uint16_t port() const { return server_.port(); }
+    std::uint16_t webSocketPort() const { return server_.webSocketPort(); }
     void setWorkDir(std::string_view folder);
 
     void fillTable(std::uint8_t* table) const { registry_.fillTable(table); }

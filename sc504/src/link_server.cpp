@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tcp_link.h"
+
 namespace sc504 {
 namespace {
 
@@ -34,36 +36,56 @@ bool LinkServer::start(const ServerConfig& config) {
     failure_.clear();
     notes_.setFile(config.notesFile);
     io_ = std::make_unique<asio::io_context>(1);
-    const std::string where = config.bindAddress + ":" + std::to_string(config.port);
+    std::string where = "porta TCP " + config.bindAddress + ":" + std::to_string(config.port);
     try {
-        std::error_code ec;
-        const auto address = asio::ip::make_address(config.bindAddress, ec);
-        if (ec)
-            throw std::runtime_error("SC504_BIND=" + config.bindAddress + ": " + ec.message());
-        const asio::ip::tcp::endpoint endpoint(address, config.port);
-        acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(*io_);
-        acceptor_->open(endpoint.protocol());
-        acceptor_->set_option(asio::ip::tcp::acceptor::reuse_address(true));
-        acceptor_->bind(endpoint);
-        acceptor_->listen(asio::socket_base::max_listen_connections);
-        port_ = acceptor_->local_endpoint().port();
+        auto tcp = std::make_unique<Listener>();
+        tcp->makeLink = [io = io_.get()] { return std::make_unique<TcpLink>(*io); };
+        port_ = listen(*tcp, config.port);
+        listeners_.push_back(std::move(tcp));
+        if (config.webSocketPort != 0) {
+            where = "porta WebSocket " + config.bindAddress + ":" +
+                    std::to_string(config.webSocketPort);
+            webSockets_ = std::make_unique<WebSocketLinks>(
+                *io_, protocol::kHeaderSize + protocol::kMaxPayload, kHelloTimeout);
+            auto ws = std::make_unique<Listener>();
+            ws->makeLink = [links = webSockets_.get()] { return links->make(); };
+            webSocketPort_ = listen(*ws, config.webSocketPort);
+            listeners_.push_back(std::move(ws));
+        }
     } catch (const std::system_error& e) {
-        failure_ = "porta TCP " + where + ": " + e.code().message();
+        failure_ = where + ": " + e.code().message();
     } catch (const std::exception& e) {
         failure_ = e.what();
     }
     if (!failure_.empty()) {
-        acceptor_.reset();
+        listeners_.clear();
+        webSockets_.reset();
         io_.reset();
+        port_ = webSocketPort_ = 0;
         return false;
     }
     sweepTimer_ = std::make_unique<asio::steady_timer>(*io_);
-    acceptRetryTimer_ = std::make_unique<asio::steady_timer>(*io_);
-    accept();
+    for (const auto& listener : listeners_)
+        accept(*listener);
     sweep();
     running_ = true;
     thread_ = std::thread([io = io_.get()] { io->run(); });
     return true;
+}
+
+std::uint16_t LinkServer::listen(Listener& listener, std::uint16_t port) {
+    std::error_code ec;
+    const auto address = asio::ip::make_address(config_.bindAddress, ec);
+    if (ec)
+        throw std::runtime_error("SC504_BIND=" + config_.bindAddress + ": " + ec.message());
+    const asio::ip::tcp::endpoint endpoint(address, port);
+    listener.acceptor = std::make_unique<asio::ip::tcp::acceptor>(*io_);
+    listener.acceptor->open(endpoint.protocol());
+    listener.acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true));
+    listener.acceptor->bind(endpoint);
+    listener.acceptor->listen(asio::socket_base::max_listen_connections);
+    listener.retryTimer = std::make_unique<asio::steady_timer>(*io_);
+    return listener.acceptor->local_endpoint().port();
 }
 
 void LinkServer::stop() {
@@ -71,9 +93,11 @@ void LinkServer::stop() {
         return;
     asio::post(*io_, [this] {
         std::error_code ignored;
-        acceptor_->close(ignored);
+        for (const auto& listener : listeners_) {
+            listener->acceptor->close(ignored);
+            listener->retryTimer->cancel();
+        }
         sweepTimer_->cancel();
-        acceptRetryTimer_->cancel();
         for (auto& session : sessions_) {
             if (auto s = session)
                 s->close();
@@ -95,37 +119,51 @@ void LinkServer::stop() {
         drainScheduled_ = false;
     }
     sweepTimer_.reset();
-    acceptRetryTimer_.reset();
-    acceptor_.reset();
+    listeners_.clear();
+    webSockets_.reset();  // before the io_context, whose pending handlers may hold its links
     io_.reset();
     running_ = false;
-    port_ = 0;
+    port_ = webSocketPort_ = 0;
 }
 
-void LinkServer::accept() {
-    acceptor_->async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !acceptor_->is_open())
-            return;
-        if (!ec) {
-            admit(std::move(socket));
-            accept();
-            return;
-        }
-        // Out of descriptors or a similar passing fault: try again shortly instead of spinning.
-        acceptRetryTimer_->expires_after(std::chrono::milliseconds(100));
-        acceptRetryTimer_->async_wait([this](std::error_code waitError) {
-            if (!waitError && acceptor_->is_open())
-                accept();
+void LinkServer::accept(Listener& listener) {
+    auto link = listener.makeLink();
+    if (!link) {
+        retryAccept(listener);
+        return;
+    }
+    auto& socket = link->socket();
+    listener.acceptor->async_accept(
+        socket, [this, &listener, link = std::move(link)](std::error_code ec) mutable {
+            if (ec == asio::error::operation_aborted || !listener.acceptor->is_open())
+                return;
+            if (ec) {
+                retryAccept(listener);
+                return;
+            }
+            admit(std::move(link));
+            accept(listener);
         });
+}
+
+// Out of descriptors or a similar passing fault: try again shortly instead of spinning.
+void LinkServer::retryAccept(Listener& listener) {
+    listener.retryTimer->expires_after(std::chrono::milliseconds(100));
+    listener.retryTimer->async_wait([this, &listener](std::error_code ec) {
+        if (!ec && listener.acceptor->is_open())
+            accept(listener);
     });
 }
 
-void LinkServer::admit(asio::ip::tcp::socket socket) {
+void LinkServer::admit(std::unique_ptr<PeerLink> link) {
     std::error_code ec;
+    auto& socket = link->socket();
     const auto remote = socket.remote_endpoint(ec);
     const std::uint32_t address = ec ? 0 : packedAddress(remote.address());
-    if (address == 0)
-        return;  // socket closes here
+    if (address == 0) {
+        link->close();
+        return;
+    }
     // The newest connection wins: the oldest handshake of that address, or of all, makes room.
     const auto sameAddress = [&](const auto& s) { return s->address() == address; };
     if (static_cast<std::size_t>(std::count_if(handshakes_.begin(), handshakes_.end(),
@@ -139,7 +177,7 @@ void LinkServer::admit(asio::ip::tcp::socket socket) {
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
     auto session = std::make_shared<Session>(
-        std::move(socket), address, registry_, notes_,
+        std::move(link), address, registry_, notes_,
         [this](const std::shared_ptr<Session>& s) { return greet(s); },
         [this](Session* s) { forget(s); });
     handshakes_.push_back(session);

@@ -1,8 +1,9 @@
-// The TCP side of the link library: the acceptor, the sessions and the I/O thread that runs
-// them. The console's thread starts and stops it and queues frames through send(); everything
-// else happens on the I/O thread. Frames queued by the console travel in one bounded outbox.
-// A connection waits among the handshakes (bounded per address and in all, no slot) until its
-// hello; then it takes a slot, replacing the older session of the same address.
+// The network side of the link library: the listeners (TCP, and WebSocket when its port is not
+// 0), the sessions and the I/O thread that runs them. The console's thread starts and stops it and
+// queues frames through send(); everything else happens on the I/O thread. Frames queued by the
+// console travel in one bounded outbox. A connection, whichever listener took it, waits among the
+// handshakes (bounded per address and in all, no slot) until its hello; then it takes a slot,
+// replacing the older session of the same address.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,15 +19,18 @@
 #include <vector>
 
 #include "link_limits.h"
+#include "peer_link.h"
 #include "peer_notes.h"
 #include "session.h"
 #include "terminal_registry.h"
+#include "websocket_link.h"
 
 namespace sc504 {
 
 struct ServerConfig {
     std::string bindAddress = "0.0.0.0";
     std::uint16_t port = 7506;
+    std::uint16_t webSocketPort = 7507;  // 0: no WebSocket terminals
     std::chrono::milliseconds peerTimeout = kDefaultPeerTimeout;
     std::filesystem::path notesFile;  // the library's log; empty = none
 };
@@ -45,6 +50,7 @@ class LinkServer {
     void stop();
     bool running() const { return running_; }
     std::uint16_t port() const { return port_; }
+    std::uint16_t webSocketPort() const { return webSocketPort_; }  // 0 when not listening
 
     // Queues frames for the terminal in `ref`, in order; false when a bound refuses them.
     bool send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames);
@@ -55,8 +61,18 @@ class LinkServer {
         std::vector<std::vector<std::uint8_t>> frames;
     };
 
-    void accept();
-    void admit(asio::ip::tcp::socket socket);
+    // One listening port and the kind of link its connections get.
+    struct Listener {
+        std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+        std::unique_ptr<asio::steady_timer> retryTimer;
+        std::function<std::unique_ptr<PeerLink>()> makeLink;
+    };
+
+    // Binds `listener` to the configured address and `port`; the port bound, or throws.
+    std::uint16_t listen(Listener& listener, std::uint16_t port);
+    void accept(Listener& listener);
+    void retryAccept(Listener& listener);
+    void admit(std::unique_ptr<PeerLink> link);
     bool greet(const std::shared_ptr<Session>& session);
     void forget(Session* session);
     void sweep();
@@ -66,12 +82,13 @@ class LinkServer {
     ServerConfig config_;
     bool running_ = false;
     std::uint16_t port_ = 0;
+    std::uint16_t webSocketPort_ = 0;
     std::string failure_;
     PeerNotes notes_;
     std::unique_ptr<asio::io_context> io_;
-    std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+    std::unique_ptr<WebSocketLinks> webSockets_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
     std::unique_ptr<asio::steady_timer> sweepTimer_;
-    std::unique_ptr<asio::steady_timer> acceptRetryTimer_;
     std::thread thread_;
     std::array<std::shared_ptr<Session>, kMaxTerminals> sessions_;
     std::vector<std::shared_ptr<Session>> handshakes_;  // oldest first

@@ -5,9 +5,9 @@ namespace sc504 {
 using protocol::Frame;
 using protocol::Kind;
 
-Session::Session(asio::ip::tcp::socket socket, std::uint32_t address, TerminalRegistry& registry,
+Session::Session(std::unique_ptr<PeerLink> link, std::uint32_t address, TerminalRegistry& registry,
                  PeerNotes& notes, HelloHandler onHello, ClosedHandler onClosed)
-    : socket_(std::move(socket)),
+    : link_(std::move(link)),
       address_(address),
       registry_(registry),
       notes_(notes),
@@ -17,25 +17,35 @@ Session::Session(asio::ip::tcp::socket socket, std::uint32_t address, TerminalRe
       lastHeard_(connectedAt_) {}
 
 void Session::start() {
+    link_->open();
     readMore();
 }
 
 void Session::readMore() {
-    socket_.async_read_some(asio::buffer(readBuffer_),
-                            [self = shared_from_this()](std::error_code ec, std::size_t n) {
-                                if (self->closed_)
-                                    return;
-                                if (ec || !self->consume(n)) {
-                                    self->close();
-                                    return;
-                                }
-                                self->readMore();
-                            });
+    link_->read([self = shared_from_this()](std::error_code ec, const std::uint8_t* data,
+                                            std::size_t n) {
+        if (self->closed_)
+            return;
+        const std::span<const std::uint8_t> bytes(data, n);
+        if (ec || !(self->link_->messages() ? self->consumeMessage(bytes) : self->consume(bytes))) {
+            self->close();
+            return;
+        }
+        self->readMore();
+    });
 }
 
-bool Session::consume(std::size_t size) {
+bool Session::consumeMessage(std::span<const std::uint8_t> message) {
+    // Exactly one whole frame: a part of one, or more than one, is a fault like a bad frame.
+    const std::size_t used = message.empty() ? 0 : decoder_.feed(message);
+    if (used != message.size() || decoder_.status() != protocol::FrameDecoder::Status::Ready)
+        return false;
     lastHeard_ = Clock::now();
-    std::span<const std::uint8_t> bytes(readBuffer_.data(), size);
+    return handle(decoder_.take()) && !closed_;
+}
+
+bool Session::consume(std::span<const std::uint8_t> bytes) {
+    lastHeard_ = Clock::now();
     while (!bytes.empty()) {
         bytes = bytes.subspan(decoder_.feed(bytes));
         switch (decoder_.status()) {
@@ -124,18 +134,17 @@ void Session::writeNext() {
     }
     writing_ = true;
     writeStarted_ = Clock::now();
-    asio::async_write(socket_, asio::buffer(writes_.front().bytes),
-                      [self = shared_from_this()](std::error_code ec, std::size_t) {
-                          if (self->closed_)
-                              return;
-                          if (ec) {
-                              self->close();
-                              return;
-                          }
-                          self->registry_.outputSent(self->ref_, self->writes_.front().charge);
-                          self->writes_.pop_front();
-                          self->writeNext();
-                      });
+    link_->write(writes_.front().bytes, [self = shared_from_this()](std::error_code ec) {
+        if (self->closed_)
+            return;
+        if (ec) {
+            self->close();
+            return;
+        }
+        self->registry_.outputSent(self->ref_, self->writes_.front().charge);
+        self->writes_.pop_front();
+        self->writeNext();
+    });
 }
 
 bool Session::stalled(Clock::time_point now, Clock::duration timeout) const {
@@ -149,9 +158,7 @@ void Session::close() {
     if (closed_)
         return;
     closed_ = true;
-    std::error_code ignored;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+    link_->close();
     writes_.clear();
     registry_.release(ref_);
     if (onClosed_)

@@ -1,11 +1,11 @@
 // One connection on the I/O thread: reads and checks its frames, and once it has said hello
 // (and the server has given it a slot) hands what it sends to the registry and writes the frames
 // the console queued for it, one at a time. Any protocol fault closes this peer only; what the
-// registry refuses (an unrequested reply, a scan past the bound) is dropped and noted. I/O thread.
+// registry refuses (an unrequested reply, a scan past the bound) is dropped and noted. The same
+// for every transport: the PeerLink carries the bytes (a stream, or one frame per message).
+// I/O thread.
 #pragma once
 
-#include <array>
-#include <asio.hpp>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -15,6 +15,7 @@
 
 #include "frame.h"
 #include "link_limits.h"
+#include "peer_link.h"
 #include "peer_notes.h"
 #include "terminal_registry.h"
 
@@ -27,7 +28,7 @@ class Session : public std::enable_shared_from_this<Session> {
     using HelloHandler = std::function<bool(const std::shared_ptr<Session>&)>;
     using ClosedHandler = std::function<void(Session*)>;
 
-    Session(asio::ip::tcp::socket socket, std::uint32_t address, TerminalRegistry& registry,
+    Session(std::unique_ptr<PeerLink> link, std::uint32_t address, TerminalRegistry& registry,
             PeerNotes& notes, HelloHandler onHello, ClosedHandler onClosed);
 
     void start();
@@ -49,12 +50,13 @@ class Session : public std::enable_shared_from_this<Session> {
     };
 
     void readMore();
-    bool consume(std::size_t size);
+    bool consume(std::span<const std::uint8_t> bytes);
+    bool consumeMessage(std::span<const std::uint8_t> message);
     bool handle(protocol::Frame frame);
     void intake(Intake result, protocol::Kind kind);
     void writeNext();
 
-    asio::ip::tcp::socket socket_;
+    std::unique_ptr<PeerLink> link_;
     SlotRef ref_;
     std::uint32_t address_;
     TerminalRegistry& registry_;
@@ -62,7 +64,6 @@ class Session : public std::enable_shared_from_this<Session> {
     HelloHandler onHello_;
     ClosedHandler onClosed_;
     protocol::FrameDecoder decoder_{protocol::Direction::ToServer};
-    std::array<std::uint8_t, 512> readBuffer_{};
     std::deque<Outgoing> writes_;
     bool writing_ = false;
     bool helloDone_ = false;

@@ -8,17 +8,24 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "SC504.h"
 #include "program_library.h"
+#include "websocket_peer.h"
 
 namespace sc504::testing {
 
 RunningLibrary::RunningLibrary() {
     setenv("SC504_PORT", "0", 1);
     setenv("SC504_BIND", "127.0.0.1", 1);
-    std::int32_t handle = 0;
-    started_ = tc_startserver(&handle, 0, 0) == 1;
+    static std::int32_t handle = 0;
+    // Another program may take the free port before the library binds it: try a few.
+    for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
+        setenv("SC504_WS_PORT", std::to_string(freeLoopbackPort()).c_str(), 1);
+        started_ = tc_startserver(&handle, 0, 0) == 1;
+    }
+    setenv("SC504_WS_PORT", "0", 1);
 }
 
 RunningLibrary::~RunningLibrary() {
@@ -31,6 +38,10 @@ std::uint16_t libraryPort() {
 
 std::uint16_t RunningLibrary::port() const {
     return libraryPort();
+}
+
+std::uint16_t RunningLibrary::webSocketPort() const {
+    return programLibrary().webSocketPort();
 }
 
 std::vector<std::uint32_t> tableAddresses() {
@@ -95,6 +106,20 @@ bool RawPeer::sendBytes(const std::vector<std::uint8_t>& bytes) {
     return fd_ >= 0;
 }
 
+bool RawPeer::receive(std::vector<std::uint8_t>& out, std::chrono::milliseconds limit) {
+    if (fd_ < 0 || limit.count() <= 0)
+        return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(limit.count())) <= 0)
+        return false;
+    std::uint8_t buffer[65536];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return false;
+    out.insert(out.end(), buffer, buffer + n);
+    return true;
+}
+
 std::optional<protocol::Frame> RawPeer::readFrame(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -108,16 +133,8 @@ std::optional<protocol::Frame> RawPeer::readFrame(std::chrono::milliseconds limi
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (fd_ < 0 || left.count() <= 0)
+        if (!receive(pending_, left))
             return std::nullopt;
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            return std::nullopt;
-        std::uint8_t buffer[65536];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return std::nullopt;
-        pending_.insert(pending_.end(), buffer, buffer + n);
     }
 }
 

@@ -15,13 +15,15 @@ namespace sc504::testing {
 
 using namespace std::chrono_literals;
 
-// Starts the process's SC504 library on a free loopback port (tc_startserver with SC504_PORT=0,
-// SC504_BIND=127.0.0.1) and stops it again on destruction.
+// Starts the process's SC504 library on free loopback ports (tc_startserver with SC504_PORT=0,
+// SC504_WS_PORT a port free a moment before, SC504_BIND=127.0.0.1) and stops it again on
+// destruction.
 class RunningLibrary {
   public:
     RunningLibrary();
     ~RunningLibrary();
     std::uint16_t port() const;
+    std::uint16_t webSocketPort() const;
     bool started() const { return started_; }
 
   private:
@@ -52,6 +54,8 @@ class RawPeer {
     std::optional<protocol::Frame> readCommand(std::chrono::milliseconds limit = 5s);
     // True when the server closes the connection within `limit`.
     bool closedByServer(std::chrono::milliseconds limit = 5s);
+    // Appends to `out` what arrives within `limit`; false when nothing came or the link ended.
+    bool receive(std::vector<std::uint8_t>& out, std::chrono::milliseconds limit);
     void close();
 
   private:

@@ -1,0 +1,24 @@
+#include "tcp_link.h"
+
+namespace sc504 {
+
+void TcpLink::read(ReadHandler handler) {
+    socket_.async_read_some(asio::buffer(buffer_), [this, handler = std::move(handler)](
+                                                       std::error_code ec, std::size_t n) {
+        handler(ec, buffer_.data(), n);
+    });
+}
+
+void TcpLink::write(const std::vector<std::uint8_t>& bytes, WriteHandler handler) {
+    asio::async_write(
+        socket_, asio::buffer(bytes),
+        [handler = std::move(handler)](std::error_code ec, std::size_t) { handler(ec); });
+}
+
+void TcpLink::close() {
+    std::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+}
+
+}  // namespace sc504

@@ -1,0 +1,37 @@
+// Terminals that speak WebSocket (a browser page, say): the same frames, one per binary message.
+// WebSocketLinks holds the protocol endpoint (websocketpp on the server's own io_context, so the
+// WebSocket peers share the I/O thread with the TCP ones) and makes one PeerLink per connection.
+// A text message, a message over the size bound, a message that is not exactly one frame (checked
+// by the session) or a broken WebSocket frame ends that connection only. I/O thread.
+//
+// websocketpp 0.8's headers do not build as C++20, so its code stays in websocket_link.cpp,
+// compiled as C++17; this header is all the rest of the library sees of it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "peer_link.h"
+
+namespace sc504 {
+
+class WebSocketLinks {
+  public:
+    // `maxMessage`: the largest message a peer may send (bigger ones close it);
+    // `handshakeTimeout`: how long the HTTP upgrade may take.
+    WebSocketLinks(asio::io_context& io, std::size_t maxMessage,
+                   std::chrono::milliseconds handshakeTimeout);
+    ~WebSocketLinks();
+    WebSocketLinks(const WebSocketLinks&) = delete;
+    WebSocketLinks& operator=(const WebSocketLinks&) = delete;
+
+    // A link whose socket is ready to be accepted into.
+    std::unique_ptr<PeerLink> make();
+
+  private:
+    struct Endpoint;
+    std::unique_ptr<Endpoint> endpoint_;
+};
+
+}  // namespace sc504

@@ -1,0 +1,119 @@
+// A terminal over WebSocket against the servidor-tc506m process and the demo database: for every
+// code of the table, the frames it receives are exactly those the virtual terminal receives over
+// TCP for the same code, in the same order; and the roster lists it by its address.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display_commands.h"
+#include "frame.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "websocket_peer.h"
+
+namespace taliv {
+namespace {
+
+namespace fs = std::filesystem;
+using sc504::protocol::Kind;
+using sc504::testing::WebSocketPeer;
+using tests::builtProgram;
+using tests::ChildProcess;
+using tests::waitUntil;
+using namespace std::chrono_literals;
+
+// The line the virtual terminal prints for a display frame.
+std::string lineOf(const sc504::protocol::Frame& frame) {
+    if (frame.kind == Kind::ClearDisplay)
+        return tc506m::clearLine(sc504::protocol::readInt32(frame.payload));
+    if (frame.kind == Kind::Text)
+        return tc506m::textLine(tc506m::decodeTextCommand(frame.payload));
+    return "kind " + std::to_string(static_cast<int>(frame.kind));
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class WebSocketTerminal : public tests::DataFolderTest {
+  protected:
+    WebSocketTerminal() : DataFolderTest("e2e-ws") {
+        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
+        options_.folder = folder_;
+        options_.environment = {
+            {"SC504_PORT", "0"},
+            {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
+            {"SC504_WS_PORT", std::to_string(sc504::testing::freeLoopbackPort())},
+            {"SC504_WS_PORT_FILE", (folder_ / "sc504-ws.port").string()},
+            {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+
+    std::uint16_t port(const char* file) {
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(folder_ / file); })) << file;
+        return static_cast<std::uint16_t>(std::stoi(tests::readFile(folder_ / file)));
+    }
+
+    tests::ChildOptions options_;
+};
+
+TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSameCode) {
+    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"demo", "--file", "TALIV.MDB"}, options_)
+                  .status,
+              0);
+    ChildProcess console(builtProgram("servidor-tc506m"), {}, options_);
+    std::string log;
+    ASSERT_TRUE(waitUntil([&] {
+        log += console.takeOutput();
+        return log.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos;
+    })) << log
+        << console.takeErrors();
+    const std::string server = "127.0.0.1:" + std::to_string(port("sc504.port"));
+
+    WebSocketPeer browser(port("sc504-ws.port"), "127.0.0.3");
+    ASSERT_TRUE(browser.upgraded());
+    ASSERT_TRUE(browser.hello());
+    EXPECT_TRUE(waitUntil([&] {
+        log += console.takeOutput();
+        return log.find("\n127.0.0.3\n") != std::string::npos;
+    })) << "the roster lists the WebSocket terminal by its address\n"
+        << log;
+
+    const char* const codes[] = {"1001",          "123",     "7891000053508", "17891000053505",
+                                 "123001M",       "123002g", "TAP150200045",  "SER000123",
+                                 "2004200012502", "3001",    "0000000000000"};
+    for (const char* code : codes) {
+        SCOPED_TRACE(code);
+        const auto tcp = tests::runProgram(
+            builtProgram("tc506m-terminal"),
+            {"--server", server, "--bind", "127.0.0.2", "--answers", "1", "--scan", code},
+            options_);
+        ASSERT_EQ(tcp.status, 0) << tcp.err;
+        const auto expected = linesOf(tcp.out);
+        ASSERT_GE(expected.size(), 2u) << tcp.out;
+
+        ASSERT_TRUE(browser.scan(code));
+        std::vector<std::string> got;
+        while (got.size() < expected.size()) {
+            const auto frame = browser.readCommand(10s);
+            if (!frame)
+                break;
+            got.push_back(lineOf(*frame));
+        }
+        EXPECT_EQ(got, expected);
+    }
+    // Nothing beyond the answers (keep-alives aside).
+    EXPECT_FALSE(browser.readCommand(500ms));
+
+    console.terminate();
+    EXPECT_EQ(console.waitExit(), 0);
+}
+
+}  // namespace
+}  // namespace taliv
