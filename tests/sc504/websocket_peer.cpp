@@ -21,12 +21,13 @@ std::uint16_t freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-WebSocketPeer::WebSocketPeer(std::uint16_t port, const char* source, bool upgrade)
+WebSocketPeer::WebSocketPeer(std::uint16_t port, const char* source, bool upgrade,
+                             const std::string& path)
     : peer_(port, source) {
     if (!upgrade || !peer_.connected())
         return;
     const std::string request =
-        "GET /terminal HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
         "Sec-WebSocket-Version: 13\r\n\r\n";
     peer_.sendBytes(std::vector<std::uint8_t>(request.begin(), request.end()));

@@ -21,8 +21,9 @@ class WebSocketPeer {
   public:
     enum Opcode : std::uint8_t { Text = 1, Binary = 2, Close = 8, Ping = 9 };
 
-    // Connects from `source` and, when `upgrade`, completes the HTTP upgrade.
-    WebSocketPeer(std::uint16_t port, const char* source = "127.0.0.1", bool upgrade = true);
+    // Connects from `source` and, when `upgrade`, completes the HTTP upgrade of `path`.
+    WebSocketPeer(std::uint16_t port, const char* source = "127.0.0.1", bool upgrade = true,
+                  const std::string& path = "/");
 
     bool upgraded() const { return upgraded_; }
     // One WebSocket frame (final unless told), masked, carrying `payload`.
@@ -41,13 +42,14 @@ class WebSocketPeer {
         return peer_.closedByServer(limit);
     }
 
-  private:
     struct Message {
         std::uint8_t opcode;
         std::vector<std::uint8_t> payload;
     };
+    // The next whole message (of any kind), or nullopt when none came within `limit`.
     std::optional<Message> readMessage(std::chrono::milliseconds limit);
 
+  private:
     RawPeer peer_;
     bool upgraded_ = false;
     std::vector<std::uint8_t> pending_;
