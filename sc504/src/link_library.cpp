@@ -34,6 +34,10 @@ ServerConfig configFromEnvironment() {
         config.port = *port;
     if (auto port = envNumber<std::uint16_t>("SC504_WS_PORT"))
         config.webSocketPort = *port;
+    if (const char* file = std::getenv("SC504_WS_CERTIFICATE"))
+        config.webSocketTls.certificateFile = file;
+    if (const char* file = std::getenv("SC504_WS_KEY"))
+        config.webSocketTls.keyFile = file;
     if (const char* bind = std::getenv("SC504_BIND"); bind && *bind)
         config.bindAddress = bind;
     if (auto seconds = envNumber<int>("SC504_PEER_TIMEOUT_S"); seconds && *seconds > 0) {

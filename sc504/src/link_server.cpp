@@ -46,7 +46,8 @@ bool LinkServer::start(const ServerConfig& config) {
             where = "porta WebSocket " + config.bindAddress + ":" +
                     std::to_string(config.webSocketPort);
             webSockets_ = std::make_unique<WebSocketLinks>(
-                *io_, protocol::kHeaderSize + protocol::kMaxPayload, kHelloTimeout);
+                *io_, protocol::kHeaderSize + protocol::kMaxPayload, kHelloTimeout,
+                config.webSocketTls);
             auto ws = std::make_unique<Listener>();
             ws->makeLink = [links = webSockets_.get()] { return links->make(); };
             webSocketPort_ = listen(*ws, config.webSocketPort);

@@ -31,6 +31,7 @@ struct ServerConfig {
     std::string bindAddress = "0.0.0.0";
     std::uint16_t port = 7506;
     std::uint16_t webSocketPort = 7507;  // 0: no WebSocket terminals
+    WebSocketTls webSocketTls;           // both files named: the WebSocket port speaks TLS
     std::chrono::milliseconds peerTimeout = kDefaultPeerTimeout;
     std::filesystem::path notesFile;  // the library's log; empty = none
 };

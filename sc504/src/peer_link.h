@@ -13,6 +13,9 @@
 
 namespace sc504 {
 
+// The TCP socket under any transport (a TLS stream's lowest layer included).
+using PeerSocket = asio::basic_socket<asio::ip::tcp, asio::any_io_executor>;
+
 class PeerLink {
   public:
     using ReadHandler = std::function<void(std::error_code, const std::uint8_t*, std::size_t)>;
@@ -21,7 +24,7 @@ class PeerLink {
     virtual ~PeerLink() = default;
 
     // The socket the listener accepts the connection into.
-    virtual asio::ip::tcp::socket& socket() = 0;
+    virtual PeerSocket& socket() = 0;
     // True when each read is one whole message, which must hold exactly one frame.
     virtual bool messages() const = 0;
     // After the accept: begins whatever the transport does before the first read (a handshake).

@@ -11,7 +11,7 @@ class TcpLink final : public PeerLink {
   public:
     explicit TcpLink(asio::io_context& io) : socket_(io) {}
 
-    asio::ip::tcp::socket& socket() override { return socket_; }
+    PeerSocket& socket() override { return socket_; }
     bool messages() const override { return false; }
     void open() override {}
     void read(ReadHandler handler) override;

@@ -11,17 +11,27 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "peer_link.h"
 
 namespace sc504 {
 
+// PEM files of the certificate (chain) and its private key; with both named, the peers speak
+// WebSocket over TLS (wss), as a page served over HTTPS must.
+struct WebSocketTls {
+    std::string certificateFile;
+    std::string keyFile;
+    bool enabled() const { return !certificateFile.empty() && !keyFile.empty(); }
+};
+
 class WebSocketLinks {
   public:
     // `maxMessage`: the largest message a peer may send (bigger ones close it);
-    // `handshakeTimeout`: how long the HTTP upgrade may take.
+    // `handshakeTimeout`: how long the HTTP upgrade may take. Throws std::runtime_error (saying
+    // which file and why) when the TLS files cannot be used.
     WebSocketLinks(asio::io_context& io, std::size_t maxMessage,
-                   std::chrono::milliseconds handshakeTimeout);
+                   std::chrono::milliseconds handshakeTimeout, const WebSocketTls& tls = {});
     ~WebSocketLinks();
     WebSocketLinks(const WebSocketLinks&) = delete;
     WebSocketLinks& operator=(const WebSocketLinks&) = delete;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,12 +48,32 @@ class WebSocketTerminal : public tests::DataFolderTest {
     WebSocketTerminal() : DataFolderTest("e2e-ws") {
         fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
         options_.folder = folder_;
-        options_.environment = {
-            {"SC504_PORT", "0"},
-            {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
-            {"SC504_WS_PORT", std::to_string(sc504::testing::freeLoopbackPort())},
-            {"SC504_WS_PORT_FILE", (folder_ / "sc504-ws.port").string()},
-            {"QT_QPA_PLATFORM", "offscreen"}};
+        options_.environment = {{"SC504_PORT", "0"},
+                                {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
+                                {"SC504_WS_PORT", ""},
+                                {"SC504_WS_PORT_FILE", (folder_ / "sc504-ws.port").string()},
+                                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+
+    // Starts the console with the terminal server up, on another WebSocket port when the one
+    // picked was taken in the meantime; its output so far goes to `log`.
+    std::unique_ptr<ChildProcess> startConsole(std::string& log) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            options_.environment[2].second = std::to_string(sc504::testing::freeLoopbackPort());
+            auto console = std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
+                                                          std::vector<std::string>{}, options_);
+            log.clear();
+            waitUntil([&] {
+                log += console->takeOutput();
+                return log.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos ||
+                       log.find("FALHA NA INICIALIZAÇÃO DO SERVIDOR!") != std::string::npos;
+            });
+            if (log.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos)
+                return console;
+            console->terminate();
+            console->waitExit();
+        }
+        return nullptr;
     }
 
     std::uint16_t port(const char* file) {
@@ -67,13 +88,10 @@ TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSame
     ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"demo", "--file", "TALIV.MDB"}, options_)
                   .status,
               0);
-    ChildProcess console(builtProgram("servidor-tc506m"), {}, options_);
     std::string log;
-    ASSERT_TRUE(waitUntil([&] {
-        log += console.takeOutput();
-        return log.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos;
-    })) << log
-        << console.takeErrors();
+    auto started = startConsole(log);
+    ASSERT_TRUE(started) << log;
+    ChildProcess& console = *started;
     const std::string server = "127.0.0.1:" + std::to_string(port("sc504.port"));
 
     WebSocketPeer browser(port("sc504-ws.port"), "127.0.0.3");

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "link_limits.h"
 #include "link_test_support.h"
 #include "program_library.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 #include "websocket_peer.h"
 
@@ -209,6 +211,37 @@ TEST(WebSocketLinkLife, PortZeroListensNowhereAndABusyPortFailsTheStartSayingWhy
     EXPECT_EQ(std::string(why).rfind("porta WebSocket 127.0.0.1:" + busy + ": ", 0), 0) << why;
     EXPECT_EQ(libraryPort(), 0) << "nothing left listening";
     close(holder);
+    setenv("SC504_WS_PORT", "0", 1);
+}
+
+TEST(WebSocketLinkLife, TlsFilesThatCannotBeUsedFailTheStartNamingTheFile) {
+    taliv::tests::TempFolder folder;
+    const std::string notPem = folder.file("not-a-certificate.pem");
+    std::ofstream(notPem) << "not a certificate\n";
+    const struct {
+        const char* certificate;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"/nonexistent/cert.pem", "/nonexistent/key.pem",
+         "SC504_WS_CERTIFICATE=/nonexistent/cert.pem: "},
+        {notPem.c_str(), notPem.c_str(), "SC504_WS_CERTIFICATE=" + notPem + ": "},
+    };
+    setenv("SC504_BIND", "127.0.0.1", 1);
+    setenv("SC504_PORT", "0", 1);
+    for (const auto& c : cases) {
+        setenv("SC504_WS_PORT", std::to_string(freeLoopbackPort()).c_str(), 1);
+        setenv("SC504_WS_CERTIFICATE", c.certificate, 1);
+        setenv("SC504_WS_KEY", c.key, 1);
+        std::int32_t handle = 0;
+        EXPECT_EQ(tc_startserver(&handle, 0, 0), 0) << c.certificate;
+        char why[512] = {};
+        tc_lasterror(why, sizeof why);
+        EXPECT_EQ(std::string(why).rfind(c.expected, 0), 0) << why;
+        EXPECT_EQ(libraryPort(), 0) << "nothing left listening";
+    }
+    unsetenv("SC504_WS_CERTIFICATE");
+    unsetenv("SC504_WS_KEY");
     setenv("SC504_WS_PORT", "0", 1);
 }
 

@@ -6,19 +6,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 
 namespace sc504::testing {
 
 std::uint16_t freeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    // Below the system's range of ephemeral ports (32768 up), so that the many outgoing
+    // connections of a test running beside this one cannot take it in the meantime.
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (;;) {
+        const auto port = static_cast<std::uint16_t>(pick(random));
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
 }
 
 WebSocketPeer::WebSocketPeer(std::uint16_t port, const char* source, bool upgrade,
@@ -27,7 +34,8 @@ WebSocketPeer::WebSocketPeer(std::uint16_t port, const char* source, bool upgrad
     if (!upgrade || !peer_.connected())
         return;
     const std::string request =
-        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "GET " + path +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
         "Sec-WebSocket-Version: 13\r\n\r\n";
     peer_.sendBytes(std::vector<std::uint8_t>(request.begin(), request.end()));

@@ -14,7 +14,8 @@
 
 namespace sc504::testing {
 
-// A free TCP port on loopback at the moment of asking (for SC504_WS_PORT, where 0 means off).
+// A TCP port free on every address at the moment of asking (for SC504_WS_PORT, where 0 means
+// off); another program may still take it before it is bound, so callers retry.
 std::uint16_t freeLoopbackPort();
 
 class WebSocketPeer {
