@@ -19,7 +19,8 @@
  *  - Environment: SC504_PORT (TCP port, default 7506; 0 picks a free one), SC504_WS_PORT
  *    (WebSocket port for terminals in a browser, default 7507; 0 = none), SC504_BIND (address of
  *    both, default 0.0.0.0), SC504_PORT_FILE / SC504_WS_PORT_FILE (when set, tc_startserver writes
- *    the listening port there).
+ *    the listening port there),
+ *    SC504_WAKEUP=0 (tc_wakeupfd gives no descriptor).
  * The wire protocol is described in docs/terminal-protocol.md.
  */
 #ifndef SC504_H
@@ -95,7 +96,8 @@ SC504_API int32_t tc_sendlive(uint32_t address);
 SC504_API int32_t tc_TemResposta(int32_t* id, uint8_t* code, int32_t* reserved1,
                                  int32_t* reserved2);
 SC504_API int32_t GetSerial(int32_t* id, int32_t* reserved1, uint8_t* buffer, int32_t* reserved2);
-/* The wake-up descriptor (see the conventions above); -1 when the system gives none. */
+/* The wake-up descriptor (see the conventions above); -1 when the system gives none, or when
+   SC504_WAKEUP=0 is set in the environment (the caller then polls on its timer). */
 SC504_API int32_t tc_wakeupfd(void);
 
 /* Display. */

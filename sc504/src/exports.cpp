@@ -3,9 +3,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "SC504.h"
 #include "link_library.h"
@@ -153,6 +155,10 @@ int32_t GetSerial(int32_t* id, int32_t* reserved1, uint8_t* buffer, int32_t* res
 }
 
 int32_t tc_wakeupfd(void) {
+    // SC504_WAKEUP=0 withholds the descriptor, so that the caller's timer alone polls (for
+    // comparing the two ways of dispatch on one installation).
+    if (const char* wakeup = std::getenv("SC504_WAKEUP"); wakeup && std::string_view(wakeup) == "0")
+        return -1;
     return guarded<int32_t>(-1, [] { return library().readyDescriptor(); });
 }
 

@@ -637,6 +637,33 @@ TEST_F(PontaAPonta, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
     ::close(ocupada);
 }
 
+// The console names its way of dispatch once at start-up, and answers in both: on arrival through
+// the library's wake-up descriptor, and every 10 ms when the library withholds it.
+TEST_F(PontaAPonta, ServerProcessAnswersOnArrivalAndOnItsTimer) {
+    ASSERT_TRUE(talivDb({"demo"}));
+    const struct {
+        const char* wakeup;
+        const char* mode;
+    } casos[] = {
+        {"1", "terminal events on arrival (wake-up descriptor)"},
+        {"0", "terminal events every 10 ms (Timer2)"},
+    };
+    for (const auto& caso : casos) {
+        opcoes_.environment.push_back({"SC504_WAKEUP", caso.wakeup});
+        std::string log;
+        auto console = iniciarConsoleServindo(log);
+        auto terminal = iniciarTerminal({"1001", "4242"}, 2);
+        EXPECT_EQ(terminal->waitExit(), 0) << caso.wakeup << terminal->takeErrors();
+        const std::string tela = terminal->takeOutput();
+        EXPECT_TRUE(contem(tela, "text=ARROZ TIPO 1 5KG")) << caso.wakeup << tela;
+        EXPECT_TRUE(contem(tela, kAvisoNaoEncontrado)) << caso.wakeup << tela;
+        console->terminate();
+        EXPECT_EQ(console->waitExit(), 0);
+        EXPECT_TRUE(contem(console->takeErrors(), caso.mode)) << caso.wakeup;
+        opcoes_.environment.pop_back();
+    }
+}
+
 // The same products in a local installation and in one linked to SQL Server - the scripted TDS
 // server through FreeTDS, with CHAR columns padded by the server and NVARCHAR accents - show
 // the same texts on the terminal: a product by its code, a grade product by a registered
