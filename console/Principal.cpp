@@ -271,6 +271,8 @@ void Principal::Form_Load() {
         if (!falha.empty())
             AdicionarLinhaLog(falha);
     }
+    if (quadroStatus_)
+        quadroStatus_->setLinkServer(servidorIniciado_, falha);
 }
 
 std::string Principal::MotivoFalhaServidor() {

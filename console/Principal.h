@@ -23,6 +23,7 @@
 #include "link/library_loader.h"
 #include "platform/host.h"
 #include "ui/theme/mod_Formulario_Menu.h"
+#include "web/status_board.h"
 
 class QComboBox;
 class QGroupBox;
@@ -67,6 +68,8 @@ class Principal : public QWidget, public ConsoleAccess {
     void DefinirCarregadorBiblioteca(LinkLoader carregador);
     // The scan journal, owned by main; none by default. Closed by Form_Unload.
     void DefinirDiario(journal::Journal* diario);
+    // The status page's live board, owned by main; none by default.
+    void DefinirQuadroStatus(web::StatusBoard* quadro);
 
     // The window's events, callable directly by tests.
     void Form_Load();
@@ -134,6 +137,7 @@ class Principal : public QWidget, public ConsoleAccess {
     BuscarProdutoFn buscarProduto_;
     LinkLoader carregadorBiblioteca_;
     journal::Journal* diario_ = nullptr;
+    web::StatusBoard* quadroStatus_ = nullptr;
     journal::PresenceTracker presencas_;
 
     // Key preview: the last key event handled, so that its propagation to parent widgets is

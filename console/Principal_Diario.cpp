@@ -1,7 +1,8 @@
 // The console's hooks into the scan journal: each answered scan with its outcome, the texts sent
 // and its service time; the roster's arrivals and departures; the server's start and stop. They
 // hand records to the journal's queue and never wait for its disk; without a journal they do
-// nothing. The log panel shows the journal's own notices (file unusable, records dropped).
+// nothing. The same hooks feed the status page's board (counts and the roster, under its lock). The
+// log panel shows the journal's own notices (file unusable, records dropped).
 #include "console/Principal.h"
 #include "console/connected_table.h"
 #include "platform/runtime_error.h"
@@ -12,13 +13,21 @@ void Principal::DefinirDiario(journal::Journal* diario) {
     diario_ = diario;
 }
 
+void Principal::DefinirQuadroStatus(web::StatusBoard* quadro) {
+    quadroStatus_ = quadro;
+}
+
 void Principal::AnotarConsulta(journal::ScanRecord& anotacao, const std::string& Codigo,
                                int32_t idTerminal, std::chrono::steady_clock::time_point inicio) {
-    if (!diario_)
+    if (!diario_ && !quadroStatus_)
         return;
     anotacao.serviceMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
                                        std::chrono::steady_clock::now() - inicio)
                                        .count();
+    if (quadroStatus_)
+        quadroStatus_->countScan(anotacao.outcome, anotacao.serviceMicroseconds);
+    if (!diario_)
+        return;
     anotacao.code = Codigo;
     // The terminal that scanned: id n is the n-th used slot of the library's table now.
     try {
@@ -34,6 +43,9 @@ void Principal::AnotarConsulta(journal::ScanRecord& anotacao, const std::string&
 }
 
 void Principal::AnotarRoster(const std::vector<std::string>& enderecos) {
+    // Each listed address was sent a keep-alive this tick.
+    if (quadroStatus_)
+        quadroStatus_->publishRoster(enderecos, diario_ ? diario_->dropped() : 0);
     if (!diario_)
         return;
     for (const auto& [endereco, evento] : presencas_.update(enderecos))

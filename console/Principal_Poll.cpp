@@ -83,7 +83,10 @@ void Principal::TratarResposta(uint8_t CodigoResposta) {
             host_.messageBox("MEMÓRIA INTERNA APAGADA COM SUCESSO!", MsgIcon::Information);
             break;
         default:
-            break;  // unknown codes are dropped
+            // Unknown codes are dropped, and counted for the status page.
+            if (quadroStatus_)
+                quadroStatus_->countDroppedReply();
+            break;
     }
 }
 

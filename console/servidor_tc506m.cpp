@@ -19,6 +19,8 @@
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
 #include "ui/qt_host.h"
+#include "web/status_board.h"
+#include "web/status_page.h"
 
 namespace {
 
@@ -49,6 +51,9 @@ int main(int argc, char* argv[]) {
     taliv::Principal janela(*programa);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
     std::unique_ptr<taliv::journal::Journal> diario;
+    // What the status page shows live, published by the window thread.
+    taliv::web::StatusBoard quadroStatus;
+    janela.DefinirQuadroStatus(&quadroStatus);
     try {
         taliv::dao::InstalarTransporteOdbc(
             programa->engine,
@@ -85,5 +90,14 @@ int main(int argc, char* argv[]) {
     if (janela.TextoLog() == "SERVIDOR INICIALIZADO COM SUCESSO!")
         taliv::notifyServiceManager("READY=1");
     taliv::startServiceWatchdog(&janela);
+    // The status page, on threads of its own; it only reads the board and the journal file.
+    std::unique_ptr<taliv::web::StatusPage> paginaStatus;
+    {
+        std::string linha;
+        paginaStatus = taliv::web::startStatusPage(programa->settings, quadroStatus,
+                                                   diario ? diario->path() : std::string(), linha);
+        if (!linha.empty())
+            janela.AdicionarLinhaLog(linha);
+    }
     return app.exec();
 }

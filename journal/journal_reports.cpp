@@ -16,6 +16,7 @@ namespace {
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
+constexpr int kMaxDays = 36500;
 
 TimePoint at(const Statement& row, int column) {
     return parseUtcText(row.text(column)).value_or(TimePoint{});
@@ -90,6 +91,67 @@ std::vector<NotFoundRow> notFoundReport(SqliteConnection& journal, const Period&
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::vector<RecentScan> latestScans(SqliteConnection& journal, int limit, int64_t afterId) {
+    Statement query(journal.handle(),
+                    "SELECT id, at, terminal, code, outcome, text1, price, service_us FROM scans "
+                    "WHERE id > ?1 ORDER BY id DESC LIMIT ?2");
+    query.bind(1, afterId).bind(2, static_cast<int64_t>(std::max(limit, 0)));
+    std::vector<RecentScan> rows;
+    while (query.step()) {
+        rows.push_back({query.integer(0), at(query, 1), query.text(2), query.text(3), query.text(4),
+                        query.text(5), query.text(6), query.integer(7)});
+    }
+    return rows;
+}
+
+std::vector<TerminalScanCounts> scanCountsByTerminal(SqliteConnection& journal,
+                                                     const Period& period) {
+    Statement query(journal.handle(),
+                    "SELECT terminal, count(*), sum(outcome = 'not_found') FROM scans "
+                    "WHERE at >= ?1 AND at <= ?2 GROUP BY terminal");
+    query.bind(1, utcText(period.since)).bind(2, utcText(period.until));
+    std::vector<TerminalScanCounts> rows;
+    while (query.step())
+        rows.push_back({query.text(0), query.integer(1), query.integer(2)});
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return addressLess(a.terminal, b.terminal); });
+    return rows;
+}
+
+std::optional<TimePoint> parseSince(const std::string& text, TimePoint now) {
+    if (text.size() >= 2 && text.back() == 'd' &&
+        text.find_first_not_of("0123456789") == text.size() - 1 && text.size() <= 7) {
+        const int days = std::stoi(text.substr(0, text.size() - 1));
+        if (days < 1 || days > kMaxDays)
+            return std::nullopt;
+        return now - std::chrono::hours(24) * days;
+    }
+    std::tm parts{};
+    int consumed = 0;
+    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &parts.tm_year,
+                                   &parts.tm_mon, &parts.tm_mday, &consumed, &parts.tm_hour,
+                                   &parts.tm_min, &consumed, &parts.tm_sec, &consumed);
+    if ((fields != 3 && fields != 5 && fields != 6) ||
+        static_cast<size_t>(consumed) != text.size() || parts.tm_mon < 1 || parts.tm_mon > 12 ||
+        parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23 || parts.tm_min > 59 ||
+        parts.tm_sec > 59 || parts.tm_year < 1970)
+        return std::nullopt;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    parts.tm_isdst = -1;
+    const time_t local = std::mktime(&parts);
+    if (local == -1)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(local);
+}
+
+TimePoint localMidnight(TimePoint at) {
+    std::tm parts = localParts(at);
+    parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+    parts.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
 }
 
 std::vector<ScanRow> scansReport(SqliteConnection& journal, const Period& period,

@@ -62,6 +62,35 @@ struct TerminalRow {
 // is nobody's outage), and a start ends connections a crash left open.
 std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period);
 
+struct RecentScan {
+    int64_t id = 0;
+    TimePoint at;
+    std::string terminal;
+    std::string code;
+    std::string outcome;  // "found", "not_found" or "error"
+    std::string text1;    // "" when nothing was drawn
+    std::string price;    // "" when none was sent
+    int64_t serviceMicroseconds = 0;
+};
+// The latest scans, newest first, at most `limit`; with `afterId`, only those recorded after it.
+std::vector<RecentScan> latestScans(SqliteConnection& journal, int limit, int64_t afterId = 0);
+
+struct TerminalScanCounts {
+    std::string terminal;
+    int64_t scans = 0;
+    int64_t notFound = 0;
+};
+// Scans and not-found answers per terminal within the period, in address order.
+std::vector<TerminalScanCounts> scanCountsByTerminal(SqliteConnection& journal,
+                                                     const Period& period);
+
+// The start of the local day of an instant (local time zone).
+TimePoint localMidnight(TimePoint at);
+
+// A period's start: "7d" (days back from now), "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (local
+// time). Empty when the text is none of those.
+std::optional<TimePoint> parseSince(const std::string& text, TimePoint now);
+
 // Local-time text of an instant, "YYYY-MM-DD HH:MM:SS".
 std::string localText(TimePoint at);
 // Sorts dotted addresses numerically; other texts after them, as text.

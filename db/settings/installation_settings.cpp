@@ -112,6 +112,14 @@ int positiveNumber(const std::string& text, int otherwise) {
     return value > 0 ? value : otherwise;
 }
 
+int portNumber(const std::string& text, int otherwise) {
+    if (text.empty() || text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return otherwise;
+    const int value = std::stoi(text);
+    return value <= 65535 ? value : otherwise;
+}
+
 bool designated(const std::string* value) {
     return value && trimmed(*value) == "1";
 }
@@ -140,6 +148,14 @@ InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
         settings.sqlServerPassword = *v;
     if (auto* v = find(sections, "Diario", "Dias"))
         settings.journalRetentionDays = positiveNumber(*v, settings.journalRetentionDays);
+    if (auto* v = find(sections, "Web", "Endereco"); v && !v->empty())
+        settings.webAddress = *v;
+    if (auto* v = find(sections, "Web", "Porta"))
+        settings.webPort = portNumber(*v, settings.webPort);
+    if (auto* v = find(sections, "Web", "Ativo"))
+        settings.webActive = trimmed(*v) != "0";
+    if (auto* v = find(sections, "Web", "Senha"))
+        settings.webPasswordVerifier = *v;
     return settings;
 }
 
@@ -166,14 +182,9 @@ InstallationSettings readInstallationSettings(std::istream& in) {
     return settingsIn(parse(in));
 }
 
-void saveInstallationSettings(const InstallationSettings& settings, const std::string& path) {
-    std::vector<IniSection> sections = readSections(path);
-    set(sections, "BancoDados", "Senha", settings.databasePassword);
-    set(sections, "BancoDados", "SenhasAnteriores", joinList(settings.formerDatabasePasswords));
-    set(sections, "Instalacao", "CodigoBarrasCaixa", settings.designatedForBoxBarcodes ? "1" : "0");
-    set(sections, "Instalacao", "PrecoBalcao", settings.designatedForCounterPrices ? "1" : "0");
-    set(sections, "SQLServer", "Senha", settings.sqlServerPassword);
+namespace {
 
+void writeSections(const std::vector<IniSection>& sections, const std::string& path) {
     std::string text;
     for (const auto& section : sections) {
         if (!section.name.empty())
@@ -188,6 +199,24 @@ void saveInstallationSettings(const InstallationSettings& settings, const std::s
     // and a link planted beside it or in its place is never written through.
     if (replaceFile(path, text, 0600) != 0)
         fileError("gravar", path);
+}
+
+}  // namespace
+
+void saveInstallationSettings(const InstallationSettings& settings, const std::string& path) {
+    std::vector<IniSection> sections = readSections(path);
+    set(sections, "BancoDados", "Senha", settings.databasePassword);
+    set(sections, "BancoDados", "SenhasAnteriores", joinList(settings.formerDatabasePasswords));
+    set(sections, "Instalacao", "CodigoBarrasCaixa", settings.designatedForBoxBarcodes ? "1" : "0");
+    set(sections, "Instalacao", "PrecoBalcao", settings.designatedForCounterPrices ? "1" : "0");
+    set(sections, "SQLServer", "Senha", settings.sqlServerPassword);
+    writeSections(sections, path);
+}
+
+void saveWebPasswordVerifier(const std::string& verifier, const std::string& path) {
+    std::vector<IniSection> sections = readSections(path);
+    set(sections, "Web", "Senha", verifier);
+    writeSections(sections, path);
 }
 
 }  // namespace taliv

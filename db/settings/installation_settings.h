@@ -7,6 +7,7 @@
 //   [Instalacao]   CodigoBarrasCaixa=0|1       PrecoBalcao=0|1
 //   [SQLServer]    Senha=
 //   [Diario]       Dias=90                     (days the scan journal keeps)
+//   [Web]          Endereco=127.0.0.1  Porta=7580  Ativo=1  Senha=(a verifier, never a password)
 #pragma once
 
 #include <iosfwd>
@@ -24,6 +25,13 @@ struct InstallationSettings {
     bool designatedForCounterPrices = false;  // [Instalacao] PrecoBalcao=1
     std::string sqlServerPassword;
     int journalRetentionDays = 90;  // [Diario] Dias; a value that is not a positive number: 90
+    // The status page: its address and port (0: any free port), whether it runs, and the
+    // verifier of its password (taliv-db web-passwd); a port that is not a number 0..65535
+    // gives 7580.
+    std::string webAddress = "127.0.0.1";  // [Web] Endereco
+    int webPort = 7580;                    // [Web] Porta
+    bool webActive = true;                 // [Web] Ativo (0 turns the page off)
+    std::string webPasswordVerifier;       // [Web] Senha
 
     // ";pwd=" + the password: the connect string the engine opens the file with.
     std::string databaseConnect() const { return ";pwd=" + databasePassword; }
@@ -45,5 +53,7 @@ InstallationSettings readInstallationSettings(std::istream& in);
 // (platform/replace_file.h), so a failure leaves the old file whole and a planted link is never
 // written through. Raises RuntimeError 75 on failure.
 void saveInstallationSettings(const InstallationSettings& settings, const std::string& path);
+// Writes only [Web] Senha, in the same manner; every other line of the file is kept.
+void saveWebPasswordVerifier(const std::string& verifier, const std::string& path);
 
 }  // namespace taliv

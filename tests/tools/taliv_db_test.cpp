@@ -367,5 +367,47 @@ TEST(InstallationSettingsFile, JournalDaysArePositiveNumbersElseTheDefault) {
     }
 }
 
+TEST(InstallationSettingsFile, WebKeysReadWithTheirDefaults) {
+    static const struct {
+        const char* text;
+        const char* address;
+        int port;
+        bool active;
+    } cases[] = {
+        {"", "127.0.0.1", 7580, true},
+        {"[Web]\nEndereco=0.0.0.0\nPorta=8080\nAtivo=0\n", "0.0.0.0", 8080, false},
+        {"[web]\nendereco=\nporta=0\nativo=1\n", "127.0.0.1", 0, true},
+        {"[Web]\nPorta=65535\n", "127.0.0.1", 65535, true},
+        {"[Web]\nPorta=65536\n", "127.0.0.1", 7580, true},
+        {"[Web]\nPorta=-1\n", "127.0.0.1", 7580, true},
+        {"[Web]\nPorta=80a\n", "127.0.0.1", 7580, true},
+        {"[Web]\nPorta=99999999999\n", "127.0.0.1", 7580, true},
+        {"[Web]\nAtivo=sim\n", "127.0.0.1", 7580, true},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        const InstallationSettings read = readInstallationSettings(in);
+        EXPECT_EQ(read.webAddress, c.address) << c.text;
+        EXPECT_EQ(read.webPort, c.port) << c.text;
+        EXPECT_EQ(read.webActive, c.active) << c.text;
+    }
+}
+
+TEST(InstallationSettingsFile, TheWebVerifierIsWrittenAloneAndSurvivesOtherRewrites) {
+    TempFolder folder;
+    const std::string path = installationSettingsPath(folder.path().string());
+    writeFile(path, "; loja\n[BancoDados]\nSenha=loja42\n[Web]\nEndereco=0.0.0.0\n");
+    saveWebPasswordVerifier("$argon2id$v=19$exemplo", path);
+    EXPECT_EQ(readFile(path),
+              "; loja\n[BancoDados]\nSenha=loja42\n[Web]\nEndereco=0.0.0.0\n"
+              "Senha=$argon2id$v=19$exemplo\n");
+    InstallationSettings read = loadInstallationSettings(path);
+    EXPECT_EQ(read.webPasswordVerifier, "$argon2id$v=19$exemplo");
+    read.databasePassword = "nova";
+    saveInstallationSettings(read, path);
+    EXPECT_EQ(loadInstallationSettings(path).webPasswordVerifier, "$argon2id$v=19$exemplo");
+    EXPECT_EQ(loadInstallationSettings(path).webAddress, "0.0.0.0");
+}
+
 }  // namespace
 }  // namespace taliv::dao::tests

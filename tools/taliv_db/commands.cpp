@@ -23,6 +23,7 @@
 #include "tools/taliv_db/password_input.h"
 #include "tools/taliv_db/report_commands.h"
 #include "tools/taliv_db/schema.h"
+#include "tools/taliv_db/web_commands.h"
 
 namespace taliv::tools {
 namespace {
@@ -210,13 +211,10 @@ int runPasswd(const std::vector<std::string>& args, ToolContext& context) {
     const std::string iniPath = installationSettingsPath();
     InstallationSettings configured = loadInstallationSettings(iniPath);
 
-    std::optional<std::string> newPassword = readNewPassword(context.in, context.err);
+    std::optional<std::string> newPassword =
+        readNewPassword(context.in, context.err, passwordProblem);
     if (!newPassword)
         return 1;
-    if (std::string problem = passwordProblem(*newPassword); !problem.empty()) {
-        context.err << "taliv-db: " << problem << "\n";
-        return 1;
-    }
 
     dao::Engine& engine = context.engine;
     const std::string oldPassword = configured.databasePassword;
@@ -365,6 +363,7 @@ const std::vector<Command>& commands() {
         {"link", kLinkUsage, kLinkSummary, runLink},
         {"unlink", kUnlinkUsage, kUnlinkSummary, runUnlink},
         {"report", kReportUsage, kReportSummary, runReport},
+        {"web-passwd", kWebPasswdUsage, kWebPasswdSummary, runWebPasswd},
         {"help", "", "mostra esta ajuda", runHelp},
     };
     return table;

@@ -105,13 +105,10 @@ int runLink(const std::vector<std::string>& args, ToolContext& context) {
     bool typed = false;
     if (settings.sqlServerPassword.empty()) {
         context.err << "Senha do SQL Server (será guardada em " << iniPath << ")\n";
-        std::optional<std::string> password = readNewPassword(context.in, context.err);
+        std::optional<std::string> password =
+            readNewPassword(context.in, context.err, passwordProblemForServer);
         if (!password)
             return 1;
-        if (std::string problem = passwordProblemForServer(*password); !problem.empty()) {
-            context.err << "taliv-db: " << problem << "\n";
-            return 1;
-        }
         settings.sqlServerPassword = *password;
         typed = true;
     }

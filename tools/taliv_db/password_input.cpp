@@ -65,6 +65,19 @@ std::optional<std::string> readNewPassword(std::istream& in, std::ostream& error
     return first;
 }
 
+std::optional<std::string> readNewPassword(
+    std::istream& in, std::ostream& errors,
+    const std::function<std::string(const std::string&)>& problemOf) {
+    std::optional<std::string> password = readNewPassword(in, errors);
+    if (!password)
+        return std::nullopt;
+    if (std::string problem = problemOf(*password); !problem.empty()) {
+        errors << "taliv-db: " << problem << "\n";
+        return std::nullopt;
+    }
+    return password;
+}
+
 std::string passwordProblem(const std::string& password) {
     if (password.empty())
         return "a senha não pode ser vazia";

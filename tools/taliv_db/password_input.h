@@ -2,6 +2,7 @@
 // input when it is not a terminal. Never from the command line.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,11 @@ namespace taliv::tools {
 
 // nullopt when the input ended or the two typings differ (the reason goes to `errors`).
 std::optional<std::string> readNewPassword(std::istream& in, std::ostream& errors);
+// The same, also nullopt when `problemOf` finds the password unfit ("" when it is fit); the
+// reason goes to `errors`.
+std::optional<std::string> readNewPassword(
+    std::istream& in, std::ostream& errors,
+    const std::function<std::string(const std::string&)>& problemOf);
 
 // Why a password cannot be stored ("" when it can): empty, longer than 20 characters (as Jet
 // allowed), or holding ';' or a control character (it travels in ";pwd=..." and in the

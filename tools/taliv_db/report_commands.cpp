@@ -9,7 +9,7 @@
 
 #include "journal/journal_reports.h"
 #include "journal/journal_schema.h"
-#include "tools/taliv_db/report_table.h"
+#include "journal/report_table.h"
 
 namespace taliv::tools {
 
@@ -23,9 +23,9 @@ const char* const kReportSummary =
 
 namespace {
 
+using journal::ReportTable;
 using journal::TimePoint;
 constexpr int kDefaultDays = 7;
-constexpr int kMaxDays = 36500;
 
 struct ReportOptions {
     std::string since;
@@ -73,23 +73,9 @@ std::string duration(std::chrono::milliseconds length) {
     return days ? std::to_string(days) + "d " + text : text;
 }
 
-std::string joined(const std::vector<std::string>& items, const char* separator) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? separator : "") + items[i];
-    return out;
-}
-
 ReportTable notFoundTable(journal::SqliteConnection& journal, const journal::Period& period,
                           const ReportOptions& options) {
-    ReportTable table{{{"CÓDIGO"}, {"CONSULTAS", true}, {"PRIMEIRA"}, {"ÚLTIMA"}, {"TERMINAIS"}},
-                      {}};
-    for (const auto& row : journal::notFoundReport(journal, period, options.terminal)) {
-        table.rows.push_back({row.code, std::to_string(row.scans), journal::localText(row.first),
-                              journal::localText(row.last),
-                              joined(row.terminals, options.csv ? " " : ", ")});
-    }
-    return table;
+    return journal::notFoundTable(journal, period, options.terminal, options.csv);
 }
 
 ReportTable scansTable(journal::SqliteConnection& journal, const journal::Period& period,
@@ -170,33 +156,6 @@ void print(const ReportTable& table, bool csv, ToolContext& context) {
 }
 
 }  // namespace
-
-std::optional<TimePoint> parseSince(const std::string& text, TimePoint now) {
-    if (text.size() >= 2 && text.back() == 'd' &&
-        text.find_first_not_of("0123456789") == text.size() - 1 && text.size() <= 7) {
-        const int days = std::stoi(text.substr(0, text.size() - 1));
-        if (days < 1 || days > kMaxDays)
-            return std::nullopt;
-        return now - std::chrono::hours(24) * days;
-    }
-    std::tm parts{};
-    int consumed = 0;
-    const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &parts.tm_year,
-                                   &parts.tm_mon, &parts.tm_mday, &consumed, &parts.tm_hour,
-                                   &parts.tm_min, &consumed, &parts.tm_sec, &consumed);
-    if ((fields != 3 && fields != 5 && fields != 6) ||
-        static_cast<size_t>(consumed) != text.size() || parts.tm_mon < 1 || parts.tm_mon > 12 ||
-        parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23 || parts.tm_min > 59 ||
-        parts.tm_sec > 59 || parts.tm_year < 1970)
-        return std::nullopt;
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    parts.tm_isdst = -1;
-    const time_t local = std::mktime(&parts);
-    if (local == -1)
-        return std::nullopt;
-    return std::chrono::system_clock::from_time_t(local);
-}
 
 int runReportAt(const std::vector<std::string>& args, ToolContext& context, TimePoint now) {
     if (args.empty())

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_reports.h"
 #include "journal/journal_time.h"
 #include "tools/taliv_db/commands.h"
 
@@ -18,8 +19,6 @@ int runReport(const std::vector<std::string>& args, ToolContext& context);
 // The same, with the clock's time as the end of the period (tests).
 int runReportAt(const std::vector<std::string>& args, ToolContext& context, journal::TimePoint now);
 
-// "7d" (days back from now), "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (local time). Empty when
-// the text is none of those.
-std::optional<journal::TimePoint> parseSince(const std::string& text, journal::TimePoint now);
+using journal::parseSince;
 
 }  // namespace taliv::tools

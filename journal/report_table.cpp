@@ -1,10 +1,12 @@
-#include "tools/taliv_db/report_table.h"
+#include "journal/report_table.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
-namespace taliv::tools {
+#include "journal/journal_reports.h"
+
+namespace taliv::journal {
 namespace {
 
 // Control characters as \r, \n, \t or \xHH, so nothing in a cell moves the cursor or styles
@@ -95,4 +97,18 @@ void printCsv(const ReportTable& table, std::ostream& out) {
     }
 }
 
-}  // namespace taliv::tools
+ReportTable notFoundTable(SqliteConnection& journal, const Period& period,
+                          const std::string& terminal, bool csv) {
+    ReportTable table{{{"CÓDIGO"}, {"CONSULTAS", true}, {"PRIMEIRA"}, {"ÚLTIMA"}, {"TERMINAIS"}},
+                      {}};
+    for (const auto& row : notFoundReport(journal, period, terminal)) {
+        std::string terminals;
+        for (size_t i = 0; i < row.terminals.size(); ++i)
+            terminals += (i ? (csv ? " " : ", ") : "") + row.terminals[i];
+        table.rows.push_back({row.code, std::to_string(row.scans), localText(row.first),
+                              localText(row.last), terminals});
+    }
+    return table;
+}
+
+}  // namespace taliv::journal

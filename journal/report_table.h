@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace taliv::tools {
+namespace taliv::journal {
 
 struct ReportColumn {
     std::string header;
@@ -23,4 +23,11 @@ struct ReportTable {
 void printAligned(const ReportTable& table, std::ostream& out);
 void printCsv(const ReportTable& table, std::ostream& out);
 
-}  // namespace taliv::tools
+class SqliteConnection;
+struct Period;
+// The not-found report as a table: code, scans, first and last time (local), terminals (all,
+// or only `terminal`); in CSV the terminals are separated by blanks.
+ReportTable notFoundTable(SqliteConnection& journal, const Period& period,
+                          const std::string& terminal, bool csv);
+
+}  // namespace taliv::journal

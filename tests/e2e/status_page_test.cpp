@@ -1,0 +1,316 @@
+// The status page of the servidor-tc506m process, through a real HTTP client (and a real browser
+// when chromium is installed), while real tc506m-terminal processes scan: pages, JSON and metrics
+// after known scans, the password on an address beyond the loopback, and hostile requests
+// answered 4xx while the terminals go on being answered.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
+
+namespace taliv {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::builtProgram;
+using tests::ChildProcess;
+using tests::waitUntil;
+using namespace std::chrono_literals;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const char* const kNotFoundAnswer =
+    "CLEAR 271\n"
+    "TEXT x=65 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=Produto não encontrado!\n";
+
+class StatusPage : public tests::DataFolderTest {
+  protected:
+    StatusPage() : DataFolderTest("status-page") {
+        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
+        options_.folder = folder_;
+        options_.environment = {{"SC504_PORT", "0"},
+                                {"SC504_PORT_FILE", portFile_.string()},
+                                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+
+    void settings(const std::string& text) {
+        std::ofstream(folder_ / "servidor-tc506m.ini") << text;
+    }
+
+    bool talivDb(const std::vector<std::string>& args, std::string_view input = {}) {
+        return tests::runProgram(builtProgram("taliv-db"), args, options_, input).status == 0;
+    }
+
+    // Starts the console; waits until the terminals are served and the log has a line holding
+    // `pageLine` (the page's address, or why it is not served).
+    void startConsole(const std::string& pageLine) {
+        console_ = std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
+                                                  std::vector<std::string>{}, options_);
+        ASSERT_TRUE(waitUntil([&] {
+            log_ += console_->takeOutput();
+            return contains(log_, "SERVIDOR INICIALIZADO COM SUCESSO!") && contains(log_, pageLine);
+        })) << log_
+            << console_->takeErrors();
+        std::smatch found;
+        if (std::regex_search(log_, found, std::regex("Página de status: http://[^:]+:([0-9]+)/")))
+            webPort_ = std::stoi(found[1]);
+    }
+
+    std::string linkPort() {
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); }));
+        std::ifstream in(portFile_);
+        int port = 0;
+        in >> port;
+        return std::to_string(port);
+    }
+
+    // A terminal from `address` scanning `codes`; it ends after `answers` answers (0: it stays).
+    std::unique_ptr<ChildProcess> terminal(const std::string& address,
+                                           const std::vector<std::string>& codes, int answers) {
+        std::vector<std::string> args = {"--server", "127.0.0.1:" + linkPort(), "--bind",
+                                         address,    "--scan-interval-ms",      "50"};
+        if (answers > 0)
+            args.insert(args.end(), {"--answers", std::to_string(answers)});
+        for (const std::string& code : codes)
+            args.insert(args.end(), {"--scan", code});
+        return std::make_unique<ChildProcess>(builtProgram("tc506m-terminal"), args, options_);
+    }
+
+    httplib::Client client() {
+        httplib::Client http("127.0.0.1", webPort_);
+        http.set_connection_timeout(10);
+        http.set_read_timeout(20);
+        return http;
+    }
+
+    std::string get(const std::string& path) {
+        auto answer = client().Get(path);
+        EXPECT_TRUE(answer) << path;
+        EXPECT_EQ(answer ? answer->status : 0, 200) << path;
+        return answer ? answer->body : std::string();
+    }
+
+    // A terminal scans one unknown code and is answered: the console still serves.
+    void expectTerminalsAnswered(const std::string& address) {
+        auto late = terminal(address, {"424242"}, 1);
+        EXPECT_EQ(late->waitExit(), 0) << late->takeErrors();
+        EXPECT_EQ(late->takeOutput(), kNotFoundAnswer);
+    }
+
+    tests::ChildOptions options_;
+    std::unique_ptr<ChildProcess> console_;
+    std::string log_;
+    int webPort_ = 0;
+
+  private:
+    tests::TempFolder portFolder_{"status-page-port"};
+    const fs::path portFile_ = portFolder_.path() / "sc504.port";
+};
+
+TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
+    ASSERT_TRUE(talivDb({"demo"}));
+    settings("[Web]\nPorta=0\n");
+    startConsole("Página de status: http://127.0.0.1:");
+    ASSERT_GT(webPort_, 0) << log_;
+
+    auto staying = terminal("127.0.0.3", {}, 0);
+    auto scanning = terminal("127.0.0.2", {"1001", "999<b>", "999<b>"}, 3);
+    ASSERT_EQ(scanning->waitExit(), 0) << scanning->takeErrors();
+
+    std::string metrics;
+    ASSERT_TRUE(waitUntil([&] {
+        metrics = get("/metrics");
+        return contains(metrics, "taliv_scans_total{outcome=\"not_found\"} 2") &&
+               contains(metrics, "taliv_terminals_connected 1");
+    })) << metrics;
+    for (const char* line :
+         {"taliv_scans_total{outcome=\"found\"} 1", "taliv_scans_total{outcome=\"error\"} 0",
+          "taliv_scan_service_seconds_bucket{le=\"+Inf\"} 3", "taliv_scan_service_seconds_count 3",
+          "taliv_terminal_server_up 1", "taliv_replies_dropped_total 0",
+          "taliv_journal_records_dropped_total 0", "# TYPE taliv_scan_service_seconds histogram"})
+        EXPECT_TRUE(contains(metrics, line)) << line << "\n" << metrics;
+    EXPECT_FALSE(contains(metrics, "taliv_keepalives_sent_total 0\n")) << metrics;
+
+    // The journal's writer commits every quarter second: wait for the page to count the scans.
+    std::string terminals;
+    ASSERT_TRUE(waitUntil([&] {
+        terminals = get("/terminais");
+        return contains(terminals, "<td class=\"num\">3</td><td class=\"num\">2</td>");
+    })) << terminals;
+    EXPECT_TRUE(contains(terminals, "<td>127.0.0.2</td><td class=\"desconectado\">")) << terminals;
+    EXPECT_TRUE(contains(terminals, "<td>127.0.0.3</td><td class=\"conectado\">")) << terminals;
+    EXPECT_TRUE(contains(terminals, "<svg class=\"grafico\"")) << terminals;
+    EXPECT_FALSE(contains(terminals, "http://") || contains(terminals, "https://"))
+        << "the page fetches nothing from outside";
+
+    const std::string notFound = get("/nao-encontrados?desde=1d");
+    EXPECT_TRUE(contains(notFound, "999&lt;b&gt;")) << notFound;
+    EXPECT_FALSE(contains(notFound, "999<b>")) << "codes from the network are escaped";
+    const std::string csv = get("/nao-encontrados.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n");
+    EXPECT_TRUE(contains(csv, "999<b>,2,")) << csv;
+
+    EXPECT_TRUE(contains(get("/consultas"), "ARROZ TIPO 1 5KG"));
+    const auto scans = nlohmann::json::parse(get("/api/consultas"));
+    ASSERT_EQ(scans["consultas"].size(), 3u) << scans;
+    EXPECT_EQ(scans["consultas"][0]["codigo"], "999<b>");
+    EXPECT_EQ(scans["consultas"][0]["terminal"], "127.0.0.2");
+    EXPECT_EQ(scans["consultas"][2]["resultado"], "found");
+    const int64_t newest = scans["consultas"][0]["id"];
+    EXPECT_TRUE(
+        nlohmann::json::parse(get("/api/consultas?depois=" + std::to_string(newest)))["consultas"]
+            .empty());
+    const auto live = nlohmann::json::parse(get("/api/terminais"));
+    EXPECT_EQ(live["conectados"], 1);
+    const auto hours = nlohmann::json::parse(get("/api/consultas-por-hora"));
+    int64_t perHour = 0;
+    for (const auto& hour : hours["horas"])
+        perHour += hour["consultas"].get<int64_t>();
+    EXPECT_EQ(perHour, 3);
+    EXPECT_TRUE(contains(get("/assets/estilo.css"), "@media"));
+}
+
+TEST_F(StatusPage, HostileRequestsAreAnswered4xxAndTheTerminalsStillServed) {
+    ASSERT_TRUE(talivDb({"init"}));
+    settings("[Web]\nPorta=0\n");
+    startConsole("Página de status: http://127.0.0.1:");
+    ASSERT_GT(webPort_, 0) << log_;
+
+    struct Case {
+        const char* what;
+        std::function<httplib::Result(httplib::Client&)> request;
+        int status;
+    };
+    const std::string huge(64 * 1024, 'a');
+    const Case cases[] = {
+        {"unknown path", [](auto& c) { return c.Get("/etc/passwd"); }, 404},
+        {"climbing path", [](auto& c) { return c.Get("/assets/../../TALIV.MDB"); }, 404},
+        {"unknown asset", [](auto& c) { return c.Get("/assets/nada.js"); }, 404},
+        {"write method", [](auto& c) { return c.Post("/metrics", "x", "text/plain"); }, 405},
+        {"delete", [](auto& c) { return c.Delete("/consultas"); }, 405},
+        {"bad number", [](auto& c) { return c.Get("/api/consultas?depois=abc"); }, 400},
+        {"too many scans", [](auto& c) { return c.Get("/api/consultas?limite=100000"); }, 400},
+        {"bad period", [](auto& c) { return c.Get("/nao-encontrados?desde=ontem"); }, 400},
+        {"bad period csv", [](auto& c) { return c.Get("/nao-encontrados.csv?desde=0d"); }, 400},
+        {"huge path", [&](auto& c) { return c.Get("/" + huge); }, 414},
+        {"huge header",
+         [&](auto& c) {
+             return c.Get("/metrics", httplib::Headers{{"X-Grande", huge}});
+         },
+         400},
+        {"huge body", [&](auto& c) { return c.Post("/metrics", huge, "text/plain"); }, 413},
+    };
+    for (const Case& c : cases) {
+        auto http = client();
+        auto answer = c.request(http);
+        if (!answer) {
+            ADD_FAILURE() << c.what << ": no answer (" << httplib::to_string(answer.error()) << ")";
+            continue;
+        }
+        EXPECT_EQ(answer->status, c.status) << c.what;
+    }
+    expectTerminalsAnswered("127.0.0.2");
+    EXPECT_TRUE(contains(get("/metrics"), "taliv_scans_total{outcome=\"not_found\"} 1"));
+}
+
+TEST_F(StatusPage, AnAddressBeyondTheLoopbackWithoutAPasswordIsRefused) {
+    ASSERT_TRUE(talivDb({"init"}));
+    settings("[Web]\nEndereco=0.0.0.0\nPorta=0\n");
+    startConsole("exige uma senha");
+    EXPECT_EQ(webPort_, 0);
+    expectTerminalsAnswered("127.0.0.2");
+}
+
+TEST_F(StatusPage, ThePasswordSetByTheToolOpensThePageAndAWrongOneIsRefused) {
+    ASSERT_TRUE(talivDb({"init"}));
+    settings(
+        "; a comment the tool keeps\n[Instalacao]\nPrecoBalcao=1\n[Web]\nEndereco=0.0.0.0\n"
+        "Porta=0\n");
+    EXPECT_FALSE(talivDb({"web-passwd", "segredo-da-loja"}, "segredo-da-loja\n"))
+        << "never from the command line";
+    ASSERT_TRUE(talivDb({"web-passwd"}, "segredo-da-loja\n"));
+    const std::string ini = tests::readFile(folder_ / "servidor-tc506m.ini");
+    EXPECT_FALSE(contains(ini, "segredo-da-loja")) << ini;
+    EXPECT_TRUE(contains(ini, "; a comment the tool keeps\n[Instalacao]\nPrecoBalcao=1\n")) << ini;
+    EXPECT_TRUE(contains(ini, "Senha=$argon2id$")) << ini;
+
+    startConsole("Página de status: http://0.0.0.0:");
+    ASSERT_GT(webPort_, 0) << log_;
+    struct Case {
+        const char* what;
+        std::optional<std::string> password;
+        int status;
+    };
+    const Case cases[] = {{"no credentials", std::nullopt, 401},
+                          {"wrong password", "segredo-da-lojA", 401},
+                          {"empty password", "", 401},
+                          {"right password", "segredo-da-loja", 200},
+                          {"right password again", "segredo-da-loja", 200}};
+    for (const Case& c : cases) {
+        auto http = client();
+        if (c.password)
+            http.set_basic_auth("gerente", c.password->c_str());
+        auto answer = http.Get("/metrics");
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_EQ(answer->status, c.status) << c.what;
+        if (c.status == 401) {
+            EXPECT_TRUE(answer->has_header("WWW-Authenticate")) << c.what;
+        }
+    }
+    expectTerminalsAnswered("127.0.0.2");
+}
+
+// Headless chromium, run as a real browser against the page: the rendered document.
+std::string renderedPage(const fs::path& chromium, const fs::path& profile,
+                         const std::string& url) {
+    const auto run =
+        tests::runProgram(chromium, {"--headless", "--no-sandbox", "--disable-gpu",
+                                     "--no-first-run", "--user-data-dir=" + profile.string(),
+                                     "--virtual-time-budget=3000", "--dump-dom", url});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+TEST_F(StatusPage, ABrowserShowsTheTerminalsAndTheCodesNotFoundWhileTheyScan) {
+    const fs::path chromium = "/usr/bin/chromium";
+    if (!fs::exists(chromium))
+        GTEST_SKIP()
+            << "chromium is not installed (scripts/bootstrap installs it): no browser test";
+    ASSERT_TRUE(talivDb({"demo"}));
+    settings("[Web]\nPorta=0\n");
+    startConsole("Página de status: http://127.0.0.1:");
+    ASSERT_GT(webPort_, 0) << log_;
+
+    auto staying = terminal("127.0.0.3", {}, 0);
+    std::vector<std::string> codes = {"1001", "55501", "55502"};
+    for (int i = 0; i < 40; ++i)
+        codes.push_back("1001");
+    auto scanning = terminal("127.0.0.2", codes, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return contains(get("/nao-encontrados"), "55502") &&
+               contains(get("/metrics"), "taliv_terminals_connected 2");
+    }));
+
+    const std::string base = "http://127.0.0.1:" + std::to_string(webPort_);
+    const fs::path profile = folder_ / "chromium-profile";
+    const std::string terminals = renderedPage(chromium, profile, base + "/terminais");
+    EXPECT_TRUE(contains(terminals, "<td>127.0.0.2</td><td class=\"conectado\">")) << terminals;
+    EXPECT_TRUE(contains(terminals, "<td>127.0.0.3</td><td class=\"conectado\">")) << terminals;
+    const std::string notFound = renderedPage(chromium, profile, base + "/nao-encontrados");
+    EXPECT_TRUE(contains(notFound, "<td class=\"codigo\">55501</td>")) << notFound;
+    EXPECT_TRUE(contains(notFound, "<td class=\"codigo\">55502</td>")) << notFound;
+    const std::string scans = renderedPage(chromium, profile, base + "/consultas");
+    EXPECT_TRUE(contains(scans, "ARROZ TIPO 1 5KG")) << scans;
+}
+
+}  // namespace
+}  // namespace taliv

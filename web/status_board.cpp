@@ -1,0 +1,98 @@
+#include "web/status_board.h"
+
+#include <algorithm>
+
+#include "journal/journal_reports.h"
+
+namespace taliv::web {
+
+std::size_t StatusSnapshot::connectedCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        terminals.begin(), terminals.end(), [](const TerminalStatus& t) { return t.connected; }));
+}
+
+StatusBoard::StatusBoard(journal::Clock clock) : clock_(std::move(clock)) {
+    state_.startedAt = clock_();
+}
+
+void StatusBoard::publishRoster(const std::vector<std::string>& listed, uint64_t journalDropped) {
+    const TimePoint now = clock_();
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    auto& terminals = state_.terminals;
+    for (TerminalStatus& terminal : terminals) {
+        if (!std::binary_search(sorted.begin(), sorted.end(), terminal.address))
+            terminal.connected = false;
+    }
+    for (const std::string& address : listed) {
+        auto entry = std::lower_bound(terminals.begin(), terminals.end(), address,
+                                      [](const TerminalStatus& t, const std::string& a) {
+                                          return journal::addressLess(t.address, a);
+                                      });
+        if (entry == terminals.end() || entry->address != address)
+            entry = terminals.insert(entry, TerminalStatus{address, false, now, {}, {}});
+        if (!entry->connected)
+            entry->connectedSince = now;
+        entry->connected = true;
+        entry->lastKeepAlive = now;
+        entry->lastSeen = now;
+    }
+    while (terminals.size() > kRememberedTerminals) {
+        auto oldest = terminals.end();
+        for (auto t = terminals.begin(); t != terminals.end(); ++t) {
+            if (!t->connected && (oldest == terminals.end() || t->lastSeen < oldest->lastSeen))
+                oldest = t;
+        }
+        if (oldest == terminals.end())
+            break;
+        terminals.erase(oldest);
+    }
+    state_.counters.keepAlivesSent += listed.size();
+    state_.counters.journalDropped = journalDropped;
+}
+
+void StatusBoard::countScan(journal::Outcome outcome, int64_t serviceMicroseconds) {
+    const double seconds = static_cast<double>(std::max<int64_t>(serviceMicroseconds, 0)) / 1e6;
+    const auto bucket = static_cast<std::size_t>(
+        std::lower_bound(kServiceBuckets.begin(), kServiceBuckets.end(), seconds) -
+        kServiceBuckets.begin());
+    std::lock_guard lock(mutex_);
+    StatusCounters& c = state_.counters;
+    switch (outcome) {
+        case journal::Outcome::Found:
+            ++c.scansFound;
+            break;
+        case journal::Outcome::NotFound:
+            ++c.scansNotFound;
+            break;
+        case journal::Outcome::Error:
+            ++c.scansError;
+            break;
+    }
+    ++c.serviceBuckets[bucket];
+    c.serviceMicrosecondsSum += static_cast<uint64_t>(std::max<int64_t>(serviceMicroseconds, 0));
+}
+
+void StatusBoard::countDroppedReply() {
+    std::lock_guard lock(mutex_);
+    ++state_.counters.repliesDropped;
+}
+
+void StatusBoard::setLinkServer(bool up, const std::string& problem) {
+    std::lock_guard lock(mutex_);
+    state_.linkServerUp = up;
+    state_.linkProblem = problem;
+}
+
+StatusSnapshot StatusBoard::snapshot() const {
+    StatusSnapshot copy;
+    {
+        std::lock_guard lock(mutex_);
+        copy = state_;
+    }
+    copy.takenAt = clock_();
+    return copy;
+}
+
+}  // namespace taliv::web

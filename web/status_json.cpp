@@ -1,0 +1,96 @@
+#include "web/status_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace taliv::web {
+namespace {
+
+using nlohmann::json;
+
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json when(const std::optional<TimePoint>& at) {
+    return at ? json(journal::localText(*at)) : json(nullptr);
+}
+
+}  // namespace
+
+std::string terminalsJson(const StatusSnapshot& now,
+                          const std::optional<std::vector<TerminalLine>>& terminals) {
+    json list = json::array();
+    for (const TerminalLine& line : terminals ? *terminals : liveTerminals(now)) {
+        list.push_back({{"endereco", line.address},
+                        {"conectado", line.connected},
+                        {"conectadoDesde", when(line.connectedSince)},
+                        {"ultimoKeepAlive", when(line.lastKeepAlive)},
+                        {"consultasHoje", line.scansToday},
+                        {"naoEncontradosHoje", line.notFoundToday}});
+    }
+    return dump({{"atualizado", journal::localText(now.takenAt)},
+                 {"servidorAtivo", now.linkServerUp},
+                 {"diario", terminals.has_value()},
+                 {"conectados", now.connectedCount()},
+                 {"terminais", list}});
+}
+
+std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& scans) {
+    json list = json::array();
+    for (const journal::RecentScan& scan : scans ? *scans : std::vector<journal::RecentScan>{}) {
+        list.push_back({{"id", scan.id},
+                        {"hora", journal::localText(scan.at)},
+                        {"terminal", scan.terminal},
+                        {"codigo", scan.code},
+                        {"resultado", scan.outcome},
+                        {"descricao", scan.text1},
+                        {"preco", scan.price},
+                        {"tempoUs", scan.serviceMicroseconds}});
+    }
+    return dump({{"diario", scans.has_value()}, {"consultas", list}});
+}
+
+std::string notFoundJson(const journal::Period& period,
+                         const std::optional<std::vector<journal::NotFoundRow>>& rows) {
+    json list = json::array();
+    for (const journal::NotFoundRow& row : rows ? *rows : std::vector<journal::NotFoundRow>{}) {
+        list.push_back({{"codigo", row.code},
+                        {"consultas", row.scans},
+                        {"primeira", journal::localText(row.first)},
+                        {"ultima", journal::localText(row.last)},
+                        {"terminais", row.terminals}});
+    }
+    return dump({{"diario", rows.has_value()},
+                 {"desde", journal::localText(period.since)},
+                 {"ate", journal::localText(period.until)},
+                 {"codigos", list}});
+}
+
+std::string hoursJson(const std::optional<std::vector<HourCount>>& hours) {
+    json list = json::array();
+    for (const HourCount& h : hours ? *hours : std::vector<HourCount>{})
+        list.push_back({{"hora", h.hour}, {"consultas", h.scans}, {"encontrados", h.found}});
+    return dump({{"diario", hours.has_value()}, {"horas", list}});
+}
+
+std::string countersJson(const StatusSnapshot& now) {
+    const StatusCounters& c = now.counters;
+    json buckets = json::array();
+    for (std::size_t i = 0; i < c.serviceBuckets.size(); ++i) {
+        buckets.push_back(
+            {{"ateSegundos", i < kServiceBuckets.size() ? json(kServiceBuckets[i]) : json(nullptr)},
+             {"consultas", c.serviceBuckets[i]}});
+    }
+    return dump(
+        {{"conectados", now.connectedCount()},
+         {"servidorAtivo", now.linkServerUp},
+         {"consultas",
+          {{"found", c.scansFound}, {"not_found", c.scansNotFound}, {"error", c.scansError}}},
+         {"tempoDeAtendimento",
+          {{"faixas", buckets}, {"somaMicrossegundos", c.serviceMicrosecondsSum}}},
+         {"keepAlivesEnviados", c.keepAlivesSent},
+         {"respostasDescartadas", c.repliesDropped},
+         {"registrosDoDiarioDescartados", c.journalDropped}});
+}
+
+}  // namespace taliv::web

@@ -1,0 +1,21 @@
+// The status page's data as JSON, for /api/: the same fields the pages show, times as local
+// text "YYYY-MM-DD HH:MM:SS", texts from the network as received (invalid UTF-8 replaced).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web/status_data.h"
+
+namespace taliv::web {
+
+std::string terminalsJson(const StatusSnapshot& now,
+                          const std::optional<std::vector<TerminalLine>>& terminals);
+std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& scans);
+std::string notFoundJson(const journal::Period& period,
+                         const std::optional<std::vector<journal::NotFoundRow>>& rows);
+std::string hoursJson(const std::optional<std::vector<HourCount>>& hours);
+std::string countersJson(const StatusSnapshot& now);
+
+}  // namespace taliv::web

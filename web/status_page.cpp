@@ -1,0 +1,31 @@
+#include "web/status_page.h"
+
+#include "web/status_routes.h"
+
+namespace taliv::web {
+
+StatusPage::StatusPage(const InstallationSettings& settings, const StatusBoard& board,
+                       std::string journalPath)
+    : data_(board, std::move(journalPath)),
+      server_(settings.webAddress, settings.webPort, settings.webPasswordVerifier) {
+    addStatusRoutes(server_.http(), data_);
+}
+
+std::unique_ptr<StatusPage> startStatusPage(const InstallationSettings& settings,
+                                            const StatusBoard& board,
+                                            const std::string& journalPath, std::string& logLine) {
+    logLine.clear();
+    if (!settings.webActive)
+        return nullptr;
+    if (std::string problem = listenProblem(settings); !problem.empty()) {
+        logLine = problem;
+        return nullptr;
+    }
+    auto page = std::make_unique<StatusPage>(settings, board, journalPath);
+    if (!page->server().start(logLine))
+        return nullptr;
+    logLine = "Página de status: " + page->server().url();
+    return page;
+}
+
+}  // namespace taliv::web

@@ -1,0 +1,155 @@
+#include "web/status_routes.h"
+
+#include <charconv>
+
+#include "web/status_assets.h"
+#include "web/status_json.h"
+#include "web/status_metrics.h"
+#include "web/status_pages.h"
+
+namespace taliv::web {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+constexpr int kLatestScans = 50;
+constexpr int kMaxLatestScans = 500;
+constexpr const char* kDefaultSince = "7d";
+
+void html(Response& response, const std::string& page) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(page, "text/html; charset=utf-8");
+}
+
+void json(Response& response, const std::string& body) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(body, "application/json; charset=utf-8");
+}
+
+// The "desde" of a request and its period up to now; nullopt for a text that is no period.
+std::optional<journal::Period> periodOf(const Request& request, const TimePoint now,
+                                        std::string& since) {
+    since = request.has_param("desde") ? request.get_param_value("desde") : kDefaultSince;
+    if (since.empty())
+        since = kDefaultSince;
+    const std::optional<TimePoint> start = journal::parseSince(since, now);
+    if (!start)
+        return std::nullopt;
+    return journal::Period{*start, now};
+}
+
+// A whole number 0..max from a query parameter; nullopt when it is anything else.
+std::optional<int64_t> numberParam(const Request& request, const char* name, int64_t otherwise,
+                                   int64_t max) {
+    if (!request.has_param(name))
+        return otherwise;
+    const std::string text = request.get_param_value(name);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 ||
+        value > max)
+        return std::nullopt;
+    return value;
+}
+
+void badRequest(Response& response, const std::string& why) {
+    response.status = 400;
+    response.set_content(why + "\n", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+void addStatusRoutes(httplib::Server& server, const StatusData& data) {
+    const auto terminals = [&data](const Request&, Response& response) {
+        const StatusSnapshot now = data.snapshot();
+        html(response,
+             terminalsPage(now, data.terminals(now), data.scansPerHourToday(now.takenAt)));
+    };
+    server.Get("/", terminals);
+    server.Get("/terminais", terminals);
+
+    server.Get("/nao-encontrados", [&data](const Request& request, Response& response) {
+        const StatusSnapshot now = data.snapshot();
+        std::string since;
+        const auto period = periodOf(request, now.takenAt, since);
+        if (!period) {
+            html(response, badPeriodPage(now, since));
+            response.status = 400;
+            return;
+        }
+        html(response, notFoundPage(now, since, *period, data.notFound(*period)));
+    });
+    server.Get("/nao-encontrados.csv", [&data](const Request& request, Response& response) {
+        std::string since;
+        const auto period = periodOf(request, data.snapshot().takenAt, since);
+        if (!period)
+            return badRequest(response, "Período inválido.");
+        const std::optional<std::string> csv = data.notFoundCsv(*period);
+        if (!csv) {
+            response.status = 503;
+            response.set_content("Diário de consultas indisponível.\n",
+                                 "text/plain; charset=utf-8");
+            return;
+        }
+        response.set_header("Content-Disposition", "attachment; filename=\"nao-encontrados.csv\"");
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(*csv, "text/csv; charset=utf-8");
+    });
+    server.Get("/consultas", [&data](const Request&, Response& response) {
+        html(response, scansPage(data.snapshot(), data.latestScans(kLatestScans, 0)));
+    });
+
+    server.Get("/assets/([a-z.]+)", [](const Request& request, Response& response) {
+        const std::optional<Asset> asset = findAsset(request.matches[1].str());
+        if (!asset) {
+            response.status = 404;
+            return;
+        }
+        response.set_header("Cache-Control", "max-age=300");
+        response.set_content(std::string(asset->content),
+                             std::string(asset->contentType) + "; charset=utf-8");
+    });
+
+    server.Get("/api/terminais", [&data](const Request&, Response& response) {
+        const StatusSnapshot now = data.snapshot();
+        json(response, terminalsJson(now, data.terminals(now)));
+    });
+    server.Get("/api/consultas", [&data](const Request& request, Response& response) {
+        const auto after = numberParam(request, "depois", 0, INT64_MAX);
+        const auto limit = numberParam(request, "limite", kLatestScans, kMaxLatestScans);
+        if (!after || !limit)
+            return badRequest(response, "Parâmetro inválido.");
+        json(response, scansJson(data.latestScans(static_cast<int>(*limit), *after)));
+    });
+    server.Get("/api/nao-encontrados", [&data](const Request& request, Response& response) {
+        std::string since;
+        const auto period = periodOf(request, data.snapshot().takenAt, since);
+        if (!period)
+            return badRequest(response, "Período inválido.");
+        json(response, notFoundJson(*period, data.notFound(*period)));
+    });
+    server.Get("/api/consultas-por-hora", [&data](const Request&, Response& response) {
+        json(response, hoursJson(data.scansPerHourToday(data.snapshot().takenAt)));
+    });
+    server.Get("/api/contadores", [&data](const Request&, Response& response) {
+        json(response, countersJson(data.snapshot()));
+    });
+    server.Get("/metrics", [&data](const Request&, Response& response) {
+        response.set_content(prometheusText(data.snapshot()),
+                             "text/plain; version=0.0.4; charset=utf-8");
+    });
+
+    // The page only reads.
+    const auto notAllowed = [](const Request&, Response& response) {
+        response.status = 405;
+        response.set_header("Allow", "GET, HEAD");
+        response.set_content("Método não permitido.\n", "text/plain; charset=utf-8");
+    };
+    server.Post(".*", notAllowed);
+    server.Put(".*", notAllowed);
+    server.Delete(".*", notAllowed);
+    server.Patch(".*", notAllowed);
+}
+
+}  // namespace taliv::web

@@ -1,0 +1,57 @@
+// StatusServer: the console's HTTP server for the status page, on threads of its own (one
+// acceptor, a small fixed pool of workers), never the window thread. Every route added to it
+// sits behind the same password check (HTTP Basic against the [Web] Senha verifier, when one is
+// set) and the same bounds: request line and headers of at most 8 KiB each, bodies of at most
+// 16 KiB, five-second reads, and a bounded queue of accepted connections (the acceptor waits
+// when it is full). Routes are added by functions that take the httplib::Server before start().
+#pragma once
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "db/settings/installation_settings.h"
+#include "web/web_password.h"
+
+namespace taliv::web {
+
+inline constexpr std::size_t kWorkerThreads = 4;
+inline constexpr std::size_t kQueuedConnections = 64;
+inline constexpr std::size_t kMaxBodyBytes = 16 * 1024;
+
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool isLoopback(const std::string& address);
+
+// Why the page may not listen as configured ("" when it may): an address beyond the loopback
+// without a password verifier.
+std::string listenProblem(const InstallationSettings& settings);
+
+class StatusServer {
+  public:
+    StatusServer(std::string address, int port, std::string passwordVerifier);
+    ~StatusServer();  // stop()
+    StatusServer(const StatusServer&) = delete;
+    StatusServer& operator=(const StatusServer&) = delete;
+
+    // Where routes are added, before start().
+    httplib::Server& http() { return *server_; }
+
+    // Binds the address and starts serving; false with the reason in `error`.
+    bool start(std::string& error);
+    // The bound port (the system's choice when the settings said 0).
+    int port() const { return port_; }
+    // "http://address:port/".
+    std::string url() const;
+    void stop();
+
+  private:
+    std::string address_;
+    int port_;
+    PasswordCheck password_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread acceptor_;
+};
+
+}  // namespace taliv::web
