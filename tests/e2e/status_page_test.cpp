@@ -75,9 +75,10 @@ class StatusPage : public tests::DataFolderTest {
 
     // A terminal from `address` scanning `codes`; it ends after `answers` answers (0: it stays).
     std::unique_ptr<ChildProcess> terminal(const std::string& address,
-                                           const std::vector<std::string>& codes, int answers) {
-        std::vector<std::string> args = {"--server", "127.0.0.1:" + linkPort(), "--bind",
-                                         address,    "--scan-interval-ms",      "50"};
+                                           const std::vector<std::string>& codes, int answers,
+                                           std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--server", "127.0.0.1:" + linkPort(), "--bind", address,
+                                 "--scan-interval-ms", "50"});
         if (answers > 0)
             args.insert(args.end(), {"--answers", std::to_string(answers)});
         for (const std::string& code : codes)
@@ -294,7 +295,8 @@ TEST_F(StatusPage, ABrowserShowsTheTerminalsAndTheCodesNotFoundWhileTheyScan) {
     std::vector<std::string> codes = {"1001", "55501", "55502"};
     for (int i = 0; i < 40; ++i)
         codes.push_back("1001");
-    auto scanning = terminal("127.0.0.2", codes, 0);
+    // It stays connected after its scans, while the browser loads the pages.
+    auto scanning = terminal("127.0.0.2", codes, 0, {"--linger-ms", "120000"});
     ASSERT_TRUE(waitUntil([&] {
         return contains(get("/nao-encontrados"), "55502") &&
                contains(get("/metrics"), "taliv_terminals_connected 2");
