@@ -19,8 +19,8 @@
  *  - Environment: SC504_PORT (TCP port, default 7506; 0 picks a free one), SC504_WS_PORT
  *    (WebSocket port for terminals in a browser, default 7507; 0 = none), SC504_BIND (address of
  *    both, default 0.0.0.0), SC504_PORT_FILE / SC504_WS_PORT_FILE (when set, tc_startserver writes
- *    the listening port there),
- *    SC504_WAKEUP=0 (tc_wakeupfd gives no descriptor).
+ *    the listening port there), SC504_WS_CERTIFICATE / SC504_WS_KEY (PEM files: the WebSocket
+ *    port speaks TLS), SC504_WAKEUP=0 (tc_wakeupfd gives no descriptor).
  * The wire protocol is described in docs/terminal-protocol.md.
  */
 #ifndef SC504_H
