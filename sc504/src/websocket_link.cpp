@@ -93,13 +93,15 @@ class WebSocketLink final : public PeerLink {
     }
 
   private:
+    static constexpr std::size_t kQueuedBytes = 64 * 1024;
     static constexpr std::chrono::milliseconds kFirstWait{5};
     static constexpr std::chrono::milliseconds kLongestWait{500};
 
-    // The message counts as taken once the endpoint has begun writing it (its queue is empty),
-    // so at most one of our messages waits inside the endpoint, as with the TCP link's one write.
+    // The message counts as taken while the endpoint's queue of messages not yet being written
+    // stays within a small bound: an answer's few frames go out back to back, and a peer that
+    // reads nothing holds at most this much here (the registry bounds the rest).
     void awaitTaken(WriteHandler handler, std::chrono::milliseconds wait) {
-        if (connection_->get_buffered_amount() == 0) {
+        if (connection_->get_buffered_amount() <= kQueuedBytes) {
             asio::post(io_, [handler = std::move(handler)] { handler({}); });
             return;
         }
