@@ -34,9 +34,14 @@ void endWithError(taliv::Host& host, const taliv::RuntimeError& erro) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer before any window system is needed: on a server without a
+    // display they work without QT_QPA_PLATFORM.
+    {
+        QCoreApplication commandLine(argc, argv);
+        if (const std::optional<int> status = taliv::answerCommandLine(commandLine.arguments()))
+            return *status;
+    }
     QApplication app(argc, argv);
-    if (const std::optional<int> status = taliv::answerCommandLine(app.arguments()))
-        return *status;
     // Qt takes the whole locale from the environment; numbers in the C libraries stay "C", the
     // regional separators are applied by our own formats.
     taliv::keepNumericLocaleClassic();

@@ -25,7 +25,9 @@ const std::vector<Program> kPrograms = {
 
 TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesUnknownOptions) {
     TempFolder folder;  // the console must not start even if it ignored the options
-    const ChildOptions options{folder.path(), {{"QT_QPA_PLATFORM", "offscreen"}}};
+    // As on a server without a display: no window system to be had. The options are answered
+    // before any is needed.
+    const ChildOptions options{folder.path(), {{"QT_QPA_PLATFORM", "no-such-platform"}}};
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.name);
         const ProgramRun help = runProgram(builtProgram(program.name), {"--help"}, options);
