@@ -1,5 +1,6 @@
 // servidor-tc506m: the price-checker server's console window.
 #include <QApplication>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -52,6 +53,13 @@ int main(int argc, char* argv[]) {
         programa = taliv::readProgramContext(host);
     } catch (const taliv::RuntimeError& erro) {
         endWithError(host, erro);
+    }
+    // A page served over HTTPS may only open a wss:// link: the terminals' WebSocket port takes
+    // the page's certificate unless the environment names its own.
+    if (!programa->settings.webCertificateFile.empty() && !programa->settings.webKeyFile.empty() &&
+        !std::getenv("SC504_WS_CERTIFICATE") && !std::getenv("SC504_WS_KEY")) {
+        ::setenv("SC504_WS_CERTIFICATE", programa->settings.webCertificateFile.c_str(), 1);
+        ::setenv("SC504_WS_KEY", programa->settings.webKeyFile.c_str(), 1);
     }
     taliv::Principal janela(*programa);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });

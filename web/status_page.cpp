@@ -1,5 +1,6 @@
 #include "web/status_page.h"
 
+#include "web/kiosk_routes.h"
 #include "web/status_routes.h"
 
 namespace taliv::web {
@@ -7,8 +8,11 @@ namespace taliv::web {
 StatusPage::StatusPage(const InstallationSettings& settings, const StatusBoard& board,
                        std::string journalPath)
     : data_(board, std::move(journalPath)),
-      server_(settings.webAddress, settings.webPort, settings.webPasswordVerifier) {
+      server_(settings.webAddress, settings.webPort, settings.webPasswordVerifier,
+              settings.webCertificateFile, settings.webKeyFile) {
     addStatusRoutes(server_.http(), data_);
+    addKioskRoutes(server_.http(), webSocketPortFromEnvironment());
+    server_.servePublicly("/terminal");
 }
 
 std::unique_ptr<StatusPage> startStatusPage(const InstallationSettings& settings,

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -96,11 +97,14 @@ std::string listenProblem(const InstallationSettings& settings) {
            "iniciada e os terminais continuam sendo atendidos.";
 }
 
-StatusServer::StatusServer(std::string address, int port, std::string passwordVerifier)
+StatusServer::StatusServer(std::string address, int port, std::string passwordVerifier,
+                           const std::string& certificateFile, const std::string& keyFile)
     : address_(std::move(address)),
       port_(port),
       password_(std::move(passwordVerifier)),
-      server_(std::make_unique<httplib::Server>()) {
+      tls_(!certificateFile.empty() && !keyFile.empty()),
+      server_(tls_ ? std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str())
+                   : std::make_unique<httplib::Server>()) {
     httplib::Server& http = *server_;
     http.new_task_queue = [] { return new BoundedPool(kWorkerThreads, kQueuedConnections); };
     http.set_payload_max_length(kMaxBodyBytes);
@@ -110,7 +114,11 @@ StatusServer::StatusServer(std::string address, int port, std::string passwordVe
     http.set_keep_alive_timeout(5);
     http.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+            const auto isPublic = [&](const std::string& prefix) {
+                return request.path == prefix || request.path.starts_with(prefix + "/");
+            };
             if (!password_.required() ||
+                std::any_of(publicPrefixes_.begin(), publicPrefixes_.end(), isPublic) ||
                 password_.accepts(basicPassword(request.get_header_value("Authorization"))))
                 return httplib::Server::HandlerResponse::Unhandled;
             response.status = 401;
@@ -139,6 +147,13 @@ StatusServer::~StatusServer() {
 
 bool StatusServer::start(std::string& error) {
     httplib::Server& http = *server_;
+    if (!http.is_valid()) {
+        error =
+            "Página de status: o certificado ou a chave de [Web] Certificado e Chave não "
+            "puderam ser usados; a página não foi iniciada e os terminais continuam sendo "
+            "atendidos.";
+        return false;
+    }
     const int port = port_;
     if (port_ == 0) {
         port_ = http.bind_to_any_port(address_);
@@ -163,7 +178,8 @@ bool StatusServer::start(std::string& error) {
 
 std::string StatusServer::url() const {
     const bool ipv6 = address_.find(':') != std::string::npos;
-    return "http://" + (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_) + "/";
+    return (tls_ ? "https://" : "http://") + (ipv6 ? "[" + address_ + "]" : address_) + ":" +
+           std::to_string(port_) + "/";
 }
 
 void StatusServer::stop() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db/settings/installation_settings.h"
 #include "web/web_password.h"
@@ -30,19 +31,24 @@ std::string listenProblem(const InstallationSettings& settings);
 
 class StatusServer {
   public:
-    StatusServer(std::string address, int port, std::string passwordVerifier);
+    // With both `certificateFile` and `keyFile` (PEM), the server speaks HTTPS.
+    StatusServer(std::string address, int port, std::string passwordVerifier,
+                 const std::string& certificateFile = {}, const std::string& keyFile = {});
     ~StatusServer();  // stop()
     StatusServer(const StatusServer&) = delete;
     StatusServer& operator=(const StatusServer&) = delete;
 
     // Where routes are added, before start().
     httplib::Server& http() { return *server_; }
+    // Paths under `prefix` are served without the password (a page that shows nothing a
+    // terminal does not show anyway). Before start().
+    void servePublicly(std::string prefix) { publicPrefixes_.push_back(std::move(prefix)); }
 
     // Binds the address and starts serving; false with the reason in `error`.
     bool start(std::string& error);
     // The bound port (the system's choice when the settings said 0).
     int port() const { return port_; }
-    // "http://address:port/".
+    // "http://address:port/" ("https://..." over TLS).
     std::string url() const;
     void stop();
 
@@ -50,6 +56,8 @@ class StatusServer {
     std::string address_;
     int port_;
     PasswordCheck password_;
+    bool tls_ = false;
+    std::vector<std::string> publicPrefixes_;
     std::unique_ptr<httplib::Server> server_;
     std::thread acceptor_;
 };

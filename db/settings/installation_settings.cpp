@@ -156,6 +156,10 @@ InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
         settings.webActive = trimmed(*v) != "0";
     if (auto* v = find(sections, "Web", "Senha"))
         settings.webPasswordVerifier = *v;
+    if (auto* v = find(sections, "Web", "Certificado"))
+        settings.webCertificateFile = trimmed(*v);
+    if (auto* v = find(sections, "Web", "Chave"))
+        settings.webKeyFile = trimmed(*v);
     return settings;
 }
 

@@ -8,6 +8,7 @@
 //   [SQLServer]    Senha=
 //   [Diario]       Dias=90                     (days the scan journal keeps)
 //   [Web]          Endereco=127.0.0.1  Porta=7580  Ativo=1  Senha=(a verifier, never a password)
+//                  Certificado=/etc/x/cert.pem  Chave=/etc/x/key.pem   (both: HTTPS, and wss)
 #pragma once
 
 #include <iosfwd>
@@ -32,6 +33,10 @@ struct InstallationSettings {
     int webPort = 7580;                    // [Web] Porta
     bool webActive = true;                 // [Web] Ativo (0 turns the page off)
     std::string webPasswordVerifier;       // [Web] Senha
+    // PEM files of a certificate (chain) and its private key: with both, the page is served over
+    // HTTPS and the terminals' WebSocket speaks TLS, so that tablets may use their camera.
+    std::string webCertificateFile;  // [Web] Certificado
+    std::string webKeyFile;          // [Web] Chave
 
     // ";pwd=" + the password: the connect string the engine opens the file with.
     std::string databaseConnect() const { return ";pwd=" + databasePassword; }

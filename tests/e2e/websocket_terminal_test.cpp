@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console_with_websocket.h"
 #include "display_commands.h"
 #include "frame.h"
 #include "tests/support/child_process.h"
@@ -50,30 +51,8 @@ class WebSocketTerminal : public tests::DataFolderTest {
         options_.folder = folder_;
         options_.environment = {{"SC504_PORT", "0"},
                                 {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
-                                {"SC504_WS_PORT", ""},
                                 {"SC504_WS_PORT_FILE", (folder_ / "sc504-ws.port").string()},
                                 {"QT_QPA_PLATFORM", "offscreen"}};
-    }
-
-    // Starts the console with the terminal server up, on another WebSocket port when the one
-    // picked was taken in the meantime; its output so far goes to `log`.
-    std::unique_ptr<ChildProcess> startConsole(std::string& log) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            options_.environment[2].second = std::to_string(sc504::testing::freeLoopbackPort());
-            auto console = std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
-                                                          std::vector<std::string>{}, options_);
-            log.clear();
-            waitUntil([&] {
-                log += console->takeOutput();
-                return log.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos ||
-                       log.find("FALHA NA INICIALIZAÇÃO DO SERVIDOR!") != std::string::npos;
-            });
-            if (log.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos)
-                return console;
-            console->terminate();
-            console->waitExit();
-        }
-        return nullptr;
     }
 
     std::uint16_t port(const char* file) {
@@ -89,12 +68,14 @@ TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSame
                   .status,
               0);
     std::string log;
-    auto started = startConsole(log);
+    std::uint16_t webSocketPort = 0;
+    auto started = tests::startConsoleWithWebSocket(options_, webSocketPort, log);
     ASSERT_TRUE(started) << log;
     ChildProcess& console = *started;
     const std::string server = "127.0.0.1:" + std::to_string(port("sc504.port"));
 
-    WebSocketPeer browser(port("sc504-ws.port"), "127.0.0.3");
+    EXPECT_EQ(port("sc504-ws.port"), webSocketPort) << "the port file names the WebSocket port";
+    WebSocketPeer browser(webSocketPort, "127.0.0.3");
     ASSERT_TRUE(browser.upgraded());
     ASSERT_TRUE(browser.hello());
     EXPECT_TRUE(waitUntil([&] {
