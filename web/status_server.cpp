@@ -1,6 +1,9 @@
 #include "web/status_server.h"
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,13 +14,22 @@
 namespace taliv::web {
 namespace {
 
+// The page's threads run at a lower priority than the window thread: on a busy machine a page
+// view waits, a scan does not.
+void lowerThisThreadsPriority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
 // A fixed pool whose queue of accepted connections is bounded: when it is full the acceptor
 // waits, and further clients wait in the system's backlog instead of in our memory.
 class BoundedPool : public httplib::TaskQueue {
   public:
     BoundedPool(std::size_t threads, std::size_t capacity) : capacity_(capacity) {
         for (std::size_t i = 0; i < threads; ++i)
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this] {
+                lowerThisThreadsPriority();
+                work();
+            });
     }
     ~BoundedPool() override = default;
 
@@ -112,6 +124,9 @@ StatusServer::StatusServer(std::string address, int port, std::string passwordVe
     http.set_write_timeout(5, 0);
     http.set_keep_alive_max_count(20);
     http.set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes: without this a kept-alive client waits for
+    // the delayed acknowledgement (about 40 ms) on every request.
+    http.set_tcp_nodelay(true);
     http.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             const auto isPublic = [&](const std::string& prefix) {
@@ -169,7 +184,10 @@ bool StatusServer::start(std::string& error) {
                 "continuam sendo atendidos.";
         return false;
     }
-    acceptor_ = std::thread([&http] { http.listen_after_bind(); });
+    acceptor_ = std::thread([&http] {
+        lowerThisThreadsPriority();
+        http.listen_after_bind();
+    });
     // stop() must find the server running, or its stop would not reach the acceptor.
     for (int i = 0; i < 2000 && !http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -9,6 +9,9 @@
 //                 each terminal keeps W scans in flight)
 //     --journal 1 the console keeps its scan journal in the data folder, as the program does
 //     --attack A  hostile peers kept up meanwhile (bench/console/hostile_load.h lists them)
+//     --page R    the status page runs (on 127.0.0.1, a free port) and a browser-like reader
+//                 fetches R pages per second from it ("/terminais", "/consultas", "/metrics" in
+//                 turn) while the terminals scan
 // Each terminal connects from an address of its own (127.0.2.1, 127.0.2.2, ...).
 // Prints one Markdown table row: (with --attack: the attack,) terminals, scans, rate, p50, p99,
 // max (ms), answered scans per second, lost scans, answers out of order.
@@ -44,6 +47,8 @@
 #include "journal/journal_schema.h"
 #include "lookup/product_lookup.h"
 #include "ui/qt_host.h"
+#include "web/status_board.h"
+#include "web/status_page.h"
 
 namespace {
 
@@ -60,6 +65,7 @@ struct Options {
     std::string code;      // with a database: the code every terminal scans
     bool journal = false;  // keep the scan journal
     std::string attack;    // empty: no attack, and no attack column in the row
+    double pageRate = -1;  // page fetches per second; below 0: no status page at all
 };
 
 struct Results {
@@ -263,6 +269,8 @@ Options parse(int argc, char** argv) {
             options.window = static_cast<int>(value);
         if (name == "--journal")
             options.journal = value != 0;
+        if (name == "--page")
+            options.pageRate = value;
     }
     return options;
 }
@@ -317,6 +325,9 @@ int main(int argc, char** argv) {
         journal = std::make_unique<taliv::journal::Journal>(journalOptions);
         janela.DefinirDiario(journal.get());
     }
+    taliv::web::StatusBoard board;
+    if (options.pageRate >= 0)
+        janela.DefinirQuadroStatus(&board);
     janela.Form_Load();
     if (janela.TextoLog() != "SERVIDOR INICIALIZADO COM SUCESSO!") {
         std::fprintf(stderr, "console did not start: %s\n", janela.TextoLog().c_str());
@@ -336,6 +347,39 @@ int main(int argc, char** argv) {
         warmUp.start();
         while (warmUp.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // The status page and its reader, as an office browser refreshing it.
+    std::unique_ptr<taliv::web::StatusPage> page;
+    std::atomic<bool> reading{true};
+    std::atomic<int> pagesRead{0};
+    std::thread reader;
+    if (options.pageRate >= 0) {
+        taliv::InstallationSettings settings;
+        settings.webPort = 0;
+        std::string line;
+        page = taliv::web::startStatusPage(settings, board,
+                                           journal ? journal->path() : std::string(), line);
+        if (!page) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            return 1;
+        }
+        reader = std::thread([&, port = page->server().port()] {
+            httplib::Client http("127.0.0.1", port);
+            const char* const paths[] = {"/terminais", "/consultas", "/metrics"};
+            auto next = Clock::now();
+            for (int i = 0; reading.load(); ++i) {
+                if (options.pageRate > 0) {
+                    next += std::chrono::microseconds(static_cast<int64_t>(1e6 / options.pageRate));
+                    std::this_thread::sleep_until(next);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
+                if (auto answer = http.Get(paths[i % 3]); answer && answer->status == 200)
+                    ++pagesRead;
+            }
+        });
     }
 
     Results results;
@@ -364,6 +408,11 @@ int main(int argc, char** argv) {
     io.stop();
     driver.join();
     attack.stop();
+    reading = false;
+    if (reader.joinable())
+        reader.join();
+    if (options.pageRate > 0)
+        std::fprintf(stderr, "status pages read: %.1f/s\n", pagesRead * 1000.0 / clock.elapsed());
 
     const int expected = options.terminals * options.scans;
     const int answered = static_cast<int>(results.latenciesMs.size());
