@@ -225,7 +225,9 @@ TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
             keepAlives += frame->kind == Kind::KeepAlive;
         const long ticks = contar(trecho, "\n127.0.0.8\n");
         EXPECT_GE(ticks, 1);
-        EXPECT_LE(std::abs(keepAlives - ticks), 1)
+        // One keep-alive per roster tick; a tick at either end of the stretch may be logged
+        // before or after its keep-alive is read, so each end may miss one.
+        EXPECT_LE(std::abs(keepAlives - ticks), 2)
             << "keep-alives " << keepAlives << ", ticks " << ticks;
 
         peers.clear();
