@@ -15,6 +15,9 @@ namespace {
 // A scan still unanswered this long, while no answer at all has come for as long, is lost.
 constexpr auto kAnswerTimeout = std::chrono::seconds(10);
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
+// Connections opened at once before each says hello; well under the server's bound on connections
+// that have not said hello (256).
+constexpr int kConnectWindow = 64;
 constexpr auto kSweepPeriod = std::chrono::milliseconds(100);
 constexpr int kWrongAnswersShown = 3;
 
@@ -51,6 +54,7 @@ class LoadRun final : public LoadTerminal::Listener {
     void linkLost(LoadTerminal& terminal, const std::string& why) override;
 
     bool prepare();
+    void connectNext();
     void learnNext();
     void learned(std::optional<ScanInFlight> scan, Answer answer);
     void startScanning();
@@ -80,6 +84,7 @@ class LoadRun final : public LoadTerminal::Listener {
     Phase phase_ = Phase::Connecting;
     Clock::time_point deadline_;  // of the connections, or of the code being learned
     int connectedCount_ = 0;
+    int nextToConnect_ = 0;
     std::vector<std::string> codesToLearn_;
     std::size_t learning_ = 0;
     std::map<std::string, Answer> expected_;
@@ -101,8 +106,10 @@ LoadResult LoadRun::run() {
         terminals_.push_back(std::make_unique<LoadTerminal>(io_, i, *this));
         paces_.push_back(std::make_unique<Pace>(io_));
     }
-    for (int i = 0; i < options_.terminals; ++i)
-        terminals_[i]->connect(server_, sources_[i]);
+    // A window of connections at a time: the server closes the oldest of too many connections
+    // that have not said hello yet, so a thousand at once would lose some.
+    for (int i = 0; i < std::min(options_.terminals, kConnectWindow); ++i)
+        connectNext();
     signals_.async_wait([this](std::error_code ec, int) {
         if (ec || phase_ == Phase::Done)
             return;
@@ -168,6 +175,7 @@ void LoadRun::connected(LoadTerminal& terminal, const std::error_code& error) {
         fail(kExitNoConnection);
         return;
     }
+    connectNext();
     if (++connectedCount_ < options_.terminals)
         return;
     status_ << "tc506m-load: " << options_.terminals
@@ -179,6 +187,14 @@ void LoadRun::connected(LoadTerminal& terminal, const std::error_code& error) {
     status_ << "\n";
     phase_ = Phase::Learning;
     learnNext();
+}
+
+void LoadRun::connectNext() {
+    if (nextToConnect_ >= options_.terminals)
+        return;
+    const int i = nextToConnect_++;
+    terminals_[static_cast<std::size_t>(i)]->connect(server_,
+                                                     sources_[static_cast<std::size_t>(i)]);
 }
 
 // The first terminal scans each code once, alone, and its answer becomes the expected one.

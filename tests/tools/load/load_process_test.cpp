@@ -89,6 +89,13 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
     EXPECT_EQ(report.lost, 0);
     EXPECT_EQ(report.wrong, 0);
 
+    // More terminals than the server lets wait for their hello at once: the tool opens them a
+    // window at a time, so none is closed for arriving in the crowd.
+    const auto crowd = load(port, {"--terminals", "300", "--scans-per-terminal", "1", "--rate",
+                                   "max", "--code", "1001"});
+    EXPECT_EQ(crowd.status, 0) << crowd.err;
+    EXPECT_EQ(parseReport(crowd.out).answered, 300) << crowd.out << crowd.err;
+
     const auto paced = load(port, {"--terminals", "3", "--rate", "30", "--duration", "1", "--code",
                                    "1001", "--code", "2001"});
     EXPECT_EQ(paced.status, 0) << paced.err;
