@@ -28,4 +28,10 @@ ServerAddress parseServerAddress(const std::string& hostPort) {
             wholeNumber<std::uint16_t>("--server", hostPort.substr(colon + 1), 1, 65535)};
 }
 
+ServerAddress requiredServerAddress(const CLI::App& app, const std::string& hostPort) {
+    if (!app.count("--server"))
+        throw std::invalid_argument("--server HOST:PORT is required");
+    return parseServerAddress(hostPort);
+}
+
 }  // namespace tc506m

@@ -48,4 +48,7 @@ struct ServerAddress {
 // The value of --server: HOST:PORT.
 ServerAddress parseServerAddress(const std::string& hostPort);
 
+// The --server option of a parsed command line, which both programs require.
+ServerAddress requiredServerAddress(const CLI::App& app, const std::string& hostPort);
+
 }  // namespace tc506m

@@ -42,9 +42,7 @@ TerminalOptions parseOptions(const std::vector<std::string>& args) {
 
     parseWith(app, args);
 
-    if (!app.count("--server"))
-        throw std::invalid_argument("--server HOST:PORT is required");
-    const ServerAddress address = parseServerAddress(server);
+    const ServerAddress address = requiredServerAddress(app, server);
     o.host = address.host;
     o.port = address.port;
 

@@ -61,9 +61,7 @@ LoadOptions parseLoadOptions(const std::vector<std::string>& args) {
     app.add_option("--duration", duration, "seconds of scanning at most")->type_name("S");
     parseWith(app, args);
 
-    if (!app.count("--server"))
-        throw std::invalid_argument("--server HOST:PORT is required");
-    const ServerAddress address = parseServerAddress(server);
+    const ServerAddress address = requiredServerAddress(app, server);
     o.host = address.host;
     o.port = address.port;
     if (!app.count("--terminals"))
