@@ -394,7 +394,9 @@ void Principal::AdicionarLinhaLog(const std::string& linhaRecebida) {
 }
 
 void Principal::EscreverNaSaida(const std::string& linha) {
-    std::cout << linha << std::endl;
+    std::cout << linha << '\n';
+    if (!saidaEmLote_)
+        std::cout.flush();
 }
 
 void Principal::ExecutarTick(const char* nome, void (Principal::*tick)()) {

@@ -130,6 +130,7 @@ class Principal : public QWidget, public ConsoleAccess {
     ValoresPrograma valores_;
     std::shared_ptr<const LinkOperations> link_;
     bool emTickEventos_ = false;
+    bool saidaEmLote_ = false;  // standard output flushed at the end of a roster tick
     bool servidorIniciado_ = false;
 
     std::function<void()> verificacaoInicial_;

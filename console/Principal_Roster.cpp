@@ -1,5 +1,6 @@
 // Timer1: the roster of connected terminals and their keep-alive, once a second.
 #include <QListWidget>
+#include <iostream>
 
 #include "console/Principal.h"
 #include "console/connected_table.h"
@@ -23,6 +24,39 @@ void selecionar(QListWidget* lista, int linha) {
     lista->setCurrentRow(linha);
 }
 
+// The list shows `enderecos` in their order. Rows whose text is already right are left alone, so
+// an unchanged roster costs no layout and keeps the list's scroll position.
+void mostrarEnderecos(QListWidget* lista, const std::vector<std::string>& enderecos) {
+    const int novas = static_cast<int>(enderecos.size());
+    while (lista->count() > novas)
+        delete lista->takeItem(lista->count() - 1);
+    for (int linha = 0; linha < novas; ++linha) {
+        const QString texto = QString::fromStdString(enderecos[static_cast<size_t>(linha)]);
+        if (linha < lista->count()) {
+            QListWidgetItem* item = lista->item(linha);
+            if (item->text() != texto)
+                item->setText(texto);
+        } else {
+            lista->addItem(texto);
+        }
+    }
+}
+
+// Standard output gets a roster's lines in one write, at the end of the tick.
+class SaidaEmLote {
+  public:
+    explicit SaidaEmLote(bool& emLote) : emLote_(emLote) { emLote_ = true; }
+    ~SaidaEmLote() {
+        emLote_ = false;
+        std::cout.flush();
+    }
+    SaidaEmLote(const SaidaEmLote&) = delete;
+    SaidaEmLote& operator=(const SaidaEmLote&) = delete;
+
+  private:
+    bool& emLote_;
+};
+
 }  // namespace
 
 void Principal::RefreshRoster() {
@@ -30,7 +64,7 @@ void Principal::RefreshRoster() {
     if (const int linha = linhaSelecionada(listTerminais_); linha >= 0) {
         valores_.TerminalSelecionado = static_cast<int16_t>(linha + 1);
     }
-    listTerminais_->clear();
+    const SaidaEmLote saida(saidaEmLote_);
 
     ConnectedTableBytes tabela{};
     Link().GetTabConectados(tabela.data());
@@ -40,8 +74,6 @@ void Principal::RefreshRoster() {
     for (const uint32_t endereco : EnderecosConectados(valores_.TabelaConectados)) {
         Link().tc_sendlive(endereco);
         valores_.IpTerminalAtual = TextoEndereco(endereco);
-        listTerminais_->addItem(QString::fromStdString(valores_.IpTerminalAtual));
-        selecionar(listTerminais_, 0);
         if (valores_.ContadorLog > kLinhasAntesDoReinicio) {
             DefinirTextoLog("Continua...");
             valores_.ContadorLog = 0;
@@ -50,12 +82,10 @@ void Principal::RefreshRoster() {
         ++valores_.ContadorLog;
         listados.push_back(valores_.IpTerminalAtual);
     }
+    mostrarEnderecos(listTerminais_, listados);
+    // The operator's position is kept; one the shorter list no longer has selects nothing.
+    selecionar(listTerminais_, listados.empty() ? -1 : valores_.TerminalSelecionado - 1);
     AnotarRoster(listados);
-
-    // Restore the position; one the shorter list no longer has selects nothing.
-    if (linhaSelecionada(listTerminais_) >= 0) {
-        selecionar(listTerminais_, valores_.TerminalSelecionado - 1);
-    }
 }
 
 }  // namespace taliv

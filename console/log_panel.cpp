@@ -12,15 +12,18 @@ LogPanel::LogPanel(QWidget* parent, std::size_t maxLines)
 
 void LogPanel::setLogText(const std::string& text) {
     pending_.clear();
-    batch_.stop();
     lines_.assign(1, text);
-    setPlainText(QString::fromStdString(text));
+    replacement_ = QString::fromStdString(text);
+    if (!batch_.isActive())
+        batch_.start();
 }
 
 void LogPanel::appendLogLine(const std::string& line) {
     if (lines_.size() == 1 && lines_.front().empty() && pending_.isEmpty()) {
         // An empty text followed by CR LF and the line: the panel starts with an empty line.
         lines_.push_back(line);
+        replacement_.reset();
+        batch_.stop();
         setPlainText(QString::fromStdString("\n" + line));
         return;
     }
@@ -36,6 +39,17 @@ void LogPanel::appendLogLine(const std::string& line) {
 
 void LogPanel::showPendingLines() {
     batch_.stop();
+    if (replacement_) {
+        // The whole text was replaced since the last batch: one layout for the new text and the
+        // lines that followed it.
+        QString text = *replacement_;
+        replacement_.reset();
+        if (!pending_.isEmpty())
+            text += QLatin1Char('\n') + pending_.join(QLatin1Char('\n'));
+        pending_.clear();
+        setPlainText(text);
+        return;
+    }
     if (pending_.isEmpty())
         return;
     appendPlainText(pending_.join(QLatin1Char('\n')));

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace taliv {
@@ -21,7 +22,7 @@ class LogPanel : public QPlainTextEdit {
 
     explicit LogPanel(QWidget* parent, std::size_t maxLines = kMaxLines);
 
-    // The panel's whole text becomes `text`.
+    // The panel's whole text becomes `text` (in the box with the next batch, like new lines).
     void setLogText(const std::string& text);
     // The text grows by a CR LF pair and the line.
     void appendLogLine(const std::string& line);
@@ -34,6 +35,7 @@ class LogPanel : public QPlainTextEdit {
     std::size_t maxLines_;
     std::deque<std::string> lines_;
     QStringList pending_;
+    std::optional<QString> replacement_;  // the box's new whole text, shown with the next batch
     QTimer batch_;
 };
 

@@ -19,6 +19,8 @@ void TerminalRegistry::clear(int slot) {
     std::erase(freshTurns_, slot);
     std::erase(backlogTurns_, slot);
     pendingOutputTotal_ -= slots_[slot].pendingOutput;
+    if (slots_[slot].connected)
+        slotOfAddress_.erase(slots_[slot].address);
     slots_[slot] = Slot{};
     updateReady();
 }
@@ -31,14 +33,14 @@ std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint3
     std::lock_guard lock(mutex_);
     int chosen = -1;
     std::optional<SlotRef> replaced;
-    for (int i = 0; i < kMaxTerminals; ++i) {
-        if (slots_[i].connected && slots_[i].address == address) {
-            chosen = i;
-            replaced = SlotRef{i, slots_[i].generation};
-            break;
+    if (const auto same = slotOfAddress_.find(address); same != slotOfAddress_.end()) {
+        chosen = same->second;
+        replaced = SlotRef{chosen, slots_[chosen].generation};
+    } else {
+        for (int i = 0; i < kMaxTerminals && chosen < 0; ++i) {
+            if (!slots_[i].connected)
+                chosen = i;
         }
-        if (!slots_[i].connected && chosen < 0)
-            chosen = i;
     }
     if (chosen < 0)
         return std::nullopt;
@@ -46,6 +48,7 @@ std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint3
     Slot& s = slots_[chosen];
     s.connected = true;
     s.address = address;
+    slotOfAddress_[address] = chosen;
     s.generation = nextGeneration_++;
     return Connection{SlotRef{chosen, s.generation}, replaced};
 }
@@ -224,11 +227,10 @@ std::optional<SlotRef> TerminalRegistry::slotForId(std::int32_t id) const {
 
 std::optional<SlotRef> TerminalRegistry::slotWithAddress(std::uint32_t address) const {
     std::lock_guard lock(mutex_);
-    for (int i = 0; i < kMaxTerminals; ++i) {
-        if (slots_[i].connected && slots_[i].address == address)
-            return SlotRef{i, slots_[i].generation};
-    }
-    return std::nullopt;
+    const auto it = slotOfAddress_.find(address);
+    if (it == slotOfAddress_.end())
+        return std::nullopt;
+    return SlotRef{it->second, slots_[it->second].generation};
 }
 
 bool TerminalRegistry::popReply(std::int32_t& id, std::uint8_t& code) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,7 @@ class TerminalRegistry {
     std::function<Clock::time_point()> clock_;
     mutable std::mutex mutex_;
     std::array<Slot, kMaxTerminals> slots_{};
+    std::unordered_map<std::uint32_t, int> slotOfAddress_;  // of the connected slots
     std::uint64_t nextGeneration_ = 1;
     std::deque<Reply> replies_;
     // Slots with waiting scans, in the order they are served: a shopper's scan (into an empty

@@ -57,6 +57,29 @@ TEST_F(JanelaTeste, SlotsListedInOrderWithoutGapsEachKeptAlive) {
     EXPECT_EQ(janela->Valores().TerminalSelecionado, 0);
 }
 
+TEST_F(JanelaTeste, AnUnchangedRosterKeepsItsRowsAndAChangedOneShowsTheNewOrder) {
+    carregar();
+    std::vector<std::string> enderecos;
+    for (int slot = 0; slot < 300; ++slot) {
+        enderecos.push_back("10.0." + std::to_string(slot / 250) + "." +
+                            std::to_string(slot % 250 + 1));
+        link.usar(slot, enderecos.back().c_str());
+    }
+    janela->RefreshRoster();
+    const QListWidgetItem* primeira = roster()->item(0);
+
+    janela->RefreshRoster();
+    EXPECT_EQ(roster()->item(0), primeira);  // left alone, not listed again
+    EXPECT_EQ(linhas(roster()), enderecos);
+
+    link.liberar(0);
+    link.liberar(150);
+    janela->RefreshRoster();
+    enderecos.erase(enderecos.begin() + 150);
+    enderecos.erase(enderecos.begin());
+    EXPECT_EQ(linhas(roster()), enderecos);
+}
+
 TEST_F(JanelaTeste, SelectionFollowsThePosition) {
     carregar();
     link.usar(0, "10.0.0.1");

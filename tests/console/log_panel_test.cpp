@@ -24,11 +24,11 @@ TEST(LogPanelTest, LinesAccumulateAndANewTextReplacesThem) {
     panel.setLogText("Continua...");
     panel.appendLogLine("10.0.0.5");
     EXPECT_EQ(panel.logText(), "Continua...\r\n10.0.0.5");
-    // The box gets the new lines in one batch, on its own a moment later.
-    EXPECT_EQ(panel.blockCount(), 1);
+    // The box gets the new text and its lines in one batch, on its own a moment later.
+    EXPECT_EQ(panel.blockCount(), 3);
     for (int i = 0; i < 1000 && panel.blockCount() != 2; ++i)
         QTest::qWait(10);
-    EXPECT_EQ(panel.blockCount(), 2);
+    EXPECT_EQ(panel.toPlainText().toStdString(), "Continua...\n10.0.0.5");
 
     // An empty text followed by a line starts with an empty line, as the text says.
     panel.setLogText("");
