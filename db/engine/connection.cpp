@@ -80,10 +80,12 @@ sqlite3* Connection::db(const char* source) const {
 void Connection::close() {
     if (!db_)
         return;
-    // Recordsets kept by their callers let their statements go now, so that nothing of this
-    // connection keeps a lock on the file.
+    // Recordsets kept by their callers let their statements go now, and the statements kept
+    // for later reads are finalized, so that nothing of this connection keeps a lock on the file
+    // and SQLite closes the file at once.
     for (SqliteRowSource* source : sources_)
         source->release();
+    statements_.clear();
     // What this connection wrote goes from the write-ahead log into the file itself as far as
     // no reader holds it back, so that a copy of the file taken now has it (the last one out
     // also does this when closing).

@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "db/engine/detail/row_source.h"
 #include "db/engine/error_numbers.h"
 
@@ -11,16 +13,15 @@ constexpr const char* kSource = "DAO.Recordset";
 constexpr size_t kBatchRows = 256;
 }  // namespace
 
-SqliteRowSource::SqliteRowSource(std::shared_ptr<Connection> connection, Statement stmt,
-                                 std::string sql)
-    : connection_(std::move(connection)), stmt_(std::move(stmt)), sql_(std::move(sql)) {
-    int count = sqlite3_column_count(stmt_.get());
-    for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(stmt_.get(), i);
-        const char* declared = sqlite3_column_decltype(stmt_.get(), i);
-        names_.emplace_back(name ? name : "");
-        declaredTypes_.emplace_back(declared ? declared : "");
-        kinds_.push_back(kindOfDeclaredType(declared));
+SqliteRowSource::SqliteRowSource(std::shared_ptr<Connection> connection, PreparedRead read,
+                                 std::string sql, std::optional<int> firstStep)
+    : connection_(std::move(connection)),
+      read_(std::move(read)),
+      sql_(std::move(sql)),
+      pendingStep_(firstStep) {
+    if (!read_.columns) {
+        read_.columns = readColumnsOf(read_.stmt.get());
+        read_.columnsAt = timesPrepared(read_.stmt.get());
     }
     readBatch();
     connection_->track(this);
@@ -28,6 +29,7 @@ SqliteRowSource::SqliteRowSource(std::shared_ptr<Connection> connection, Stateme
 
 SqliteRowSource::~SqliteRowSource() {
     connection_->untrack(this);
+    giveBack();
 }
 
 bool SqliteRowSource::isOpen() const {
@@ -36,20 +38,34 @@ bool SqliteRowSource::isOpen() const {
 
 void SqliteRowSource::readBatch() {
     while (!done_ && rows_.size() < kBatchRows) {
-        int rc = sqlite3_step(stmt_.get());
+        int rc = pendingStep_ ? *std::exchange(pendingStep_, std::nullopt)
+                              : sqlite3_step(read_.stmt.get());
+        if (!stepped_) {
+            stepped_ = true;
+            refreshColumns();
+        }
         if (rc == SQLITE_ROW) {
+            const auto& kinds = columns().kinds;
             std::vector<Variant> row;
-            row.reserve(kinds_.size());
-            for (size_t i = 0; i < kinds_.size(); ++i) {
-                row.push_back(columnValue(stmt_.get(), static_cast<int>(i), kinds_[i]));
+            row.reserve(kinds.size());
+            for (size_t i = 0; i < kinds.size(); ++i) {
+                row.push_back(columnValue(read_.stmt.get(), static_cast<int>(i), kinds[i]));
             }
             rows_.push_back(std::move(row));
             continue;
         }
         done_ = true;
-        sqlite3_reset(stmt_.get());  // releases the read lock
+        sqlite3_reset(read_.stmt.get());  // releases the read lock
         if (rc != SQLITE_DONE)
             connection_->raiseSqlite(rc, sql_, kSource);
+    }
+}
+
+void SqliteRowSource::refreshColumns() {
+    int now = timesPrepared(read_.stmt.get());
+    if (now != read_.columnsAt) {
+        read_.columns = readColumnsOf(read_.stmt.get());
+        read_.columnsAt = now;
     }
 }
 
@@ -60,7 +76,7 @@ void SqliteRowSource::next() {
 }
 
 int32_t SqliteRowSource::fieldType(int32_t index) const {
-    int32_t type = daoTypeOf(kinds_[index], declaredTypes_[index].c_str());
+    int32_t type = daoTypeOf(columns().kinds[index], columns().declaredTypes[index].c_str());
     if (type == 0 && !rows_.empty())
         type = daoTypeOfValue(rows_.front()[index]);
     return type;
@@ -69,7 +85,20 @@ int32_t SqliteRowSource::fieldType(int32_t index) const {
 void SqliteRowSource::close() {
     closed_ = true;
     rows_.clear();
-    stmt_.reset();
+    giveBack();
+}
+
+void SqliteRowSource::giveBack() {
+    if (!read_.stmt)
+        return;
+    if (read_.shape.empty() || !connection_->isOpen()) {
+        read_.stmt.reset();
+        return;
+    }
+    sqlite3_reset(read_.stmt.get());
+    sqlite3_clear_bindings(read_.stmt.get());
+    connection_->statements().give(
+        {std::move(read_.shape), std::move(read_.stmt), read_.columns, read_.columnsAt});
 }
 
 MemoryRowSource::MemoryRowSource(std::shared_ptr<EngineState> engine,

@@ -1,10 +1,14 @@
 #include <sqlite3.h>
 
+#include <optional>
+#include <variant>
+
 #include "db/engine/detail/connect_value.h"
 #include "db/engine/detail/row_source.h"
 #include "db/engine/detail/statements.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/jet_sql.h"
+#include "db/engine/read_shape.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -38,6 +42,64 @@ Statement prepareOne(Connection& connection, const std::string& sql, const char*
     return prepared;
 }
 
+// A read prepared for its shape, kept for the next read of that shape; nullopt when SQLite does
+// not take the shape as one plain read with exactly its parameters.
+std::optional<PreparedRead> prepareShape(sqlite3* db, const ReadShape& shape) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db, shape.text.c_str(), static_cast<int>(shape.text.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    Statement prepared(stmt);
+    if (rc != SQLITE_OK || !prepared || (tail && !trimmed(tail).empty()) ||
+        sqlite3_bind_parameter_count(stmt) != static_cast<int>(shape.values.size()) ||
+        sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt)) {
+        return std::nullopt;
+    }
+    PreparedRead read{shape.text, std::move(prepared), readColumnsOf(stmt), 0};
+    read.columnsAt = timesPrepared(stmt);
+    return read;
+}
+
+bool bindValues(sqlite3_stmt* stmt, const ReadShape& shape) {
+    for (size_t i = 0; i < shape.values.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        const auto& value = shape.values[i];
+        int rc = std::holds_alternative<int64_t>(value)
+                     ? sqlite3_bind_int64(stmt, number, std::get<int64_t>(value))
+                     : sqlite3_bind_text64(stmt, number, std::get<std::string>(value).data(),
+                                           std::get<std::string>(value).size(), SQLITE_TRANSIENT,
+                                           SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// The read through a statement kept for its shape (or prepared now and kept afterwards);
+// nullptr when the shape cannot serve, and the text is then prepared as written - which also
+// words any failure exactly as that text does.
+std::unique_ptr<Recordset> openShaped(const std::shared_ptr<Connection>& connection,
+                                      const ReadShape& shape, const std::string& sql, int32_t type,
+                                      const char* source) {
+    sqlite3* db = connection->db(source);
+    std::optional<PreparedRead> read = connection->statements().take(shape.text);
+    const bool kept = read.has_value();
+    if (!kept)
+        read = prepareShape(db, shape);
+    if (!read || !bindValues(read->stmt.get(), shape))
+        return nullptr;
+    int rc = sqlite3_step(read->stmt.get());
+    // A kept statement is prepared again when the schema changed; if that fails (a table or
+    // column gone), the failure is the text's own, raised where preparing it raises it.
+    if (kept && rc != SQLITE_ROW && rc != SQLITE_DONE &&
+        ((rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_SCHEMA ||
+         (rc & 0xff) == SQLITE_AUTH)) {
+        return nullptr;
+    }
+    return std::make_unique<Recordset>(
+        std::make_unique<SqliteRowSource>(connection, std::move(*read), sql, rc), type);
+}
+
 // The name shown in a failed connection's message: the data source or server, never the
 // whole connect string (it carries the password).
 std::string connectionName(const std::string& connect) {
@@ -57,13 +119,19 @@ bool isOdbcConnect(const std::string& connect) {
 std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connection,
                                       const std::string& jetSql, int32_t type, const char* source) {
     std::string sql = translateJetSql(jetSql);
+    if (auto shape = readShapeOf(sql)) {
+        if (auto recordset = openShaped(connection, *shape, sql, type, source))
+            return recordset;
+    }
     Statement stmt = prepareOne(*connection, sql, source);
     if (sqlite3_column_count(stmt.get()) == 0) {
         connection->engine().raise(jet::kInvalidOperation, jet::describe(jet::kInvalidOperation),
                                    source);
     }
     return std::make_unique<Recordset>(
-        std::make_unique<SqliteRowSource>(connection, std::move(stmt), std::move(sql)), type);
+        std::make_unique<SqliteRowSource>(connection, PreparedRead{{}, std::move(stmt), {}, 0},
+                                          std::move(sql)),
+        type);
 }
 
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {

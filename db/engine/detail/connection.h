@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/engine/detail/engine_state.h"
+#include "db/engine/detail/statement_cache.h"
 #include "db/engine/lock_file.h"
 
 struct sqlite3;
@@ -51,6 +52,8 @@ class Connection {
     // recordset outliving Close holds no lock on the file.
     void track(SqliteRowSource* source) { sources_.insert(source); }
     void untrack(SqliteRowSource* source) { sources_.erase(source); }
+    // The prepared reads kept for the next read of the same shape; emptied before closing.
+    StatementCache& statements() { return statements_; }
 
     // The system-table guard (system_table_guard.h): whether the statements being prepared or
     // run are the engine's own, and what the guard refused last ("" for a pragma or ATTACH).
@@ -68,15 +71,10 @@ class Connection {
     bool readOnly_;
     std::shared_ptr<PassThroughTransport> transport_;
     std::set<SqliteRowSource*> sources_;
+    StatementCache statements_;
     mutable int engineStatements_ = 0;
     mutable std::optional<std::string> refused_;
 };
-
-// A prepared statement, finalized when it goes.
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* stmt) const;
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 // Prepares one statement of our own (system tables), raising on failure.
 Statement prepare(const Connection& connection, const std::string& sql, const char* source);
