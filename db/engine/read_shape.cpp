@@ -111,6 +111,8 @@ std::string unquoted(const std::string& sql, size_t open, size_t end) {
 }  // namespace
 
 std::optional<ReadShape> readShapeOf(const std::string& sql) {
+    if (sql.find('\0') != std::string::npos)
+        return std::nullopt;  // SQLite would stop reading there
     ReadShape shape;
     shape.text.reserve(sql.size());
     std::vector<Level> levels{{Clause::Start, true}};
@@ -128,6 +130,19 @@ std::optional<ReadShape> readShapeOf(const std::string& sql) {
         const char ch = sql[i];
         if (levels.front().clause == Clause::Start && !isSqlSpace(ch) && !isWordStart(ch))
             return std::nullopt;  // not a statement beginning with SELECT
+        if (isDigit(ch) || (ch == '.' && i + 1 < sql.size() && isDigit(sql[i + 1]))) {
+            size_t end = numberEnd(sql, i);
+            if (end < sql.size() && (isWordChar(sql[end]) || sql[end] == '.'))
+                return std::nullopt;  // 0x1F, 12abc, 1.2.3: not a plain number
+            const std::string_view number(sql.data() + i, end - i);
+            bool integer = number.find_first_not_of("0123456789") == std::string_view::npos;
+            if (bindHere() && integer && number.size() <= kMaxIntegerDigits)
+                addParameter(static_cast<int64_t>(std::stoll(std::string(number))));
+            else
+                shape.text += number;
+            i = end;
+            continue;
+        }
         if (isSqlSpace(ch) || isPlainSymbol(ch)) {
             if ((ch == '-' && i + 1 < sql.size() && sql[i + 1] == '-') ||
                 (ch == '/' && i + 1 < sql.size() && sql[i + 1] == '*')) {
@@ -155,19 +170,6 @@ std::optional<ReadShape> readShapeOf(const std::string& sql) {
             if (ch == '[')
                 ++end;
             shape.text.append(sql, i, end - i);
-            i = end;
-            continue;
-        }
-        if (isDigit(ch) || (ch == '.' && i + 1 < sql.size() && isDigit(sql[i + 1]))) {
-            size_t end = numberEnd(sql, i);
-            if (end < sql.size() && (isWordChar(sql[end]) || sql[end] == '.'))
-                return std::nullopt;  // 0x1F, 12abc, 1.2.3: not a plain number
-            const std::string_view number(sql.data() + i, end - i);
-            bool integer = number.find_first_not_of("0123456789") == std::string_view::npos;
-            if (bindHere() && integer && number.size() <= kMaxIntegerDigits)
-                addParameter(static_cast<int64_t>(std::stoll(std::string(number))));
-            else
-                shape.text += number;
             i = end;
             continue;
         }
