@@ -88,6 +88,8 @@ class Principal : public QWidget, public ConsoleAccess {
     QTimer* Timer2() const { return timer2_; }
     // True when the event poll also runs on arrival (the library's wake-up descriptor).
     bool DespertaNaChegada() const { return avisoChegada_ != nullptr; }
+    // At the end of a tick: the wake-up descriptor, if a nested tick paused it, is watched again.
+    void RetomarDespertar();
 
     // ConsoleAccess, for the administration commands.
     int16_t TerminalSelecionado() const override { return valores_.TerminalSelecionado; }
@@ -165,6 +167,7 @@ class Principal : public QWidget, public ConsoleAccess {
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
     QSocketNotifier* avisoChegada_ = nullptr;
+    bool despertarEmPausa_ = false;
 };
 
 }  // namespace taliv

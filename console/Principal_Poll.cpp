@@ -10,16 +10,21 @@
 namespace taliv {
 namespace {
 
-// Set while a tick runs; see PollEvents.
+// Set while a tick runs; see PollEvents. At its end the wake-up descriptor, if a nested tick
+// paused it, is watched again.
 class TickInProgress {
   public:
-    explicit TickInProgress(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TickInProgress() { flag_ = false; }
+    TickInProgress(bool& flag, Principal& janela) : flag_(flag), janela_(janela) { flag_ = true; }
+    ~TickInProgress() {
+        flag_ = false;
+        janela_.RetomarDespertar();
+    }
     TickInProgress(const TickInProgress&) = delete;
     TickInProgress& operator=(const TickInProgress&) = delete;
 
   private:
     bool& flag_;
+    Principal& janela_;
 };
 
 }  // namespace
@@ -31,7 +36,7 @@ void Principal::PollEvents() {
     // taken, in their order, once the earlier tick has finished.
     if (emTickEventos_)
         return;
-    TickInProgress emCurso(emTickEventos_);
+    TickInProgress emCurso(emTickEventos_, *this);
     // A notice of a reply or a database error shown while answering must not stop the answers
     // to the other terminals: boxes opened here do not wait, and the ticks go on.
     BoxesDoNotWait semEsperar(host_);

@@ -27,14 +27,23 @@ void Principal::IniciarDespertar() {
 
 void Principal::TickDeEventos() {
     // A tick that lets window events run must not be answered by the descriptor, still readable,
-    // again and again: it stays off until the tick ends (a nested tick returns at once anyway).
-    if (emTickEventos_)
+    // again and again: inside such a tick the descriptor rests until the tick ends (a nested tick
+    // returns at once anyway). Outside one it stays watched, which costs nothing per tick.
+    if (emTickEventos_) {
+        if (avisoChegada_ != nullptr && avisoChegada_->isEnabled()) {
+            avisoChegada_->setEnabled(false);
+            despertarEmPausa_ = true;
+        }
         return;
-    if (avisoChegada_ != nullptr)
-        avisoChegada_->setEnabled(false);
+    }
     ExecutarTick("Timer2", &Principal::PollEvents);
-    if (avisoChegada_ != nullptr)
-        avisoChegada_->setEnabled(true);
+}
+
+void Principal::RetomarDespertar() {
+    if (!despertarEmPausa_)
+        return;
+    despertarEmPausa_ = false;
+    avisoChegada_->setEnabled(true);
 }
 
 }  // namespace taliv

@@ -46,6 +46,30 @@ TEST_F(JanelaTeste, QueuedEventsAreTakenOnArrivalWithoutTheTimer) {
     EXPECT_FALSE(janela->Timer2()->isActive());
 }
 
+TEST_F(JanelaTeste, ATickThatLetsWindowEventsRunRestsTheDescriptorUntilItEnds) {
+    link.ligarDespertador();
+    carregar();  // Timer2 stopped: only the descriptor can bring the second code
+    link.chamadas.clear();
+    int limpezas = 0;
+    std::vector<std::string> chamadasDentro;
+    link.aoLimparDisplay = [&] {
+        // A routine that lets window events run while the second code waits.
+        if (limpezas++ > 0)
+            return;
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        chamadasDentro = chamadasDoPoll(link.chamadas);
+    };
+
+    link.ler("111", 1);
+    link.ler("222", 2);
+    ASSERT_TRUE(tests::waitUntil([&] { return link.codigos.empty() && link.textos.size() == 2; }));
+
+    // Inside the first tick no other tick polled; after it the descriptor brought the second code.
+    EXPECT_THAT(chamadasDentro, ElementsAre("tc_TemResposta", "GetSerial", "ClearDisplay 1 271"));
+    EXPECT_EQ(link.textos.back().id, 2);
+}
+
 TEST_F(JanelaTeste, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
     janela->Form_Load();
     EXPECT_FALSE(janela->DespertaNaChegada());
