@@ -75,9 +75,10 @@ std::filesystem::path LinkLibrary::local(std::string_view given) const {
     return resolveLocalPath(given, workDir_.empty() ? std::filesystem::current_path() : workDir_);
 }
 
-bool LinkLibrary::sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames) {
+bool LinkLibrary::sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames,
+                             LinkServer::Delivery delivery) {
     const auto ref = registry_.slotForId(id);
-    return ref && server_.send(*ref, std::move(frames));
+    return ref && server_.send(*ref, std::move(frames), delivery);
 }
 
 bool LinkLibrary::sendLive(std::uint32_t address) {
@@ -97,14 +98,17 @@ bool LinkLibrary::popScan(std::int32_t& id, std::uint8_t* buffer) {
 }
 
 bool LinkLibrary::clearDisplay(std::int32_t id, std::int32_t colour) {
-    return sendFrames(id, {protocol::encodeInt32(Kind::ClearDisplay, colour)});
+    // The display commands answer a scan: they leave at once.
+    return sendFrames(id, {protocol::encodeInt32(Kind::ClearDisplay, colour)},
+                      LinkServer::Delivery::AtOnce);
 }
 
 bool LinkLibrary::sendText(std::int32_t id, const RegistroTexto& record) {
     static_assert(sizeof(RegistroTexto) == protocol::kTextRecordBytes);
     // The record's layout is the wire layout (packed, little-endian on every host we build for).
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
-    return sendFrames(id, {protocol::encode(Kind::Text, std::span(bytes, sizeof record))});
+    return sendFrames(id, {protocol::encode(Kind::Text, std::span(bytes, sizeof record))},
+                      LinkServer::Delivery::AtOnce);
 }
 
 bool LinkLibrary::sendExpectingReply(std::int32_t id, Kind kind, std::vector<std::uint8_t> frame) {

@@ -18,7 +18,8 @@
 namespace sc504 {
 
 // Reads SC504_PORT, SC504_WS_PORT, SC504_WS_CERTIFICATE, SC504_WS_KEY, SC504_BIND and
-// SC504_PEER_TIMEOUT_S; unset or invalid values keep defaults. The library's log, log_dll.txt, is in the current folder at start.
+// SC504_PEER_TIMEOUT_S; unset or invalid values keep defaults. The library's log, log_dll.txt, is
+// in the current folder at start.
 ServerConfig configFromEnvironment();
 // When the environment variable `variable` (SC504_PORT_FILE, SC504_WS_PORT_FILE) names a file,
 // writes `port` there (decimal, then a line feed), whole or not at all, so that a program started
@@ -60,7 +61,8 @@ class LinkLibrary {
     const TerminalRegistry& registry() const { return registry_; }
 
   private:
-    bool sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames);
+    bool sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames,
+                    LinkServer::Delivery delivery = LinkServer::Delivery::Queued);
     // Sends a command whose reply the registry is to accept (see protocol::replyTo).
     bool sendExpectingReply(std::int32_t id, protocol::Kind kind, std::vector<std::uint8_t> frame);
     std::filesystem::path local(std::string_view given) const;

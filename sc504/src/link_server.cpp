@@ -118,6 +118,8 @@ void LinkServer::stop() {
         }
         outbox_.clear();
         drainScheduled_ = false;
+        writable_.fill(nullptr);
+        queuedSends_.fill(0);
     }
     sweepTimer_.reset();
     listeners_.clear();
@@ -194,6 +196,10 @@ bool LinkServer::greet(const std::shared_ptr<Session>& session) {
     const auto older = held;
     session->attach(connection->ref);
     held = session;
+    {
+        std::lock_guard lock(outboxMutex_);
+        writable_[connection->ref.slot] = session;
+    }
     if (older)
         older->close();  // the terminal reconnected: its old link is stale
     return true;
@@ -202,8 +208,11 @@ bool LinkServer::greet(const std::shared_ptr<Session>& session) {
 void LinkServer::forget(Session* session) {
     std::erase_if(handshakes_, [&](const auto& s) { return s.get() == session; });
     const SlotRef ref = session->ref();
-    if (ref.slot >= 0 && sessions_[ref.slot].get() == session)
+    if (ref.slot >= 0 && sessions_[ref.slot].get() == session) {
         sessions_[ref.slot].reset();
+        std::lock_guard lock(outboxMutex_);
+        writable_[ref.slot].reset();
+    }
 }
 
 void LinkServer::sweep() {
@@ -225,7 +234,8 @@ void LinkServer::sweep() {
     });
 }
 
-bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames) {
+bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames,
+                      Delivery delivery) {
     if (!running_)
         return false;
     std::size_t charge = 0;
@@ -234,6 +244,14 @@ bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames
     if (!registry_.chargeOutput(ref, charge))
         return false;
     std::lock_guard lock(outboxMutex_);
+    if (delivery == Delivery::AtOnce && queuedSends_[ref.slot] == 0) {
+        const auto& session = writable_[ref.slot];
+        if (session && session->ref().generation == ref.generation &&
+            session->sendNow(frames, charge)) {
+            return true;
+        }
+    }
+    ++queuedSends_[ref.slot];
     outbox_.push_back(Outgoing{ref, std::move(frames)});
     if (!drainScheduled_) {
         drainScheduled_ = true;
@@ -261,6 +279,9 @@ void LinkServer::drainOutbox() {
             }
         }
     }
+    std::lock_guard lock(outboxMutex_);
+    for (const Outgoing& out : batch)
+        --queuedSends_[out.ref.slot];
 }
 
 }  // namespace sc504

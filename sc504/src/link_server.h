@@ -1,7 +1,8 @@
 // The network side of the link library: the listeners (TCP, and WebSocket when its port is not
 // 0), the sessions and the I/O thread that runs them. The console's thread starts and stops it and
 // queues frames through send(); everything else happens on the I/O thread. Frames queued by the
-// console travel in one bounded outbox. A connection, whichever listener took it, waits among the
+// console travel in one bounded outbox; an answer to a scan may instead be written at once from
+// the console's thread. A connection, whichever listener took it, waits among the
 // handshakes (bounded per address and in all, no slot) until its hello; then it takes a slot,
 // replacing the older session of the same address.
 #pragma once
@@ -53,8 +54,15 @@ class LinkServer {
     std::uint16_t port() const { return port_; }
     std::uint16_t webSocketPort() const { return webSocketPort_; }  // 0 when not listening
 
-    // Queues frames for the terminal in `ref`, in order; false when a bound refuses them.
-    bool send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames);
+    // How frames leave: queued for the I/O thread, or written at once from the caller's thread
+    // when the terminal's connection has nothing else waiting (an answer to a scan: no thread
+    // switch between the console and the socket). Either way every terminal gets its frames in
+    // the order they were given.
+    enum class Delivery { Queued, AtOnce };
+
+    // Sends frames to the terminal in `ref`, in order; false when a bound refuses them.
+    bool send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames,
+              Delivery delivery = Delivery::Queued);
 
   private:
     struct Outgoing {
@@ -97,6 +105,10 @@ class LinkServer {
     std::mutex outboxMutex_;
     std::vector<Outgoing> outbox_;
     bool drainScheduled_ = false;
+    // Under outboxMutex_: the greeted sessions by slot, for writes at once, and how many of each
+    // slot's sends sit in the outbox or are being drained (none may be overtaken).
+    std::array<std::shared_ptr<Session>, kMaxTerminals> writable_;
+    std::array<std::uint32_t, kMaxTerminals> queuedSends_{};
 };
 
 }  // namespace sc504

@@ -36,6 +36,15 @@ class PeerLink {
     virtual void write(const std::vector<std::uint8_t>& bytes, WriteHandler handler) = 0;
     // Ends the connection at once; handlers still pending may run with an error, or not at all.
     virtual void close() = 0;
+    // From any thread, while no write() is under way and the link is open (the session sees to
+    // both): writes what the socket takes at once of `size` bytes, without waiting, and returns
+    // how many it took (0 when the socket is full). -1 when this transport cannot, or the socket
+    // failed: the bytes then go through write(), which meets the failure on the I/O thread.
+    virtual long writeNow(const std::uint8_t* data, std::size_t size) {
+        (void)data;
+        (void)size;
+        return -1;
+    }
 };
 
 }  // namespace sc504

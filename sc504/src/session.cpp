@@ -118,13 +118,43 @@ void Session::intake(Intake result, Kind kind) {
 }
 
 void Session::send(std::vector<std::uint8_t> frame, std::size_t charge) {
-    if (closed_) {
-        registry_.outputSent(ref_, charge);
-        return;
+    {
+        std::lock_guard lock(writeMutex_);
+        if (!closed_) {
+            writes_.push_back(Outgoing{std::move(frame), charge});
+            if (!writing_)
+                writeNext();
+            return;
+        }
     }
-    writes_.push_back(Outgoing{std::move(frame), charge});
-    if (!writing_)
-        writeNext();
+    registry_.outputSent(ref_, charge);
+}
+
+bool Session::sendNow(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t charge) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& frame : frames)
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    {
+        std::lock_guard lock(writeMutex_);
+        if (closed_ || writing_ || !writes_.empty())
+            return false;
+        const long taken = link_->writeNow(bytes.data(), bytes.size());
+        if (taken < 0)
+            return false;
+        if (static_cast<std::size_t>(taken) < bytes.size()) {
+            // The socket is full: the rest goes out from the I/O thread, before anything later.
+            bytes.erase(bytes.begin(), bytes.begin() + taken);
+            writes_.push_back(Outgoing{std::move(bytes), charge});
+            asio::post(link_->socket().get_executor(), [self = shared_from_this()] {
+                std::lock_guard lock(self->writeMutex_);
+                if (!self->writing_ && !self->closed_)
+                    self->writeNext();
+            });
+            return true;
+        }
+    }
+    registry_.outputSent(ref_, charge);
+    return true;
 }
 
 void Session::writeNext() {
@@ -135,15 +165,22 @@ void Session::writeNext() {
     writing_ = true;
     writeStarted_ = Clock::now();
     link_->write(writes_.front().bytes, [self = shared_from_this()](std::error_code ec) {
-        if (self->closed_)
-            return;
+        std::size_t charge = 0;
+        {
+            std::lock_guard lock(self->writeMutex_);
+            if (self->closed_)
+                return;
+            if (!ec) {
+                charge = self->writes_.front().charge;
+                self->writes_.pop_front();
+                self->writeNext();
+            }
+        }
         if (ec) {
             self->close();
             return;
         }
-        self->registry_.outputSent(self->ref_, self->writes_.front().charge);
-        self->writes_.pop_front();
-        self->writeNext();
+        self->registry_.outputSent(self->ref_, charge);
     });
 }
 
@@ -155,11 +192,14 @@ bool Session::stalled(Clock::time_point now, Clock::duration timeout) const {
 }
 
 void Session::close() {
-    if (closed_)
-        return;
-    closed_ = true;
-    link_->close();
-    writes_.clear();
+    {
+        std::lock_guard lock(writeMutex_);
+        if (closed_)
+            return;
+        closed_ = true;
+        link_->close();
+        writes_.clear();
+    }
     registry_.release(ref_);
     if (onClosed_)
         onClosed_(this);

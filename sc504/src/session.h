@@ -3,7 +3,7 @@
 // the console queued for it, one at a time. Any protocol fault closes this peer only; what the
 // registry refuses (an unrequested reply, a scan past the bound) is dropped and noted. The same
 // for every transport: the PeerLink carries the bytes (a stream, or one frame per message).
-// I/O thread.
+// I/O thread, but for sendNow().
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "frame.h"
@@ -34,6 +35,11 @@ class Session : public std::enable_shared_from_this<Session> {
     void start();
     void attach(SlotRef ref) { ref_ = ref; }
     void send(std::vector<std::uint8_t> frame, std::size_t charge);
+    // From the console's thread: writes the frames to the socket at once when nothing of this
+    // session waits to be written and the transport can, and answers true; what the socket did
+    // not take at once is queued behind, in order. False (nothing written) otherwise: the caller
+    // then queues them through the I/O thread.
+    bool sendNow(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t charge);
     void close();
     // True when the peer has not said hello in time, has been silent, or its socket has refused
     // our bytes, for too long.
@@ -54,7 +60,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool consumeMessage(std::span<const std::uint8_t> message);
     bool handle(protocol::Frame frame);
     void intake(Intake result, protocol::Kind kind);
-    void writeNext();
+    void writeNext();  // with writeMutex_ held
 
     std::unique_ptr<PeerLink> link_;
     SlotRef ref_;
@@ -64,10 +70,12 @@ class Session : public std::enable_shared_from_this<Session> {
     HelloHandler onHello_;
     ClosedHandler onClosed_;
     protocol::FrameDecoder decoder_{protocol::Direction::ToServer};
+    // Guards what sendNow() shares with the I/O thread: the writes and the link's closing.
+    mutable std::mutex writeMutex_;
     std::deque<Outgoing> writes_;
     bool writing_ = false;
     bool helloDone_ = false;
-    bool closed_ = false;
+    bool closed_ = false;  // changed on the I/O thread only, with writeMutex_ held
     Clock::time_point connectedAt_;
     Clock::time_point lastHeard_;
     Clock::time_point writeStarted_;

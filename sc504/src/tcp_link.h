@@ -1,4 +1,5 @@
-// A terminal's connection over plain TCP: the frames travel as one byte stream. I/O thread.
+// A terminal's connection over plain TCP: the frames travel as one byte stream. I/O thread, but
+// for writeNow().
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@ class TcpLink final : public PeerLink {
     void read(ReadHandler handler) override;
     void write(const std::vector<std::uint8_t>& bytes, WriteHandler handler) override;
     void close() override;
+    long writeNow(const std::uint8_t* data, std::size_t size) override;
 
   private:
     asio::ip::tcp::socket socket_;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "SC504.h"
 #include "link_limits.h"
@@ -310,6 +311,54 @@ TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound)
     EXPECT_LT(accepted, 4) << "a peer that reads nothing is not queued for without bound";
     EXPECT_EQ(ClearDisplay(1, 256), 1) << "other terminals are still served";
     EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
+}
+
+TEST_F(LinkServerTest, AnswersKeepTheirPlaceAmongQueuedFramesWhenTheSocketIsFull) {
+    // The answers (texts) leave from the caller's thread when nothing waits; keep-alives go
+    // through the I/O thread. First the peer reads nothing, so the socket fills and the rest of a
+    // text waits behind; then it reads while texts and keep-alives alternate. Every frame must
+    // arrive whole and in the order given.
+    auto t = terminal("127.0.0.2", 1);
+    constexpr int kUnread = 40000;  // about 7 MiB of texts before the peer reads: more than the
+                                    // socket buffers take
+    constexpr int kSends = 60000;
+    const auto keepAlive = [](int i) { return i >= kUnread && i % 5 == 0; };
+    const auto give = [&](int i) {
+        if (keepAlive(i))
+            return tc_sendlive(ipv4("127.0.0.2"));
+        RegistroTexto record{};
+        record.PosX = static_cast<std::int16_t>(i);
+        return tc_sendtext(1, &record);
+    };
+    for (int i = 0; i < kUnread; ++i)
+        ASSERT_EQ(give(i), 1) << i;
+
+    std::vector<std::optional<protocol::Frame>> received;
+    std::thread reader([&] {
+        for (int i = 0; i < kSends; ++i) {
+            received.push_back(t->readFrame());
+            if (!received.back())
+                return;
+        }
+    });
+    for (int i = kUnread; i < kSends; ++i)
+        EXPECT_EQ(give(i), 1) << i;
+    reader.join();
+
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(kSends));
+    for (int i = 0; i < kSends; ++i) {
+        const auto& frame = received[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(frame) << i;
+        if (keepAlive(i)) {
+            ASSERT_EQ(frame->kind, Kind::KeepAlive) << i;
+            continue;
+        }
+        ASSERT_EQ(frame->kind, Kind::Text) << i;
+        ASSERT_EQ(frame->payload.size(), sizeof(RegistroTexto)) << i;
+        std::int16_t posX = 0;
+        std::memcpy(&posX, frame->payload.data(), sizeof posX);
+        ASSERT_EQ(posX, static_cast<std::int16_t>(i)) << i;
+    }
 }
 
 TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
