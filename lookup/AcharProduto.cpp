@@ -7,10 +7,10 @@
 
 #include "db/layer/Camada_BaseDados.h"
 #include "lookup/AcharProduto.h"
-#include "platform/text.h"
 #include "lookup/lookup_context.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::lookup {
 
@@ -109,6 +109,9 @@ std::string FormatarQuantidade(double quantidade) {
 bool BuscarProduto(ValoresLookup& valores, const std::string& codigo, std::string& descricao,
                    std::string& preco) {
     Camada_BaseDados& base = valores.base;
+    // One snapshot of the file for all the reads of this scan; a write of the scan (a switch
+    // row created) ends it first, and the hold goes with the scan, however it ends.
+    const std::optional<dao::ReadHold> readHold = holdReads(base);
 
     // Direct path: the code is a product code as it stands.
     {

@@ -33,6 +33,12 @@ OwnedRecordset consultar(Camada_BaseDados& base, const std::string& sql, bool ro
     }
 }
 
+std::optional<dao::ReadHold> holdReads(Camada_BaseDados& base) {
+    if (!base.BancoDados || base.TipoBancoDados != 0 || !base.BancoDados->IsOpen())
+        return std::nullopt;
+    return base.BancoDados->HoldReads();
+}
+
 void executar(Camada_BaseDados& base, const std::string& sql) {
     base.COMANDO_Executar(sql, true, false, true, kTempoLimite);
 }

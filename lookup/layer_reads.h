@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ OwnedRecordset consultar(Camada_BaseDados& base, const std::string& sql, bool ro
 // COMANDO_Executar(vSQL, vRotinaQueChamaTemTratamentoErro true, vRodarComoAccess false,
 // vDefinirIdioma true, 270): a failure reaches the caller.
 void executar(Camada_BaseDados& base, const std::string& sql);
+
+// The reads of one scan in one read snapshot of the file, until the hold goes: on the SQLite
+// engine only (a SQL Server installation reads through pass-through queries; nothing is held).
+std::optional<dao::ReadHold> holdReads(Camada_BaseDados& base);
 
 // True while the recordset has a current row (not EOF).
 bool temLinha(const OwnedRecordset& rs);

@@ -83,9 +83,11 @@ void Connection::close() {
     // Recordsets kept by their callers let their statements go now, and the statements kept
     // for later reads are finalized, so that nothing of this connection keeps a lock on the file
     // and SQLite closes the file at once.
+    snapshot_.end(db_);
     for (SqliteRowSource* source : sources_)
         source->release();
     statements_.clear();
+    snapshot_.clear();
     // What this connection wrote goes from the write-ahead log into the file itself as far as
     // no reader holds it back, so that a copy of the file taken now has it (the last one out
     // also does this when closing).
@@ -272,6 +274,7 @@ void Connection::raiseSqlite(int rc, const std::string& sql, const char* source)
 
 Statement prepare(const Connection& connection, const std::string& sql, const char* source) {
     sqlite3* db = connection.db(source);
+    connection.snapshot().end(db);  // the engine's own statements may write
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK)

@@ -183,6 +183,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, in
     return detail::openSelect(connection_, source, type, kSource);
 }
 
+ReadHold Database::HoldReads() {
+    connection_->db(kSource);
+    return ReadHold(connection_);
+}
+
 void Database::Execute(const std::string& sql, int32_t /*options*/) {
     // With or without dbFailOnError a failure raises and the statement leaves nothing changed:
     // silently skipping the rows that fail would report a failure as success.

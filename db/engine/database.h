@@ -16,6 +16,7 @@
 
 #include "db/engine/constants.h"
 #include "db/engine/query_def.h"
+#include "db/engine/read_hold.h"
 #include "db/engine/recordset.h"
 #include "db/engine/table_def.h"
 
@@ -63,6 +64,9 @@ class Database {
     // (the default: updatable), dbOpenDynaset, dbOpenSnapshot; options: dbSeeChanges.
     std::unique_ptr<Recordset> OpenRecordset(const std::string& source, int32_t type = dbOpenTable,
                                              int32_t options = 0);
+
+    // The reads that follow share one read transaction until the hold goes (read_hold.h).
+    ReadHold HoldReads();
 
     // Runs one action query (INSERT, UPDATE, DELETE, DDL). Any failure raises and the statement
     // leaves nothing changed, with or without dbFailOnError (Jet without it skipped failing rows

@@ -118,6 +118,7 @@ bool isOdbcConnect(const std::string& connect) {
 
 std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connection,
                                       const std::string& jetSql, int32_t type, const char* source) {
+    connection->snapshot().beginIfHeld(*connection, connection->db(source));
     std::string sql = translateJetSql(jetSql);
     if (auto shape = readShapeOf(sql)) {
         if (auto recordset = openShaped(connection, *shape, sql, type, source))
@@ -135,6 +136,7 @@ std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connect
 }
 
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {
+    connection.snapshot().end(connection.db(source));  // a write never runs on an old snapshot
     std::string sql = translateJetSql(jetSql);
     Statement stmt = prepareOne(connection, sql, source);
     if (sqlite3_column_count(stmt.get()) > 0 && sqlite3_stmt_readonly(stmt.get())) {

@@ -1,12 +1,19 @@
 // Scanned codes against the description and price texts the terminal shows, over the fixture.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "base_fixture.h"
 #include "lookup/AcharProduto.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "tools/taliv_db/csv_import.h"
 
 namespace taliv::lookup::tests {
 namespace {
@@ -192,6 +199,82 @@ TEST_F(BuscaProdutoTest, CounterPriceTableFailureKeepsTheSellingPrice) {
     std::string descricao, preco;
     ASSERT_TRUE(BuscarProduto(*valores, "1001", descricao, preco));
     EXPECT_EQ(preco, "R$ 27,90 / UN");
+    EXPECT_TRUE(fixture.host.boxes.empty());
+}
+
+// Another program writing the file (prices changed, products imported) between and during
+// scans: every scan reads the file as it is when it begins, and neither side waits for the other
+// or fails.
+TEST_F(BuscaProdutoTest, EachScanReadsTheFileAsItIsWhenItBegins) {
+    auto valores = fixture.valores();
+    std::string descricao, preco;
+    ASSERT_TRUE(BuscarProduto(*valores, "1001", descricao, preco));
+    EXPECT_EQ(preco, "R$ 27,90 / UN");
+
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open(fixture.arquivo.c_str(), &outro), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outro,
+                           "BEGIN IMMEDIATE; UPDATE tabela_pro SET Preco_venda = 31 "
+                           "WHERE codigo = '1001'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(BuscarProduto(*valores, "1001", descricao, preco));  // not committed yet
+    EXPECT_EQ(preco, "R$ 27,90 / UN");
+    ASSERT_EQ(sqlite3_exec(outro, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(BuscarProduto(*valores, "1001", descricao, preco));
+    EXPECT_EQ(preco, "R$ 31,00 / UN");
+    sqlite3_close(outro);
+
+    fixture.executar("UPDATE tabela_pro SET Preco_venda = 32.5 WHERE codigo = '1001'");
+    ASSERT_TRUE(BuscarProduto(*valores, "1001", descricao, preco));
+    EXPECT_EQ(preco, "R$ 32,50 / UN");
+    EXPECT_TRUE(fixture.host.boxes.empty());
+}
+
+TEST_F(BuscaProdutoTest, AnImportRunningDuringScansNeitherWaitsForThemNorFailsThem) {
+    constexpr int kLotes = 40, kLinhas = 25;
+    const auto codigoNovo = [](int lote, int linha) {
+        return "N" + std::to_string(lote * 1000 + linha);
+    };
+    std::atomic<int> lotesGravados{0};
+    std::vector<std::string> falhasImportacao;
+    std::thread importacao([&] {
+        SystemClock relogio;
+        dao::Engine motor(relogio, "R$ ");
+        auto db = motor.OpenDatabase(fixture.arquivo, false, false, ";pwd=quintajo");
+        for (int lote = 0; lote < kLotes; ++lote) {
+            std::stringstream csv;
+            csv << "codigo,Descricao,Unidade,Preco_venda\n";
+            for (int linha = 0; linha < kLinhas; ++linha)
+                csv << codigoNovo(lote, linha) << ",NOVO " << lote << ",UN," << lote + 1 << "\n";
+            try {
+                auto resultado = tools::importCsv(*db, "tabela_pro", csv);
+                if (!resultado.problems.empty())
+                    falhasImportacao.push_back(resultado.problems[0].message);
+            } catch (const RuntimeError& erro) {
+                falhasImportacao.push_back(erro.description());
+            }
+            lotesGravados = lote + 1;
+        }
+    });
+    auto valores = fixture.valores();
+    int varreduras = 0;
+    for (int gravados = 0; gravados < kLotes || varreduras < 50; ++varreduras) {
+        gravados = lotesGravados;
+        std::string descricao, preco;
+        ASSERT_TRUE(BuscarProduto(*valores, "1001", descricao, preco));
+        EXPECT_EQ(preco, "R$ 27,90 / UN");
+        if (gravados > 0) {  // a batch committed before the scan began is there
+            const int lote = gravados - 1;
+            ASSERT_TRUE(BuscarProduto(*valores, codigoNovo(lote, kLinhas - 1), descricao, preco))
+                << lote;
+            EXPECT_EQ(preco, "R$ " + std::to_string(lote + 1) + ",00 / UN");
+        }
+    }
+    importacao.join();
+    EXPECT_TRUE(falhasImportacao.empty()) << falhasImportacao.front();
+    EXPECT_EQ(fixture.consultarTexto("SELECT COUNT(*) FROM tabela_pro WHERE codigo LIKE 'N*'"),
+              std::to_string(kLotes * kLinhas));
     EXPECT_TRUE(fixture.host.boxes.empty());
 }
 

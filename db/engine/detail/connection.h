@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/engine/detail/engine_state.h"
+#include "db/engine/detail/read_snapshot.h"
 #include "db/engine/detail/statement_cache.h"
 #include "db/engine/lock_file.h"
 
@@ -54,6 +55,8 @@ class Connection {
     void untrack(SqliteRowSource* source) { sources_.erase(source); }
     // The prepared reads kept for the next read of the same shape; emptied before closing.
     StatementCache& statements() { return statements_; }
+    // The read transaction of the caller's holds (read_hold.h).
+    ReadSnapshot& snapshot() const { return snapshot_; }
 
     // The system-table guard (system_table_guard.h): whether the statements being prepared or
     // run are the engine's own, and what the guard refused last ("" for a pragma or ATTACH).
@@ -72,6 +75,7 @@ class Connection {
     std::shared_ptr<PassThroughTransport> transport_;
     std::set<SqliteRowSource*> sources_;
     StatementCache statements_;
+    mutable ReadSnapshot snapshot_;
     mutable int engineStatements_ = 0;
     mutable std::optional<std::string> refused_;
 };
