@@ -116,9 +116,11 @@ bool isOdbcConnect(const std::string& connect) {
     return startsWithIgnoreCase(trimmed(connect), "ODBC;");
 }
 
-std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connection,
-                                      const std::string& jetSql, int32_t type, const char* source) {
-    connection->snapshot().beginIfHeld(*connection, connection->db(source));
+namespace {
+
+std::unique_ptr<Recordset> openSelectText(const std::shared_ptr<Connection>& connection,
+                                          const std::string& jetSql, int32_t type,
+                                          const char* source) {
     std::string sql = translateJetSql(jetSql);
     if (auto shape = readShapeOf(sql)) {
         if (auto recordset = openShaped(connection, *shape, sql, type, source))
@@ -133,6 +135,21 @@ std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connect
         std::make_unique<SqliteRowSource>(connection, PreparedRead{{}, std::move(stmt), {}, 0},
                                           std::move(sql)),
         type);
+}
+
+}  // namespace
+
+std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connection,
+                                      const std::string& jetSql, int32_t type, const char* source) {
+    sqlite3* db = connection->db(source);
+    connection->snapshot().beginIfHeld(*connection, db);
+    try {
+        return openSelectText(connection, jetSql, type, source);
+    } catch (...) {
+        // The caller may now show the failure and wait for someone: no snapshot waits with it.
+        connection->snapshot().end(db);
+        throw;
+    }
 }
 
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {

@@ -82,6 +82,17 @@ TEST_F(ReadHoldTest, AWriteUnderAHoldRunsOnTheFileAsItIsNow) {
     EXPECT_EQ(field(*db_, "preco"), 12);  // a new snapshot began at the read after the rollback
 }
 
+TEST_F(ReadHoldTest, AFailedReadEndsTheSnapshot) {
+    OtherProgram other(path_);
+    ReadHold hold = db_->HoldReads();
+    EXPECT_EQ(field(*db_, "preco"), 10);
+    ASSERT_EQ(other.exec("UPDATE pro SET preco = 16 WHERE codigo = 'A1'"), SQLITE_OK);
+    EXPECT_EQ(errorNumberOf([&] { db_->OpenRecordset("SELECT * FROM nada WHERE a = 'x'"); }),
+              jet::kTableNotFound);
+    EXPECT_TRUE(other.checkpointEmptiesTheLog());
+    EXPECT_EQ(field(*db_, "preco"), 16);
+}
+
 TEST_F(ReadHoldTest, NothingIsHeldOnAFileOutsideWalMode) {
     db_.reset();
     {
