@@ -1,0 +1,1 @@
+SELECT * FROM tabela_pro WHERE codigo = 'O''B' AND n IN (1, -2, 3.5) AND x IN (SELECT y FROM t WHERE z = 'q' ORDER BY 1) ORDER BY 1
