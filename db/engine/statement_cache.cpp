@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+
 namespace taliv::dao::detail {
 
 std::shared_ptr<const ReadColumns> readColumnsOf(sqlite3_stmt* stmt) {
@@ -32,12 +34,19 @@ std::optional<PreparedRead> StatementCache::take(const std::string& shape) {
 }
 
 void StatementCache::give(PreparedRead read) {
-    if (read.shape.empty() || !read.stmt || index_.count(read.shape))
-        return;  // one idle statement per shape is enough; this one is finalized
+    if (read.shape.empty() || !read.stmt || index_.count(read.shape) >= kPerShape)
+        return;  // enough idle statements of this shape: this one is finalized
     entries_.push_front(std::move(read));
     index_.emplace(entries_.front().shape, entries_.begin());
     if (entries_.size() > kCapacity) {
-        index_.erase(entries_.back().shape);
+        const auto oldest = std::prev(entries_.end());
+        const auto [first, last] = index_.equal_range(oldest->shape);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == oldest) {
+                index_.erase(it);
+                break;
+            }
+        }
         entries_.pop_back();
     }
 }

@@ -3,7 +3,8 @@
 // statements are kept - reset, bindings cleared, so they hold no read lock on the file; a
 // recordset takes its statement out while it reads and gives it back when it closes, so a
 // statement is never used by two recordsets at once (a second open of the same shape meanwhile
-// prepares its own). Bounded: the least recently used statement is finalized first. The
+// prepares its own, and a few such are kept too: a scan reads the product row twice, nested).
+// Bounded: the least recently used statement is finalized first. The
 // connection finalizes them all before it closes. Single-threaded, like the connection.
 #pragma once
 
@@ -44,6 +45,7 @@ int timesPrepared(sqlite3_stmt* stmt);
 class StatementCache {
   public:
     static constexpr size_t kCapacity = 64;
+    static constexpr size_t kPerShape = 4;  // idle statements kept of one shape at most
 
     // The idle statement of this shape, taken out of the cache; nullopt when none is kept.
     std::optional<PreparedRead> take(const std::string& shape);
@@ -55,7 +57,7 @@ class StatementCache {
 
   private:
     std::list<PreparedRead> entries_;  // the most recently given first
-    std::unordered_map<std::string, std::list<PreparedRead>::iterator> index_;
+    std::unordered_multimap<std::string, std::list<PreparedRead>::iterator> index_;
 };
 
 }  // namespace taliv::dao::detail

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "db/engine/detail/statement_cache.h"
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
@@ -133,6 +134,48 @@ TEST_F(CachedReads, TwoOpenRecordsetsOfOneShapeReadTheirOwnRows) {
     EXPECT_EQ(again->Fields("n").Value().toInt32(), 1);
     auto third = db_->OpenRecordset(sql(0), dbOpenSnapshot);
     EXPECT_EQ(third->Fields("n").Value().toInt32(), 0);
+}
+
+TEST(StatementCache, KeepsAFewIdleStatementsOfOneShapeAndForgetsTheOldestFirst) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    const auto read = [&](const std::string& shape) {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT 1", -1, &stmt, nullptr), SQLITE_OK);
+        return detail::PreparedRead{shape, detail::Statement(stmt), nullptr, 0};
+    };
+    using detail::StatementCache;
+    {
+        // A scan reads one shape twice, nested: both statements come back for the next scan.
+        StatementCache cache;
+        cache.give(read("produto"));
+        cache.give(read("produto"));
+        const auto first = cache.take("produto");
+        const auto second = cache.take("produto");
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first->stmt.get(), second->stmt.get());
+        EXPECT_FALSE(cache.take("produto"));
+    }
+    {
+        StatementCache cache;
+        for (size_t i = 0; i < StatementCache::kPerShape + 2; ++i)
+            cache.give(read("produto"));
+        EXPECT_EQ(cache.size(), StatementCache::kPerShape);
+    }
+    {
+        // The least recently given goes first, whatever shape it shares with others.
+        StatementCache cache;
+        cache.give(read("produto"));
+        cache.give(read("produto"));
+        for (size_t i = 0; i + 1 < StatementCache::kCapacity; ++i)
+            cache.give(read("outra " + std::to_string(i)));
+        EXPECT_EQ(cache.size(), StatementCache::kCapacity);
+        ASSERT_TRUE(cache.take("produto"));
+        EXPECT_FALSE(cache.take("produto"));
+        EXPECT_TRUE(cache.take("outra 0"));
+        EXPECT_EQ(cache.size(), StatementCache::kCapacity - 2);
+    }
 }
 
 TEST_F(CachedReads, ManyShapesEachKeepTheirOwnResult) {
