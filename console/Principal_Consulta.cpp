@@ -2,10 +2,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <cstring>
+#include <vector>
 
+#include "console/Principal.h"
 #include "console/display_choices.h"
 #include "console/price_layout.h"
-#include "console/Principal.h"
 #include "platform/cp1252.h"
 #include "platform/runtime_error.h"
 #include "platform/variant.h"
@@ -57,6 +58,35 @@ std::string TextoEnviado(const RegistroTexto& registro) {
     return std::string(bytes, strnlen(bytes, sizeof registro.Texto));
 }
 
+// The texts of one answer, sent as they come through tc_sendtext, or - with a library that can -
+// together in one piece when the answer is done (or ends on an error), so the terminal gets the
+// whole answer at once. Either way the terminal gets the same records in the same order.
+class TextosDaResposta {
+  public:
+    TextosDaResposta(const LinkOperations& link, int32_t idTerminal)
+        : link_(link), idTerminal_(idTerminal) {}
+    ~TextosDaResposta() {
+        if (!pendentes_.empty())
+            link_.tc_sendtexts(idTerminal_, pendentes_.data(),
+                               static_cast<int32_t>(pendentes_.size()));
+    }
+    TextosDaResposta(const TextosDaResposta&) = delete;
+    TextosDaResposta& operator=(const TextosDaResposta&) = delete;
+
+    void enviar(const RegistroTexto& registro) {
+        if (link_.tc_sendtexts == nullptr) {
+            link_.tc_sendtext(idTerminal_, &registro);
+            return;
+        }
+        pendentes_.push_back(registro);
+    }
+
+  private:
+    const LinkOperations& link_;
+    int32_t idTerminal_;
+    std::vector<RegistroTexto> pendentes_;  // at most 3, far below SC504_TEXTS_PER_CALL
+};
+
 }  // namespace
 
 void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
@@ -88,6 +118,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
     const LinkOperations& link = Link();
 
     link.ClearDisplay(idTerminal, ConverteCor(kIndiceCorFundoPadrao));
+    TextosDaResposta textos(link, idTerminal);
 
     std::string descricao;
     std::string preco;
@@ -100,7 +131,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
         registro.Tamanho = kTamanhoNaoEncontrado;
         registro.CorLetra = ConverteCor(kIndiceCorLetraPadrao);
         registro.CorFundo = ConverteCor(kIndiceCorFundoPadrao);
-        link.tc_sendtext(idTerminal, &registro);
+        textos.enviar(registro);
         anotacao.outcome = journal::Outcome::NotFound;
         anotacao.text1 = TextoEnviado(registro);
         return;
@@ -118,14 +149,14 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
     registro.PosX = PosXDescricao(linhas.linha1.size());
     registro.PosY = linhas.linha2.empty() ? Somar(topoDescricao, 25) : topoDescricao;
     registro.Tamanho = LerInteiro(tamanho_produto_);
-    link.tc_sendtext(idTerminal, &registro);
+    textos.enviar(registro);
     anotacao.text1 = TextoEnviado(registro);
 
     if (!linhas.linha2.empty()) {
         DefinirTexto(registro, linhas.linha2);
         registro.PosX = PosXDescricao(linhas.linha2.size());
         registro.PosY = Somar(LerInteiro(posY_produto_), 50);
-        link.tc_sendtext(idTerminal, &registro);
+        textos.enviar(registro);
         anotacao.text2 = TextoEnviado(registro);
     }
 
@@ -137,7 +168,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
     registro.Tamanho = kTamanhoPreco;
     registro.CorLetra = CorDaLista(combo_cor_letra_preco_);
     registro.CorFundo = CorDaLista(combo_cor_fundo_preco_);
-    link.tc_sendtext(idTerminal, &registro);
+    textos.enviar(registro);
     anotacao.price = TextoEnviado(registro);
 }
 

@@ -27,9 +27,10 @@ std::shared_ptr<const LinkOperations> loadLinkOperations(const std::string& path
     void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
-        throw RuntimeError(err::kFileNotLoaded,
-                           "Não foi possível carregar " + path + (why ? std::string(": ") + why : ""),
-                           "SC504.DLL");
+        throw RuntimeError(
+            err::kFileNotLoaded,
+            "Não foi possível carregar " + path + (why ? std::string(": ") + why : ""),
+            "SC504.DLL");
     }
     auto library = std::make_shared<LinkOperations>();
     try {
@@ -69,6 +70,8 @@ std::shared_ptr<const LinkOperations> loadLinkOperations(const std::string& path
             reinterpret_cast<decltype(library->tc_lasterror)>(dlsym(handle, "tc_lasterror"));
         library->tc_wakeupfd =
             reinterpret_cast<decltype(library->tc_wakeupfd)>(dlsym(handle, "tc_wakeupfd"));
+        library->tc_sendtexts =
+            reinterpret_cast<decltype(library->tc_sendtexts)>(dlsym(handle, "tc_sendtexts"));
     } catch (...) {
         dlclose(handle);
         throw;

@@ -45,12 +45,14 @@ struct LinkOperations {
     decltype(&::tc_lasterror) tc_lasterror = nullptr;
     // Our own library's wake-up descriptor; nullptr for a library without it.
     decltype(&::tc_wakeupfd) tc_wakeupfd = nullptr;
+    // Our own library's texts in one piece; nullptr for a library without it.
+    decltype(&::tc_sendtexts) tc_sendtexts = nullptr;
 };
 
 // Loads the shared object at `path` (the system's path form, "Dlls\SC504.DLL", is accepted)
 // and resolves every operation. Raises RuntimeError 48 naming the file when it cannot be
-// loaded, 453 naming the first missing operation (tc_wakeupfd may be missing); the library stays
-// loaded for the whole run.
+// loaded, 453 naming the first missing operation (tc_wakeupfd and tc_sendtexts may be missing); the
+// library stays loaded for the whole run.
 std::shared_ptr<const LinkOperations> loadLinkOperations(const std::string& path);
 
 }  // namespace taliv

@@ -44,6 +44,7 @@ enum {
     SC504_TABLE_SIZE = 8196,      /* TabelaConectados */
     SC504_TABLE_IP_OFFSET = 4096, /* IpConectado: 1024 IPv4 addresses, network byte order */
     SC504_SERIAL_SIZE = 256,      /* code buffer of GetSerial */
+    SC504_TEXTS_PER_CALL = 16,    /* records tc_sendtexts takes at most */
     SC504_TEXT_RECORD_SIZE = 170, /* RegistroTexto */
     SC504_MEDIA_LIST_SIZE = 8001, /* DadosMidias */
     SC504_MEDIA_LIST_FILL = 8000, /* bytes of DadosMidias the library fills at most */
@@ -103,6 +104,11 @@ SC504_API int32_t tc_wakeupfd(void);
 /* Display. */
 SC504_API int32_t ClearDisplay(int32_t id, int32_t colour);
 SC504_API int32_t tc_sendtext(int32_t id, const RegistroTexto* record);
+/* Our own addition: `count` records (1 to SC504_TEXTS_PER_CALL) sent as tc_sendtext would send
+   them one after the other, in one piece, so the terminal gets a whole answer at once. 1 when all
+   were sent, 0 when none was (an unknown id, a null pointer, a count out of range, a bound). A
+   caller that finds no such export calls tc_sendtext for each record. */
+SC504_API int32_t tc_sendtexts(int32_t id, const RegistroTexto* records, int32_t count);
 
 /* Settings: requests answer 7 when sent; the get calls return the terminal's last answer. */
 SC504_API int32_t tc_pedevolume(int32_t id);

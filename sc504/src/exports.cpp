@@ -172,6 +172,14 @@ int32_t tc_sendtext(int32_t id, const RegistroTexto* record) {
     return guarded<int32_t>(0, [&] { return done(library().sendText(id, *record)); });
 }
 
+int32_t tc_sendtexts(int32_t id, const RegistroTexto* records, int32_t count) {
+    if (!records || count < 1 || count > SC504_TEXTS_PER_CALL)
+        return 0;
+    return guarded<int32_t>(0, [&] {
+        return done(library().sendTexts(id, std::span(records, static_cast<std::size_t>(count))));
+    });
+}
+
 int32_t tc_pedevolume(int32_t id) {
     return request(id, Kind::RequestVolume);
 }

@@ -104,11 +104,20 @@ bool LinkLibrary::clearDisplay(std::int32_t id, std::int32_t colour) {
 }
 
 bool LinkLibrary::sendText(std::int32_t id, const RegistroTexto& record) {
+    return sendTexts(id, std::span(&record, 1));
+}
+
+bool LinkLibrary::sendTexts(std::int32_t id, std::span<const RegistroTexto> records) {
     static_assert(sizeof(RegistroTexto) == protocol::kTextRecordBytes);
     // The record's layout is the wire layout (packed, little-endian on every host we build for).
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
-    return sendFrames(id, {protocol::encode(Kind::Text, std::span(bytes, sizeof record))},
-                      LinkServer::Delivery::AtOnce);
+    std::vector<std::vector<std::uint8_t>> frames;
+    frames.reserve(records.size());
+    for (const RegistroTexto& record : records) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+        frames.push_back(protocol::encode(Kind::Text, std::span(bytes, sizeof record)));
+    }
+    // The display commands answer a scan: they leave at once.
+    return sendFrames(id, std::move(frames), LinkServer::Delivery::AtOnce);
 }
 
 bool LinkLibrary::sendExpectingReply(std::int32_t id, Kind kind, std::vector<std::uint8_t> frame) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,7 @@ class LinkLibrary {
 
     bool clearDisplay(std::int32_t id, std::int32_t colour);
     bool sendText(std::int32_t id, const RegistroTexto& record);
+    bool sendTexts(std::int32_t id, std::span<const RegistroTexto> records);
     bool request(std::int32_t id, protocol::Kind kind);
     bool sendValue(std::int32_t id, protocol::Kind kind, std::int32_t value);
     bool sendPath(std::int32_t id, protocol::Kind kind, std::string_view path);

@@ -21,6 +21,7 @@ void TerminalRegistry::clear(int slot) {
     pendingOutputTotal_ -= slots_[slot].pendingOutput;
     if (slots_[slot].connected)
         slotOfAddress_.erase(slots_[slot].address);
+    addresses_[slot] = 0;
     slots_[slot] = Slot{};
     updateReady();
 }
@@ -30,6 +31,8 @@ void TerminalRegistry::updateReady() {
 }
 
 std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint32_t address) {
+    if (address == 0)
+        return std::nullopt;  // 0 marks a free slot in the table
     std::lock_guard lock(mutex_);
     int chosen = -1;
     std::optional<SlotRef> replaced;
@@ -38,7 +41,7 @@ std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint3
         replaced = SlotRef{chosen, slots_[chosen].generation};
     } else {
         for (int i = 0; i < kMaxTerminals && chosen < 0; ++i) {
-            if (!slots_[i].connected)
+            if (addresses_[i] == 0)
                 chosen = i;
         }
     }
@@ -49,6 +52,7 @@ std::optional<TerminalRegistry::Connection> TerminalRegistry::connect(std::uint3
     s.connected = true;
     s.address = address;
     slotOfAddress_[address] = chosen;
+    addresses_[chosen] = address;
     s.generation = nextGeneration_++;
     return Connection{SlotRef{chosen, s.generation}, replaced};
 }
@@ -188,9 +192,9 @@ void TerminalRegistry::fillTable(std::uint8_t* table) const {
     std::memset(table, 0, SC504_TABLE_SIZE);
     std::lock_guard lock(mutex_);
     for (int i = 0; i < kMaxTerminals; ++i) {
-        if (!slots_[i].connected)
+        const std::uint32_t a = addresses_[i];
+        if (a == 0)
             continue;
-        const std::uint32_t a = slots_[i].address;
         std::uint8_t* at = table + SC504_TABLE_IP_OFFSET + 4 * static_cast<std::size_t>(i);
         for (int b = 0; b < 4; ++b)
             at[b] = static_cast<std::uint8_t>(a >> (8 * b));
@@ -200,7 +204,7 @@ void TerminalRegistry::fillTable(std::uint8_t* table) const {
 std::int32_t TerminalRegistry::idOfSlot(int slot) const {
     std::int32_t id = 0;
     for (int i = 0; i <= slot; ++i) {
-        if (slots_[i].connected)
+        if (addresses_[i] != 0)
             ++id;
     }
     return id;
@@ -211,7 +215,7 @@ int TerminalRegistry::slotOfId(std::int32_t id) const {
         return -1;
     std::int32_t seen = 0;
     for (int i = 0; i < kMaxTerminals; ++i) {
-        if (slots_[i].connected && ++seen == id)
+        if (addresses_[i] != 0 && ++seen == id)
             return i;
     }
     return -1;
@@ -297,8 +301,8 @@ std::size_t TerminalRegistry::unrequestedReplies() const {
 
 int TerminalRegistry::connectedCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(
-        std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.connected; }));
+    return static_cast<int>(std::count_if(addresses_.begin(), addresses_.end(),
+                                          [](std::uint32_t a) { return a != 0; }));
 }
 
 }  // namespace sc504

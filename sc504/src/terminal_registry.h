@@ -112,6 +112,9 @@ class TerminalRegistry {
     mutable std::mutex mutex_;
     std::array<Slot, kMaxTerminals> slots_{};
     std::unordered_map<std::uint32_t, int> slotOfAddress_;  // of the connected slots
+    // The connected slots' addresses, 0 where free: the loops over every slot (the table, ids)
+    // read these 4 KiB instead of the slots themselves.
+    std::array<std::uint32_t, kMaxTerminals> addresses_{};
     std::uint64_t nextGeneration_ = 1;
     std::deque<Reply> replies_;
     // Slots with waiting scans, in the order they are served: a shopper's scan (into an empty

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "window_fixture.h"
 #include "platform/runtime_error.h"
+#include "window_fixture.h"
 
 namespace taliv::tests {
 namespace {
@@ -175,6 +175,34 @@ TEST_F(ConsultaTeste, ErrorsAreTrappedAndLogged) {
         controle<QLineEdit>("posY_produto")->setText("50");
         controle<QLineEdit>("posY_preco")->setText("150");
     }
+}
+
+// With a library that takes an answer's texts in one piece.
+class ConsultaEmLoteTeste : public ConsultaTeste {
+  protected:
+    void SetUp() override {
+        link.ligarTextosEmLote();
+        ConsultaTeste::SetUp();
+    }
+};
+
+TEST_F(ConsultaEmLoteTeste, TheTerminalGetsTheSameRecordsInOneCall) {
+    descricao = "TOALHA DE BANHO GIGANTE 100% ALGODAO EGIPCIO";
+    janela->Consulta("789", 1);
+    EXPECT_THAT(link.chamadas, ElementsAre("ClearDisplay 1 271", "tc_sendtexts 1 3"));
+    std::vector<std::string> textos;
+    for (const TextoEnviado& enviado : link.textos) {
+        const auto* bytes = reinterpret_cast<const char*>(enviado.registro.Texto);
+        textos.emplace_back(bytes, strnlen(bytes, sizeof enviado.registro.Texto));
+    }
+    EXPECT_THAT(textos, ElementsAre("TOALHA DE BANHO GIGANTE", "100% ALGODAO EGIPCIO", "R$ 21,90"));
+
+    // An answer that ends on an error still sends the texts that were ready.
+    link.textos.clear();
+    link.chamadas.clear();
+    controle<QLineEdit>("posY_preco")->setText("");
+    janela->Consulta("789", 1);
+    EXPECT_THAT(link.chamadas, ElementsAre("ClearDisplay 1 271", "tc_sendtexts 1 2"));
 }
 
 TEST_F(ConsultaTeste, ReplyIsHandledBeforeTheScannedCode) {

@@ -69,6 +69,13 @@ int32_t sendtext(int32_t id, const RegistroTexto* registro) {
     return 1;
 }
 
+int32_t sendtexts(int32_t id, const RegistroTexto* registros, int32_t quantos) {
+    atual->chamadas.push_back("tc_sendtexts " + std::to_string(id) + " " + std::to_string(quantos));
+    for (int32_t i = 0; i < quantos; ++i)
+        atual->textos.push_back({id, registros[i]});
+    return 1;
+}
+
 int32_t getvolume(int32_t id) {
     atual->chamadas.push_back("tc_getvolume " + std::to_string(id));
     return atual->volume;
@@ -155,6 +162,8 @@ std::shared_ptr<const LinkOperations> FakeLink::tabela() const {
     link->tc_getallmedias = getallmedias;
     if (despertador >= 0)
         link->tc_wakeupfd = wakeupfd;
+    if (textosEmLote)
+        link->tc_sendtexts = sendtexts;
     return link;
 }
 

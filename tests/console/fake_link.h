@@ -37,6 +37,8 @@ struct FakeLink {
     }
     // From now on the table has tc_wakeupfd: an eventfd readable while a reply or a code waits.
     void ligarDespertador();
+    // From now on the table has tc_sendtexts (texts in one piece).
+    void ligarTextosEmLote() { textosEmLote = true; }
     void atualizarDespertador();
 
     std::shared_ptr<const LinkOperations> tabela() const;
@@ -60,6 +62,7 @@ struct FakeLink {
     std::string midias;    // bytes of the media list
     int despertador = -1;  // the eventfd of tc_wakeupfd; -1 without one
     bool despertadorErguido = false;
+    bool textosEmLote = false;
 };
 
 }  // namespace taliv::tests

@@ -361,6 +361,32 @@ TEST_F(LinkServerTest, AnswersKeepTheirPlaceAmongQueuedFramesWhenTheSocketIsFull
     }
 }
 
+TEST_F(LinkServerTest, TextsInOnePieceArriveInOrderAndRefusedCallsSendNothing) {
+    auto t = terminal("127.0.0.2", 1);
+    RegistroTexto records[3]{};
+    for (int i = 0; i < 3; ++i)
+        records[i].PosX = static_cast<std::int16_t>(10 + i);
+    EXPECT_EQ(tc_sendtexts(1, nullptr, 1), 0);
+    EXPECT_EQ(tc_sendtexts(1, records, 0), 0);
+    EXPECT_EQ(tc_sendtexts(1, records, -1), 0);
+    EXPECT_EQ(tc_sendtexts(1, records, SC504_TEXTS_PER_CALL + 1), 0);
+    EXPECT_EQ(tc_sendtexts(2, records, 3), 0) << "no second terminal";
+
+    ASSERT_EQ(tc_sendtexts(1, records, 3), 1);
+    ASSERT_EQ(ClearDisplay(1, 5), 1);
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = t->readCommand();
+        ASSERT_TRUE(frame) << i;
+        ASSERT_EQ(frame->kind, Kind::Text) << i;
+        std::int16_t posX = 0;
+        std::memcpy(&posX, frame->payload.data(), sizeof posX);
+        EXPECT_EQ(posX, 10 + i);
+    }
+    const auto last = t->readCommand();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->kind, Kind::ClearDisplay) << "the refused calls sent nothing";
+}
+
 TEST(LinkServerLife, StartFailsOnAPortInUseAndStopIsIdempotent) {
     const int blocker = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
