@@ -61,15 +61,20 @@ std::string localText(TimePoint at) {
     return text;
 }
 
+std::optional<uint32_t> ipv4Order(const std::string& address) {
+    in_addr value{};
+    if (inet_pton(AF_INET, address.c_str(), &value) != 1)
+        return std::nullopt;
+    return ntohl(value.s_addr);
+}
+
 bool addressLess(const std::string& a, const std::string& b) {
-    in_addr x{};
-    in_addr y{};
-    const bool ax = inet_pton(AF_INET, a.c_str(), &x) == 1;
-    const bool by = inet_pton(AF_INET, b.c_str(), &y) == 1;
-    if (ax && by)
-        return ntohl(x.s_addr) < ntohl(y.s_addr);
-    if (ax != by)
-        return ax;
+    const auto x = ipv4Order(a);
+    const auto y = ipv4Order(b);
+    if (x && y)
+        return *x < *y;
+    if (x.has_value() != y.has_value())
+        return x.has_value();
     return a < b;
 }
 

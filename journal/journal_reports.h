@@ -95,5 +95,7 @@ std::optional<TimePoint> parseSince(const std::string& text, TimePoint now);
 std::string localText(TimePoint at);
 // Sorts dotted addresses numerically; other texts after them, as text.
 bool addressLess(const std::string& a, const std::string& b);
+// An IPv4 address's place in that order (its value); nullopt for any other text.
+std::optional<uint32_t> ipv4Order(const std::string& address);
 
 }  // namespace taliv::journal

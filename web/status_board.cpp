@@ -21,17 +21,34 @@ void StatusBoard::publishRoster(const std::vector<std::string>& listed, uint64_t
     std::vector<std::string> sorted = listed;
     std::sort(sorted.begin(), sorted.end());
     auto& terminals = state_.terminals;
+    // The terminals are kept in address order. While every address is IPv4 (always, from the
+    // link library), each is read once per tick into `places` and the search compares numbers.
+    std::vector<uint32_t> places;
+    bool byPlace = true;
     for (TerminalStatus& terminal : terminals) {
         if (!std::binary_search(sorted.begin(), sorted.end(), terminal.address))
             terminal.connected = false;
+        const auto place = journal::ipv4Order(terminal.address);
+        byPlace = byPlace && place.has_value();
+        if (byPlace)
+            places.push_back(*place);
     }
     for (const std::string& address : listed) {
-        auto entry = std::lower_bound(terminals.begin(), terminals.end(), address,
-                                      [](const TerminalStatus& t, const std::string& a) {
-                                          return journal::addressLess(t.address, a);
-                                      });
-        if (entry == terminals.end() || entry->address != address)
+        const auto place = byPlace ? journal::ipv4Order(address) : std::nullopt;
+        byPlace = place.has_value();
+        const auto at =
+            byPlace ? std::lower_bound(places.begin(), places.end(), *place) - places.begin()
+                    : std::lower_bound(terminals.begin(), terminals.end(), address,
+                                       [](const TerminalStatus& t, const std::string& a) {
+                                           return journal::addressLess(t.address, a);
+                                       }) -
+                          terminals.begin();
+        auto entry = terminals.begin() + at;
+        if (entry == terminals.end() || entry->address != address) {
             entry = terminals.insert(entry, TerminalStatus{address, false, now, {}, {}});
+            if (byPlace)
+                places.insert(places.begin() + at, *place);
+        }
         if (!entry->connected)
             entry->connectedSince = now;
         entry->connected = true;

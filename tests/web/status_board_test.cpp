@@ -44,6 +44,28 @@ TEST(StatusBoard, RosterTicksKeepConnectedSinceAndMarkDepartures) {
     EXPECT_EQ(gone.terminals.size(), 2u) << "a departed terminal stays listed, disconnected";
 }
 
+TEST(StatusBoard, ARosterInSlotOrderIsKeptInAddressOrderOnceEach) {
+    ManualTime time;
+    StatusBoard board(time.clock());
+    const std::vector<std::string> ticks[] = {
+        {"10.0.0.200", "10.0.0.3", "192.168.1.1", "10.0.0.30"},
+        {"10.0.0.3", "9.255.255.255", "10.0.0.200", "10.0.0.30", "192.168.1.1"},
+        {"10.0.0.30", "terminal-x", "10.0.0.4", "10.0.0.3"},  // a text that is no IPv4 address
+        {"10.0.0.200", "10.0.0.3", "terminal-x", "10.0.0.5"},
+    };
+    for (const auto& tick : ticks) {
+        board.publishRoster(tick, 0);
+        time.now += 1s;
+    }
+    std::vector<std::string> order;
+    for (const TerminalStatus& terminal : board.snapshot().terminals)
+        order.push_back(terminal.address);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"9.255.255.255", "10.0.0.3", "10.0.0.4", "10.0.0.5",
+                                        "10.0.0.30", "10.0.0.200", "192.168.1.1", "terminal-x"}));
+    EXPECT_EQ(board.snapshot().connectedCount(), 4u);
+}
+
 TEST(StatusBoard, AThousandDepartedTerminalsAreForgottenOldestFirst) {
     ManualTime time;
     StatusBoard board(time.clock());
