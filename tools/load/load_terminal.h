@@ -52,7 +52,10 @@ class LoadTerminal {
 
   private:
     void readMore();
-    void received(const sc504::protocol::Frame& frame);
+    // Reads what the socket holds without waiting: the byte count (0 at the end of the stream,
+    // -1 with errno on a failure) and in `arrived` when the last of them reached this socket.
+    long receive(Clock::time_point& arrived);
+    void received(const sc504::protocol::Frame& frame, Clock::time_point arrived);
     void send(std::vector<std::uint8_t> frame);
     void writeNext();
     void lose(const std::string& why);
