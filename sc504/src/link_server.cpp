@@ -1,12 +1,15 @@
 #include "link_server.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "tcp_link.h"
 
 namespace sc504 {
 namespace {
+
+constexpr std::size_t kDrainSlice = 64;  // sends taken from the outbox per turn of the I/O thread
 
 std::size_t chargeFor(const std::vector<std::uint8_t>& frame) {
     return frame.size() + kFrameOverheadCharge;
@@ -261,11 +264,18 @@ bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames
 }
 
 void LinkServer::drainOutbox() {
+    // A slice at a time: a roster's thousand keep-alives must not keep the I/O thread from
+    // reading a scan for milliseconds; the rest waits behind the handlers ready meanwhile.
     std::vector<Outgoing> batch;
     {
         std::lock_guard lock(outboxMutex_);
-        batch.swap(outbox_);
-        drainScheduled_ = false;
+        const std::size_t taken = std::min(outbox_.size(), kDrainSlice);
+        batch.assign(std::make_move_iterator(outbox_.begin()),
+                     std::make_move_iterator(outbox_.begin() + static_cast<std::ptrdiff_t>(taken)));
+        outbox_.erase(outbox_.begin(), outbox_.begin() + static_cast<std::ptrdiff_t>(taken));
+        drainScheduled_ = !outbox_.empty();
+        if (drainScheduled_)
+            asio::post(*io_, [this] { drainOutbox(); });
     }
     for (Outgoing& out : batch) {
         const auto session = sessions_[out.ref.slot];

@@ -11,6 +11,7 @@
 #include <asio.hpp>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -103,7 +104,7 @@ class LinkServer {
     std::vector<std::shared_ptr<Session>> handshakes_;  // oldest first
 
     std::mutex outboxMutex_;
-    std::vector<Outgoing> outbox_;
+    std::deque<Outgoing> outbox_;
     bool drainScheduled_ = false;
     // Under outboxMutex_: the greeted sessions by slot, for writes at once, and how many of each
     // slot's sends sit in the outbox or are being drained (none may be overtaken).
