@@ -13,25 +13,6 @@
 namespace taliv::dao::tests {
 namespace {
 
-// Another program's connection to the file: it never waits for a lock.
-struct OtherProgram {
-    explicit OtherProgram(const std::string& path) {
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~OtherProgram() { sqlite3_close(db); }
-    int exec(const std::string& sql) {
-        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    }
-    // TRUNCATE empties the log only when no reader holds any part of it.
-    bool checkpointEmptiesTheLog() {
-        int log = -1, done = -1;
-        return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done) ==
-                   SQLITE_OK &&
-               log == 0;
-    }
-    sqlite3* db = nullptr;
-};
-
 class ReadHoldTest : public EngineTest {
   protected:
     void SetUp() override {

@@ -40,18 +40,6 @@ class CachedReads : public EngineTest {
         return out;
     }
 
-    // A connection of its own to the same file, as another program would hold it.
-    struct OtherConnection {
-        explicit OtherConnection(const std::string& path) {
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        }
-        ~OtherConnection() { sqlite3_close(db); }
-        int exec(const std::string& sql) {
-            return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        sqlite3* db = nullptr;
-    };
-
     std::unique_ptr<Database> db_;
 };
 
@@ -201,7 +189,7 @@ TEST_F(CachedReads, ASchemaChangeBetweenReadsShowsTheNewColumns) {
     EXPECT_EQ(rs->Fields("extra").Value().toText(), "novo");
     rs->Close();
 
-    OtherConnection other(path_);
+    OtherProgram other(path_);
     ASSERT_EQ(other.exec("ALTER TABLE pro ADD COLUMN outro INTEGER DEFAULT 9"), SQLITE_OK);
     rs = db_->OpenRecordset(sql);
     EXPECT_EQ(rs->FieldCount(), 8);
@@ -274,7 +262,7 @@ TEST_F(CachedReads, FailuresAreThoseOfTheTextAsWritten) {
 }
 
 TEST_F(CachedReads, AKeptStatementHoldsNoLockAndSeesEveryCommit) {
-    OtherConnection other(path_);
+    OtherProgram other(path_);
     const std::string sql = "SELECT * FROM pro WHERE grupo = 3 ORDER BY codigo";
     EXPECT_EQ(codes(*db_, sql), "7");
     auto stillOpen = db_->OpenRecordset("SELECT * FROM pro WHERE codigo = 'A1'");
