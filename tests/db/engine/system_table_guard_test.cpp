@@ -39,8 +39,9 @@ TEST_F(SystemTableGuard, StatementsOnSystemTablesAreRefusedAndTheFileStaysOpenab
         std::string text;
         EXPECT_EQ(errorNumberOf([&] { db->Execute(c.sql); }), jet::kReadOnlyDatabase) << c.sql;
         text = errorTextOf([&] { db->Execute(c.sql); });
-        if (*c.named)
+        if (*c.named) {
             EXPECT_NE(text.find(std::string("'") + c.named + "'"), std::string::npos) << text;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.file("outro.db")));
     db->Close();
