@@ -34,20 +34,24 @@ void StatusBoard::publishRoster(const std::vector<std::string>& listed, uint64_t
             places.push_back(*place);
     }
     for (const std::string& address : listed) {
-        const auto place = byPlace ? journal::ipv4Order(address) : std::nullopt;
-        byPlace = place.has_value();
-        const auto at =
-            byPlace ? std::lower_bound(places.begin(), places.end(), *place) - places.begin()
-                    : std::lower_bound(terminals.begin(), terminals.end(), address,
-                                       [](const TerminalStatus& t, const std::string& a) {
-                                           return journal::addressLess(t.address, a);
-                                       }) -
-                          terminals.begin();
+        uint32_t place = 0;
+        if (byPlace) {
+            const auto parsed = journal::ipv4Order(address);
+            byPlace = parsed.has_value();
+            place = parsed.value_or(0);
+        }
+        const auto at = byPlace
+                            ? std::lower_bound(places.begin(), places.end(), place) - places.begin()
+                            : std::lower_bound(terminals.begin(), terminals.end(), address,
+                                               [](const TerminalStatus& t, const std::string& a) {
+                                                   return journal::addressLess(t.address, a);
+                                               }) -
+                                  terminals.begin();
         auto entry = terminals.begin() + at;
         if (entry == terminals.end() || entry->address != address) {
             entry = terminals.insert(entry, TerminalStatus{address, false, now, {}, {}});
             if (byPlace)
-                places.insert(places.begin() + at, *place);
+                places.insert(places.begin() + at, place);
         }
         if (!entry->connected)
             entry->connectedSince = now;
