@@ -24,7 +24,7 @@ std::filesystem::path builtProgram(std::string_view name);
 
 struct ChildOptions {
     std::filesystem::path folder;  // working folder; empty: the test's current folder
-    std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+    std::vector<std::pair<std::string, std::string>> environment = {};  // added to the test's own
 };
 
 class ChildProcess {
