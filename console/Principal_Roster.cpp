@@ -84,7 +84,7 @@ void Principal::RefreshRoster() {
     }
     mostrarEnderecos(listTerminais_, listados);
     // The operator's position is kept; one the shorter list no longer has selects nothing.
-    selecionar(listTerminais_, listados.empty() ? -1 : valores_.TerminalSelecionado - 1);
+    selecionar(listTerminais_, valores_.TerminalSelecionado - 1);
     AnotarRoster(listados);
 }
 

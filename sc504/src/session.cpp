@@ -131,13 +131,13 @@ void Session::send(std::vector<std::uint8_t> frame, std::size_t charge) {
 }
 
 bool Session::sendNow(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t charge) {
-    std::vector<std::uint8_t> bytes;
-    for (const auto& frame : frames)
-        bytes.insert(bytes.end(), frame.begin(), frame.end());
     {
         std::lock_guard lock(writeMutex_);
         if (closed_ || writing_ || !writes_.empty())
             return false;
+        std::vector<std::uint8_t> bytes;
+        for (const auto& frame : frames)
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
         const long taken = link_->writeNow(bytes.data(), bytes.size());
         if (taken < 0)
             return false;
