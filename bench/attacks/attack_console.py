@@ -60,6 +60,12 @@ def connect(port, source, rcvbuf=None):
     return peer
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 def ws_message(opcode, payload):
     """A client's WebSocket frame (masked, as a client must)."""
     header = bytes([0x80 | opcode])
@@ -94,9 +100,13 @@ def ws_upgrade(port, source, origin=None, rcvbuf=4096):
 class Console:
     def __init__(self, build, folder):
         self.folder = folder
-        env = dict(os.environ, SC504_PORT="0", SC504_WS_PORT="0", QT_QPA_PLATFORM="offscreen",
-                   SC504_PORT_FILE=os.path.join(folder, "sc504.port"),
+        # SC504_WS_PORT=0 turns the WebSocket side off: it gets a port found free just before.
+        env = dict(os.environ, SC504_PORT="0", SC504_WS_PORT=str(free_port()),
+                   QT_QPA_PLATFORM="offscreen", SC504_PORT_FILE=os.path.join(folder, "sc504.port"),
                    SC504_WS_PORT_FILE=os.path.join(folder, "sc504-ws.port"))
+        for stale in ("sc504.port", "sc504-ws.port"):  # left by an earlier start
+            if os.path.exists(os.path.join(folder, stale)):
+                os.remove(os.path.join(folder, stale))
         self.log = open(os.path.join(folder, "console.out"), "wb")
         self.process = subprocess.Popen([os.path.join(build, "bin", "servidor-tc506m")],
                                         cwd=folder, env=env, stdout=self.log,
@@ -376,7 +386,10 @@ def run(build, name, duration, journal_rows):
              "--terminals", "1", "--bind-from", "127.0.0.2", "--rate", "10", "--duration",
              str(duration), "--code", "1001"],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        while load.poll() is None:
+        # Sampled until both the terminal's run and the attack have ended.
+        while load.poll() is None or attacker.is_alive():
+            if load.poll() is not None:
+                stop.set()
             samples.append(rss_mb(console.process.pid))
             if samples[-1] > RSS_CEILING_MB:  # spare the machine: the attack has won
                 console.process.kill()
@@ -388,10 +401,12 @@ def run(build, name, duration, journal_rows):
         alive = console.process.poll() is None
         report = load.stdout.read().strip().splitlines()
         figures = dict(re.findall(r"(\w+)=(\S+)", report[-1])) if report else {}
+        if not report:
+            note.append("tc506m-load: " + load.stderr.read().strip().replace("\n", " / "))
         print(f"attack={name} rss_start_mb={samples[0]:.0f} rss_max_mb={max(samples):.0f} "
               f"rss_end_mb={end:.0f} answered={figures.get('answered', '?')} "
               f"lost={figures.get('lost', '?')} p99_ms={figures.get('p99_ms', '?')} "
-              f"console={'running' if alive else 'DIED'} note={note[0] if note else ''}",
+              f"console={'running' if alive else 'DIED'} note={' | '.join(note)}",
               flush=True)
     finally:
         console.stop()
@@ -404,7 +419,7 @@ def main():
     parser.add_argument("attacks", nargs="*", default=list(ATTACKS))
     parser.add_argument("--duration", type=int, default=20)
     parser.add_argument("--journal-rows", type=int, default=300000)
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
     for name in args.attacks:
         if name not in ATTACKS:
             sys.exit(f"unknown attack {name}; known: {', '.join(ATTACKS)}")
