@@ -113,6 +113,16 @@ void Connection::raiseDamaged(const char* source) const {
                    source);
 }
 
+void Connection::raiseRefused(const std::string& what, const char* source) const {
+    engine_->raise(jet::kReadOnlyDatabase,
+                   what.empty() ? std::string("Não é possível atualizar. Esta instrução só pode "
+                                              "ser executada pelo mecanismo de banco de dados.")
+                                : "Não é possível atualizar. A tabela de sistema '" + what +
+                                      "' pertence ao mecanismo de banco de dados e não pode ser "
+                                      "alterada nem excluída.",
+                   source);
+}
+
 void Connection::raiseSqlite(int rc, const std::string& sql, const char* source) const {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
@@ -171,14 +181,7 @@ void Connection::raiseSqlite(int rc, const std::string& sql, const char* source)
             if (refused_) {
                 std::string what = *refused_;
                 refused_.reset();
-                engine.raise(jet::kReadOnlyDatabase,
-                             what.empty()
-                                 ? std::string("Não é possível atualizar. Esta instrução só pode "
-                                               "ser executada pelo mecanismo de banco de dados.")
-                                 : "Não é possível atualizar. A tabela de sistema '" + what +
-                                       "' pertence ao mecanismo de banco de dados e não pode "
-                                       "ser alterada nem excluída.",
-                             source);
+                raiseRefused(what, source);
             }
             [[fallthrough]];
         case SQLITE_PERM:
@@ -195,6 +198,8 @@ void Connection::raiseSqlite(int rc, const std::string& sql, const char* source)
             break;
     }
 
+    if (auto reserved = reservedNameRefused(message))
+        raiseRefused(*reserved, source);
     if (std::string name = after(message, "no such table: "); !name.empty()) {
         size_t dot = name.find('.');
         if (dot != std::string::npos && name.substr(0, dot) == "main")

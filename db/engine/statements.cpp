@@ -9,6 +9,7 @@
 #include "db/engine/error_numbers.h"
 #include "db/engine/jet_sql.h"
 #include "db/engine/read_shape.h"
+#include "db/engine/system_table_guard.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -155,6 +156,7 @@ std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connect
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {
     connection.snapshot().end(connection.db(source));  // a write never runs on an old snapshot
     std::string sql = translateJetSql(jetSql);
+    SchemaChangeCheck schemaChange(connection);
     Statement stmt = prepareOne(connection, sql, source);
     if (sqlite3_column_count(stmt.get()) > 0 && sqlite3_stmt_readonly(stmt.get())) {
         connection.engine().raise(jet::kCannotExecuteSelect,
@@ -163,6 +165,7 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
     sqlite3* db = connection.db(source);
     int64_t before = sqlite3_total_changes64(db);
     bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    schemaChange.beforeRun(source);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
@@ -175,6 +178,7 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
         }
         connection.raiseSqlite(rc, sql, source);
     }
+    schemaChange.afterRun(source);
     return static_cast<int32_t>(sqlite3_total_changes64(db) - before);
 }
 

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "db/engine/detail/connection.h"
 #include "db/engine/system_tables.h"
@@ -10,6 +12,8 @@
 
 namespace taliv::dao::detail {
 namespace {
+
+constexpr const char* kSource = "DAO.Database";
 
 bool isEngineTable(const char* name) {
     return name && startsWithIgnoreCase(name, "MSys");
@@ -57,9 +61,54 @@ const char* tableChanged(int action, const char* third, const char* fourth) {
     }
 }
 
-int authorize(void* user, int action, const char* third, const char* fourth,
-              const char* /*database*/, const char* trigger) {
+// The table whose rows an action reads or writes.
+const char* tableTouched(int action, const char* third) {
+    switch (action) {
+        case SQLITE_READ:
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            return third;
+        default:
+            return nullptr;
+    }
+}
+
+bool isVerifierColumn(const char* table, const char* column) {
+    return table && column && equalsIgnoreCase(table, "MSysDatabase") &&
+           equalsIgnoreCase(column, "password_verifier");
+}
+
+// Notes the changes that SchemaChangeCheck judges once made.
+void noteSchemaChange(SchemaChange& change, int action, const char* third, const char* fourth,
+                      const char* database) {
+    auto text = [](const char* value) { return std::string(value ? value : ""); };
+    switch (action) {
+        case SQLITE_ALTER_TABLE:
+            change = {SchemaChange::Kind::AlterTable, text(fourth), {}, text(third)};
+            break;
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_CREATE_TEMP_VIEW:
+            change = {SchemaChange::Kind::View, text(third), {}, text(database)};
+            break;
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_TEMP_TRIGGER:
+            change = {SchemaChange::Kind::Trigger, text(third), text(fourth), text(database)};
+            break;
+        default:
+            break;
+    }
+}
+
+int authorize(void* user, int action, const char* third, const char* fourth, const char* database,
+              const char* trigger) {
     auto& connection = *static_cast<Connection*>(user);
+    GuardState& state = connection.guardState();
+    if (state.touched) {  // the guard's own probes: prepared, never run
+        if (const char* table = tableTouched(action, third); isEngineTable(table))
+            state.touched->emplace_back(table);
+        return SQLITE_OK;
+    }
     // A trigger's body is never the engine's, whoever fired it.
     if (connection.runningEngineStatements() && !trigger)
         return SQLITE_OK;
@@ -72,7 +121,66 @@ int authorize(void* user, int action, const char* third, const char* fourth,
         connection.refused("");
         return SQLITE_DENY;
     }
+    // The row stays readable (SELECT * over it works); the verifier reads as NULL.
+    if (action == SQLITE_READ && isVerifierColumn(third, fourth))
+        return SQLITE_IGNORE;
+    if (!trigger)
+        noteSchemaChange(state.change, action, third, fourth, database);
     return SQLITE_OK;
+}
+
+// The system tables the statements touch when prepared, through every view they read and every
+// trigger they would fire. A statement SQLite does not take (an INSERT into a view without an
+// INSTEAD OF trigger) touches nothing.
+std::vector<std::string> touchedBy(const Connection& connection,
+                                   const std::vector<std::string>& probes) {
+    sqlite3* db = connection.db();
+    std::vector<std::string> touched;
+    GuardState& state = connection.guardState();
+    state.touched = &touched;  // nothing below throws: the guard is back in force after the loop
+    for (const std::string& sql : probes) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+        sqlite3_finalize(stmt);
+    }
+    state.touched = nullptr;
+    return touched;
+}
+
+std::string sqlOf(const char* format, const std::string& a, const std::string& b = {}) {
+    char* text = sqlite3_mprintf(format, a.c_str(), b.c_str());
+    std::string out = text ? text : "";
+    sqlite3_free(text);
+    return out;
+}
+
+// Statements that fire every trigger a table or view may have: an insert, an update of each of
+// its columns, a delete.
+std::vector<std::string> triggerProbes(const Connection& connection, const SchemaChange& change) {
+    // A temporary trigger may sit on a table of the file: its table is found as SQLite finds it.
+    const bool temporary = equalsIgnoreCase(change.database, "temp");
+    const std::string table = temporary ? sqlOf("\"%w\"", change.table)
+                                        : sqlOf("\"%w\".\"%w\"", change.database, change.table);
+    std::string columns;
+    {
+        EngineStatements own(connection);
+        const std::string sql =
+            temporary
+                ? sqlOf("SELECT name FROM pragma_table_xinfo(%Q) WHERE hidden = 0", change.table)
+                : sqlOf("SELECT name FROM pragma_table_xinfo(%Q, %Q) WHERE hidden = 0",
+                        change.table, change.database);
+        Statement stmt = prepare(connection, sql, kSource);
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+            const std::string column = name ? name : "";
+            columns += (columns.empty() ? "" : ", ") + sqlOf("\"%w\" = \"%w\"", column, column);
+        }
+    }
+    std::vector<std::string> probes = {"INSERT INTO " + table + " DEFAULT VALUES",
+                                       "DELETE FROM " + table};
+    if (!columns.empty())
+        probes.push_back("UPDATE " + table + " SET " + columns);
+    return probes;
 }
 
 }  // namespace
@@ -87,6 +195,111 @@ EngineStatements::EngineStatements(const Connection& connection) : connection_(c
 
 EngineStatements::~EngineStatements() {
     connection_.leaveEngineStatements();
+}
+
+SchemaChangeCheck::SchemaChangeCheck(Connection& connection) : connection_(connection) {
+    connection_.guardState().change = {};
+}
+
+SchemaChangeCheck::~SchemaChangeCheck() {
+    if (open_)
+        undo();
+}
+
+std::vector<std::string> SchemaChangeCheck::systemTablesReached() const {
+    switch (change_.kind) {
+        case SchemaChange::Kind::AlterTable: {
+            // A rename's new name: the system tables' names as they stand.
+            EngineStatements own(connection_);
+            const std::string sql =
+                "SELECT name FROM main.sqlite_schema UNION ALL SELECT name FROM temp.sqlite_schema";
+            Statement stmt = prepare(connection_, sql, kSource);
+            std::vector<std::string> names;
+            while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+                const auto* name =
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+                if (isEngineTable(name))
+                    names.emplace_back(name);
+            }
+            return names;
+        }
+        case SchemaChange::Kind::View:
+            return touchedBy(connection_, {sqlOf("SELECT * FROM \"%w\".\"%w\"", change_.database,
+                                                 change_.name)});
+        case SchemaChange::Kind::Trigger:
+            return touchedBy(connection_, triggerProbes(connection_, change_));
+        case SchemaChange::Kind::None:
+            break;
+    }
+    return {};
+}
+
+void SchemaChangeCheck::beforeRun(const char* source) {
+    if (connection_.guardState().change.kind == SchemaChange::Kind::None)
+        return;
+    change_ = connection_.guardState().change;
+    // A new view reaches nothing yet; a new trigger's table may already have triggers that do.
+    if (change_.kind != SchemaChange::Kind::View)
+        before_ = systemTablesReached();
+    sqlite3* db = connection_.db(source);
+    if (int rc = sqlite3_exec(db, "SAVEPOINT taliv_schema_change", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK) {
+        connection_.raiseSqlite(rc, "SAVEPOINT", source);
+    }
+    open_ = true;
+}
+
+void SchemaChangeCheck::afterRun(const char* source) {
+    if (!open_)
+        return;
+    std::vector<std::string> after = systemTablesReached();
+    auto byName = [](const std::string& a, const std::string& b) {
+        return lowerAscii(a) < lowerAscii(b);
+    };
+    std::sort(before_.begin(), before_.end(), byName);
+    std::sort(after.begin(), after.end(), byName);
+    std::vector<std::string> reached;
+    std::set_difference(after.begin(), after.end(), before_.begin(), before_.end(),
+                        std::back_inserter(reached), byName);
+    if (!reached.empty()) {
+        undo();
+        connection_.raiseRefused(reached.front(), source);
+    }
+    open_ = false;
+    sqlite3* db = connection_.db(source);
+    if (int rc = sqlite3_exec(db, "RELEASE taliv_schema_change", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK) {
+        // The release was the commit of the statement's own transaction, and it failed.
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        connection_.raiseSqlite(rc, "COMMIT", source);
+    }
+}
+
+void SchemaChangeCheck::undo() {
+    open_ = false;
+    // A failure that ended the whole transaction took the savepoint with it.
+    if (!connection_.isOpen() || sqlite3_get_autocommit(connection_.db()))
+        return;
+    sqlite3* db = connection_.db();
+    sqlite3_exec(db, "ROLLBACK TO taliv_schema_change", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "RELEASE taliv_schema_change", nullptr, nullptr, nullptr);
+}
+
+std::optional<std::string> reservedNameRefused(const std::string& message) {
+    constexpr std::string_view reserved = "object name reserved for internal use: ";
+    if (message.rfind(reserved, 0) == 0)
+        return message.substr(reserved.size());
+    constexpr std::string_view table = "table ";
+    if (size_t notBe = message.find(" may not be ");
+        message.rfind(table, 0) == 0 && notBe != std::string::npos) {
+        std::string name = message.substr(table.size(), notBe - table.size());
+        if (isSystemTableName(name))
+            return name;
+    }
+    if (message == "cannot create trigger on system table")
+        return std::string();
+    return std::nullopt;
 }
 
 }  // namespace taliv::dao::detail

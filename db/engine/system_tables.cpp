@@ -98,6 +98,7 @@ bool isSystemTableName(std::string_view name) {
 }
 
 std::optional<std::string> readVerifier(const Connection& c) {
+    EngineStatements own(c);  // any other SQL reads the verifier as NULL
     const std::string sql = "SELECT password_verifier FROM MSysDatabase WHERE id = 1";
     Statement stmt = prepare(c, sql, kSource);
     if (!stepRow(c, stmt, sql)) {

@@ -14,6 +14,7 @@
 #include "db/engine/detail/read_snapshot.h"
 #include "db/engine/detail/statement_cache.h"
 #include "db/engine/lock_file.h"
+#include "db/engine/system_table_guard.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,6 +44,9 @@ class Connection {
     [[noreturn]] void raiseSqlite(int rc, const std::string& sql, const char* source) const;
     // Raises 3049: the file is damaged.
     [[noreturn]] void raiseDamaged(const char* source) const;
+    // Raises 3027 for a statement the system-table guard refused; what names the system table
+    // it reached ("" for a pragma, ATTACH or other statement only the engine may run).
+    [[noreturn]] void raiseRefused(const std::string& what, const char* source) const;
 
     // The transport of this database, made on first use; nullptr when none is configured.
     PassThroughTransport* transport();
@@ -64,6 +68,7 @@ class Connection {
     void enterEngineStatements() const { ++engineStatements_; }
     void leaveEngineStatements() const { --engineStatements_; }
     void refused(std::string what) const { refused_ = std::move(what); }
+    GuardState& guardState() const { return guard_; }
 
   private:
     std::shared_ptr<EngineState> engine_;
@@ -78,6 +83,7 @@ class Connection {
     mutable ReadSnapshot snapshot_;
     mutable int engineStatements_ = 0;
     mutable std::optional<std::string> refused_;
+    mutable GuardState guard_;
 };
 
 // Prepares one statement of our own (system tables), raising on failure.
