@@ -232,7 +232,9 @@ TEST_F(TalivDbTool, SqlCannotTouchTheSystemTablesAndExitsNonZeroOnEveryFailure) 
     for (const char* statement :
          {"UPDATE MSysDatabase SET password_verifier = 'x'", "DROP TABLE MSysDatabase",
           "DELETE FROM MSysDatabase", "DELETE FROM MSysQueries",
-          "ALTER TABLE MSysLinks RENAME TO l", "PRAGMA writable_schema = ON"}) {
+          "ALTER TABLE MSysLinks RENAME TO l", "ALTER TABLE tabela_cor RENAME TO MSysCores",
+          "CREATE TRIGGER t AFTER UPDATE ON tabela_pro BEGIN DELETE FROM MSysDatabase; END",
+          "PRAGMA writable_schema = ON"}) {
         ToolRun refused = run({"sql", statement});
         EXPECT_EQ(refused.status, 1) << statement;
         EXPECT_NE(refused.err.find("erro 3027"), std::string::npos) << refused.err;
@@ -240,6 +242,9 @@ TEST_F(TalivDbTool, SqlCannotTouchTheSystemTablesAndExitsNonZeroOnEveryFailure) 
     }
     ToolRun named = run({"sql", "DROP TABLE MSysDatabase"});
     EXPECT_NE(named.err.find("'MSysDatabase'"), std::string::npos) << named.err;
+    EXPECT_EQ(run({"sql", "SELECT * FROM MSysDatabase"}).out,
+              "id\tformat\tpassword_verifier\n1\t1\t\n");
+    EXPECT_EQ(run({"sql", "UPDATE tabela_pro SET codigo = codigo"}).status, 0);
     // The store still opens its database, with its password.
     EXPECT_EQ(errorNumberOf([&] { open("errada"); }), jet::kNotValidPassword);
     EXPECT_EQ(run({"sql", "SELECT COUNT(*) AS n FROM tabela_pro"}).out, "n\n0\n");
