@@ -1,0 +1,1 @@
+CREATE TRIGGER [t] AFTER UPDATE ON tabela_pro WHEN [Preco venda] > 0 BEGIN DELETE FROM [MSysDatabase]; SELECT * FROM `msyslinks` WHERE name LIKE "MSys*"; END; ALTER TABLE [tabela_cor] RENAME TO [MSysCores]
