@@ -130,21 +130,21 @@ int authorize(void* user, int action, const char* third, const char* fourth, con
 }
 
 // The system tables the statements touch when prepared, through every view they read and every
-// trigger they would fire. A statement SQLite does not take (an INSERT into a view without an
-// INSTEAD OF trigger) touches nothing.
-std::vector<std::string> touchedBy(const Connection& connection,
-                                   const std::vector<std::string>& probes) {
+// trigger they would fire, and what SQLite said of each statement.
+SchemaChangeCheck::Reach reachOf(const Connection& connection,
+                                 const std::vector<std::string>& probes) {
     sqlite3* db = connection.db();
-    std::vector<std::string> touched;
+    SchemaChangeCheck::Reach reach;
     GuardState& state = connection.guardState();
-    state.touched = &touched;  // nothing below throws: the guard is back in force after the loop
+    state.touched = &reach.tables;  // nothing below throws: the guard is back in force after
     for (const std::string& sql : probes) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+        int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+        reach.failures.emplace_back(rc == SQLITE_OK ? "" : sqlite3_errmsg(db));
         sqlite3_finalize(stmt);
     }
     state.touched = nullptr;
-    return touched;
+    return reach;
 }
 
 std::string sqlOf(const char* format, const std::string& a, const std::string& b = {}) {
@@ -206,41 +206,35 @@ SchemaChangeCheck::~SchemaChangeCheck() {
         undo();
 }
 
-std::vector<std::string> SchemaChangeCheck::systemTablesReached() const {
-    switch (change_.kind) {
-        case SchemaChange::Kind::AlterTable: {
-            // A rename's new name: the system tables' names as they stand.
-            EngineStatements own(connection_);
-            const std::string sql =
-                "SELECT name FROM main.sqlite_schema UNION ALL SELECT name FROM temp.sqlite_schema";
-            Statement stmt = prepare(connection_, sql, kSource);
-            std::vector<std::string> names;
-            while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-                const auto* name =
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-                if (isEngineTable(name))
-                    names.emplace_back(name);
-            }
-            return names;
-        }
-        case SchemaChange::Kind::View:
-            return touchedBy(connection_, {sqlOf("SELECT * FROM \"%w\".\"%w\"", change_.database,
-                                                 change_.name)});
-        case SchemaChange::Kind::Trigger:
-            return touchedBy(connection_, triggerProbes(connection_, change_));
-        case SchemaChange::Kind::None:
-            break;
+SchemaChangeCheck::Reach SchemaChangeCheck::reach() const {
+    if (change_.kind != SchemaChange::Kind::AlterTable)
+        return reachOf(connection_, probes_);
+    // A rename's new name: the system tables' names as they stand.
+    EngineStatements own(connection_);
+    const std::string sql =
+        "SELECT name FROM main.sqlite_schema UNION ALL SELECT name FROM temp.sqlite_schema";
+    Statement stmt = prepare(connection_, sql, kSource);
+    Reach reach;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        if (isEngineTable(name))
+            reach.tables.emplace_back(name);
     }
-    return {};
+    return reach;
 }
 
 void SchemaChangeCheck::beforeRun(const char* source) {
     if (connection_.guardState().change.kind == SchemaChange::Kind::None)
         return;
     change_ = connection_.guardState().change;
-    // A new view reaches nothing yet; a new trigger's table may already have triggers that do.
-    if (change_.kind != SchemaChange::Kind::View)
-        before_ = systemTablesReached();
+    if (change_.kind == SchemaChange::Kind::View) {
+        probes_ = {sqlOf("SELECT * FROM \"%w\".\"%w\"", change_.database, change_.name)};
+    } else {
+        // A new trigger's table may already have triggers that reach a system table, or fail.
+        if (change_.kind == SchemaChange::Kind::Trigger)
+            probes_ = triggerProbes(connection_, change_);
+        before_ = reach();
+    }
     sqlite3* db = connection_.db(source);
     if (int rc = sqlite3_exec(db, "SAVEPOINT taliv_schema_change", nullptr, nullptr, nullptr);
         rc != SQLITE_OK) {
@@ -252,21 +246,34 @@ void SchemaChangeCheck::beforeRun(const char* source) {
 void SchemaChangeCheck::afterRun(const char* source) {
     if (!open_)
         return;
-    std::vector<std::string> after = systemTablesReached();
+    Reach after = reach();
     auto byName = [](const std::string& a, const std::string& b) {
         return lowerAscii(a) < lowerAscii(b);
     };
-    std::sort(before_.begin(), before_.end(), byName);
-    std::sort(after.begin(), after.end(), byName);
+    std::sort(before_.tables.begin(), before_.tables.end(), byName);
+    std::sort(after.tables.begin(), after.tables.end(), byName);
     std::vector<std::string> reached;
-    std::set_difference(after.begin(), after.end(), before_.begin(), before_.end(),
-                        std::back_inserter(reached), byName);
+    std::set_difference(after.tables.begin(), after.tables.end(), before_.tables.begin(),
+                        before_.tables.end(), std::back_inserter(reached), byName);
     if (!reached.empty()) {
         undo();
         connection_.raiseRefused(reached.front(), source);
     }
-    open_ = false;
     sqlite3* db = connection_.db(source);
+    for (size_t i = 0; i < probes_.size(); ++i) {
+        const std::string& failure = after.failures[i];
+        if (failure.empty() || (i < before_.failures.size() && before_.failures[i] == failure))
+            continue;
+        // The statement fails again, so its failure is raised as any other; the change is still
+        // there, and the destructor undoes it.
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, probes_[i].c_str(), static_cast<int>(probes_[i].size()),
+                                    &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            connection_.raiseSqlite(rc, probes_[i], source);
+    }
+    open_ = false;
     if (int rc = sqlite3_exec(db, "RELEASE taliv_schema_change", nullptr, nullptr, nullptr);
         rc != SQLITE_OK) {
         // The release was the commit of the statement's own transaction, and it failed.

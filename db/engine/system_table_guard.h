@@ -53,7 +53,9 @@ struct GuardState {
 
 // Around one run of the caller's statement (Execute). Made before the statement is prepared;
 // beforeRun opens the savepoint when the statement's change can only be judged once made, and
-// afterRun keeps the change or undoes it and raises 3027. A statement that fails in between
+// afterRun keeps the change or undoes it and raises: 3027 when it reaches a system table, the
+// failure SQLite gives when a new view or trigger cannot be compiled (it names a table that does
+// not exist yet, and could reach a system table once it does). A statement that fails in between
 // leaves nothing of the savepoint.
 class SchemaChangeCheck {
   public:
@@ -65,13 +67,21 @@ class SchemaChangeCheck {
     void beforeRun(const char* source);
     void afterRun(const char* source);
 
+    // What the change reaches: the system tables, with repeats; for a view or trigger also
+    // SQLite's message for each probe statement ("" when it compiled).
+    struct Reach {
+        std::vector<std::string> tables;
+        std::vector<std::string> failures;
+    };
+
   private:
-    std::vector<std::string> systemTablesReached() const;
+    Reach reach() const;
     void undo();
 
     Connection& connection_;
     SchemaChange change_;
-    std::vector<std::string> before_;  // what was reached before the change
+    std::vector<std::string> probes_;  // statements that read the new view or fire the trigger
+    Reach before_;
     bool open_ = false;
 };
 

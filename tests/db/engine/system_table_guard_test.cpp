@@ -98,8 +98,20 @@ TEST_F(SystemTableGuard, StatementsOnSystemTablesAreRefusedAndTheFileStaysOpenab
         }
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.file("outro.db")));
+    // A view or trigger SQLite cannot compile yet is not made either: it names a table still to
+    // come, and would reach a system table once that table came.
+    for (const char* sql : {
+             "CREATE VIEW v AS SELECT * FROM futura, MSysDatabase",
+             "CREATE TRIGGER t AFTER INSERT ON tabela BEGIN "
+             "DELETE FROM futura; DELETE FROM MSysDatabase; END",
+             "CREATE TRIGGER t INSTEAD OF UPDATE ON visao BEGIN "
+             "DELETE FROM futura; DELETE FROM MSysDatabase; END",
+         }) {
+        EXPECT_EQ(errorNumberOf([&] { db->Execute(sql); }), jet::kTableNotFound) << sql;
+    }
     // Nothing was renamed or left behind, and the suite's table takes every write.
     EXPECT_EQ(schemaOf(*db), schema);
+    db->Execute("CREATE TABLE futura (x INTEGER)");
     db->Execute("INSERT INTO tabela VALUES ('1')");
     db->Execute("UPDATE tabela SET codigo = '2'");
     db->Execute("DELETE FROM tabela");
