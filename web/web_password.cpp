@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace taliv::web {
@@ -63,6 +64,63 @@ bool PasswordCheck::accepts(const std::string& password) {
         accepted_.erase(accepted_.begin());
     accepted_.push_back(digest);
     return true;
+}
+
+std::chrono::seconds GuessLimiter::lockedFor(const std::string& address, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(address);
+    if (it == entries_.end() || now >= it->second.lockedUntil)
+        return std::chrono::seconds(0);
+    return std::chrono::ceil<std::chrono::seconds>(it->second.lockedUntil - now);
+}
+
+std::optional<std::chrono::seconds> GuessLimiter::failed(const std::string& address,
+                                                         Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(address);
+    if (it != entries_.end() && now - it->second.quietSince() >= kForgetAfter) {
+        entries_.erase(it);
+        it = entries_.end();
+    }
+    if (it == entries_.end()) {
+        if (entries_.size() >= kTrackedAddresses)
+            makeRoom(now);
+        it = entries_.emplace(address, Entry{}).first;
+    }
+    Entry& entry = it->second;
+    // A check already under way when the window opened.
+    if (now < entry.lockedUntil)
+        return std::nullopt;
+    entry.lastFailure = now;
+    if (++entry.failures < kFreeGuesses)
+        return std::nullopt;
+    entry.failures = 0;
+    const auto window =
+        std::min(kFirstLockout * (1 << std::min(entry.windows, 6)), kLongestLockout);
+    ++entry.windows;
+    entry.lockedUntil = now + window;
+    return window;
+}
+
+void GuessLimiter::succeeded(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(address);
+}
+
+std::size_t GuessLimiter::trackedAddresses() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+void GuessLimiter::makeRoom(Clock::time_point now) {
+    std::erase_if(entries_,
+                  [&](const auto& item) { return now - item.second.quietSince() >= kForgetAfter; });
+    if (entries_.size() < kTrackedAddresses)
+        return;
+    const auto quietest = std::min_element(
+        entries_.begin(), entries_.end(),
+        [](const auto& a, const auto& b) { return a.second.quietSince() < b.second.quietSince(); });
+    entries_.erase(quietest);
 }
 
 std::string basicPassword(const std::string& authorization) {

@@ -5,10 +5,14 @@
 // checks run one at a time: guessing costs the guesser, never more than one core. Thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace taliv::web {
@@ -34,6 +38,43 @@ class PasswordCheck {
     std::mutex slowCheck_;
     std::mutex acceptedMutex_;
     std::vector<Digest> accepted_;
+};
+
+// Slows password guessing, address by address: after kFreeGuesses wrong passwords in a row an
+// address is refused for a lock-out window (a minute, doubling with each further window up to
+// an hour), its password not even checked; a right password clears it. Other addresses are not
+// concerned. The table is bounded: an address is forgotten an hour after its last wrong password
+// or lock-out, and past kTrackedAddresses the one quiet for longest makes room. Thread-safe.
+class GuessLimiter {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kFreeGuesses = 5;
+    static constexpr std::size_t kTrackedAddresses = 1024;
+    static constexpr std::chrono::seconds kFirstLockout{60};
+    static constexpr std::chrono::seconds kLongestLockout{3600};
+    static constexpr std::chrono::seconds kForgetAfter{3600};
+
+    // How long `address` must still wait before a password of its is checked (0: not at all).
+    std::chrono::seconds lockedFor(const std::string& address, Clock::time_point now);
+    // A wrong password from `address`: the lock-out window it opens, when it opens one (the
+    // caller tells it once).
+    std::optional<std::chrono::seconds> failed(const std::string& address, Clock::time_point now);
+    // A right password: the address starts afresh.
+    void succeeded(const std::string& address);
+    std::size_t trackedAddresses() const;
+
+  private:
+    struct Entry {
+        int failures = 0;  // in a row, since the last window
+        int windows = 0;
+        Clock::time_point lockedUntil{};
+        Clock::time_point lastFailure{};
+        Clock::time_point quietSince() const { return std::max(lockedUntil, lastFailure); }
+    };
+    void makeRoom(Clock::time_point now);
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
 };
 
 // The password of an "Authorization: Basic ..." header value (the user name is not checked);
