@@ -107,8 +107,16 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<taliv::web::StatusPage> paginaStatus;
     {
         std::string linha;
-        paginaStatus = taliv::web::startStatusPage(programa->settings, quadroStatus,
-                                                   diario ? diario->path() : std::string(), linha);
+        // Later lines of the page (a lock-out after wrong passwords) reach the log through the
+        // window thread's event queue.
+        const auto aviso = [&janela](const std::string& texto) {
+            QMetaObject::invokeMethod(
+                &janela, [&janela, texto] { janela.AdicionarLinhaLog(texto); },
+                Qt::QueuedConnection);
+        };
+        paginaStatus =
+            taliv::web::startStatusPage(programa->settings, quadroStatus,
+                                        diario ? diario->path() : std::string(), linha, aviso);
         if (!linha.empty())
             janela.AdicionarLinhaLog(linha);
     }

@@ -17,7 +17,8 @@ StatusPage::StatusPage(const InstallationSettings& settings, const StatusBoard& 
 
 std::unique_ptr<StatusPage> startStatusPage(const InstallationSettings& settings,
                                             const StatusBoard& board,
-                                            const std::string& journalPath, std::string& logLine) {
+                                            const std::string& journalPath, std::string& logLine,
+                                            std::function<void(const std::string&)> notice) {
     logLine.clear();
     if (!settings.webActive)
         return nullptr;
@@ -26,6 +27,7 @@ std::unique_ptr<StatusPage> startStatusPage(const InstallationSettings& settings
         return nullptr;
     }
     auto page = std::make_unique<StatusPage>(settings, board, journalPath);
+    page->server().onNotice(std::move(notice));
     if (!page->server().start(logLine))
         return nullptr;
     logLine = "Página de status: " + page->server().url();

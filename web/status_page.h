@@ -3,6 +3,7 @@
 // window: the console publishes into the StatusBoard and the page only reads.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,9 +26,11 @@ class StatusPage {
 
 // Starts the page as the settings say. `logLine` gets the one line for the log: where the page
 // is, or why it is not served (off, an address beyond the loopback without a password, the
-// address not available); nullptr when it does not run.
+// address not available); nullptr when it does not run. `notice` gets the later lines for the
+// log (see StatusServer::onNotice), on the page's threads.
 std::unique_ptr<StatusPage> startStatusPage(const InstallationSettings& settings,
                                             const StatusBoard& board,
-                                            const std::string& journalPath, std::string& logLine);
+                                            const std::string& journalPath, std::string& logLine,
+                                            std::function<void(const std::string&)> notice = {});
 
 }  // namespace taliv::web

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -77,21 +78,6 @@ class BoundedPool : public httplib::TaskQueue {
     std::vector<std::thread> workers_;
 };
 
-const char* statusText(int status) {
-    switch (status) {
-        case 400:
-            return "Pedido inválido.";
-        case 404:
-            return "Página não encontrada.";
-        case 413:
-            return "Pedido grande demais.";
-        case 414:
-            return "Endereço longo demais.";
-        default:
-            return status >= 500 ? "Erro interno." : "Pedido recusado.";
-    }
-}
-
 }  // namespace
 
 bool isLoopback(const std::string& address) {
@@ -110,32 +96,54 @@ std::string listenProblem(const InstallationSettings& settings) {
 }
 
 StatusServer::StatusServer(std::string address, int port, std::string passwordVerifier,
-                           const std::string& certificateFile, const std::string& keyFile)
+                           const std::string& certificateFile, const std::string& keyFile,
+                           const RequestBounds& bounds)
     : address_(std::move(address)),
       port_(port),
       password_(std::move(passwordVerifier)),
       tls_(!certificateFile.empty() && !keyFile.empty()),
-      server_(tls_ ? std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str())
-                   : std::make_unique<httplib::Server>()) {
+      gate_(bounds),
+      server_(makeBoundedServer(gate_, certificateFile, keyFile)) {
     httplib::Server& http = *server_;
     http.new_task_queue = [] { return new BoundedPool(kWorkerThreads, kQueuedConnections); };
-    http.set_payload_max_length(kMaxBodyBytes);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    http.set_keep_alive_max_count(20);
-    http.set_keep_alive_timeout(5);
-    // Headers and body go out in separate writes: without this a kept-alive client waits for
-    // the delayed acknowledgement (about 40 ms) on every request.
-    http.set_tcp_nodelay(true);
+    http.set_payload_max_length(bounds.maxBodyBytes);
+    // httplib's defaults add SO_REUSEPORT, with which a second console on the same port would
+    // listen too and take half of the connections: a taken port must fail start().
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             const auto isPublic = [&](const std::string& prefix) {
                 return request.path == prefix || request.path.starts_with(prefix + "/");
             };
             if (!password_.required() ||
-                std::any_of(publicPrefixes_.begin(), publicPrefixes_.end(), isPublic) ||
-                password_.accepts(basicPassword(request.get_header_value("Authorization"))))
+                std::any_of(publicPrefixes_.begin(), publicPrefixes_.end(), isPublic))
                 return httplib::Server::HandlerResponse::Unhandled;
+            const std::string& address = request.remote_addr;
+            if (const auto wait = guesses_.lockedFor(address, GuessLimiter::Clock::now());
+                wait.count() > 0) {
+                response.status = 429;
+                response.set_header("Retry-After", std::to_string(wait.count()));
+                response.set_content("Senhas erradas demais deste endereço; tente de novo em " +
+                                         std::to_string(wait.count()) + " s.\n",
+                                     "text/plain; charset=utf-8");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // A browser asks first without credentials: only a password offered is a guess.
+            if (request.has_header("Authorization")) {
+                if (password_.accepts(basicPassword(request.get_header_value("Authorization")))) {
+                    guesses_.succeeded(address);
+                    return httplib::Server::HandlerResponse::Unhandled;
+                }
+                const auto window = guesses_.failed(address, GuessLimiter::Clock::now());
+                if (window && notice_)
+                    notice_("Página de status: " + std::to_string(GuessLimiter::kFreeGuesses) +
+                            " senhas erradas seguidas de " + address +
+                            "; novas tentativas deste endereço recusadas por " +
+                            std::to_string(window->count()) + " s.");
+            }
             response.status = 401;
             response.set_header("WWW-Authenticate",
                                 "Basic realm=\"Servidor TC506M\", charset=\"UTF-8\"");
@@ -144,9 +152,7 @@ StatusServer::StatusServer(std::string address, int port, std::string passwordVe
         });
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {
-            response.set_content(
-                std::to_string(response.status) + " " + statusText(response.status) + "\n",
-                "text/plain; charset=utf-8");
+            response.set_content(errorText(response.status), "text/plain; charset=utf-8");
         }
     });
     http.set_exception_handler(
@@ -203,6 +209,7 @@ std::string StatusServer::url() const {
 void StatusServer::stop() {
     if (!acceptor_.joinable())
         return;
+    gate_.close();
     server_->stop();
     acceptor_.join();
 }

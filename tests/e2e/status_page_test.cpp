@@ -207,8 +207,23 @@ TEST_F(StatusPage, HostileRequestsAreAnswered4xxAndTheTerminalsStillServed) {
          [&](auto& c) {
              return c.Get("/metrics", httplib::Headers{{"X-Grande", huge}});
          },
+         431},
+        {"header line past 8 KiB",
+         [&](auto& c) {
+             return c.Get("/metrics", httplib::Headers{{"X-Grande", huge.substr(0, 9000)}});
+         },
          400},
         {"huge body", [&](auto& c) { return c.Post("/metrics", huge, "text/plain"); }, 413},
+        {"huge GET body",
+         [&](auto& c) {
+             httplib::Request request;
+             request.method = "GET";
+             request.path = "/metrics";
+             request.body = huge;
+             request.set_header("Content-Type", "text/plain");
+             return c.send(request);
+         },
+         413},
     };
     for (const Case& c : cases) {
         auto http = client();
@@ -221,6 +236,21 @@ TEST_F(StatusPage, HostileRequestsAreAnswered4xxAndTheTerminalsStillServed) {
     }
     expectTerminalsAnswered("127.0.0.2");
     EXPECT_TRUE(contains(get("/metrics"), "taliv_scans_total{outcome=\"not_found\"} 1"));
+}
+
+TEST_F(StatusPage, APortAlreadyListenedOnIsToldAndTheTerminalsStillServed) {
+    // Another server on the port, with cpp-httplib's default options (SO_REUSEPORT among them):
+    // the console must not listen beside it.
+    httplib::Server other;
+    const int port = other.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(talivDb({"init"}));
+    settings("[Web]\nPorta=" + std::to_string(port) + "\n");
+    startConsole("Página de status: não foi possível escutar em 127.0.0.1 porta " +
+                 std::to_string(port) +
+                 " (endereço inválido ou porta em uso); os terminais continuam sendo atendidos.");
+    EXPECT_EQ(webPort_, 0);
+    expectTerminalsAnswered("127.0.0.2");
 }
 
 TEST_F(StatusPage, AnAddressBeyondTheLoopbackWithoutAPasswordIsRefused) {
