@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,6 +44,34 @@ std::unique_ptr<RawPeer> terminalCru(int porta, const std::string& origem, bool 
     if (hello)
         peer->hello();
     return peer;
+}
+
+// The console's status page (HTTP on 127.0.0.1, password set): its port, known once the console
+// has started, and requests to it from a given address, answered until the console closes.
+int statusPagePort = 0;
+const char* const kRightPassword = "Z2VyZW50ZTpzZWdyZWRvLWRhLWxvamE=";  // gerente:segredo-da-loja
+const char* const kWrongPassword = "Z2VyZW50ZTplcnJhZGE=";              // gerente:errada
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::string answerOf(RawPeer& peer) {
+    std::vector<std::uint8_t> answer;
+    while (peer.receive(answer, tests::kPatience)) {
+    }
+    return {answer.begin(), answer.end()};
+}
+
+std::string askPage(const char* source, const char* credentials) {
+    RawPeer peer(static_cast<std::uint16_t>(statusPagePort), source);
+    peer.sendBytes(bytesOf(std::string("GET /metrics HTTP/1.1\r\nConnection: close\r\n") +
+                           "Authorization: Basic " + credentials + "\r\n\r\n"));
+    return answerOf(peer);
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.rfind(start, 0) == 0;
 }
 
 // An attack: opens its peers (and may keep a thread sending) until `parar` is set.
@@ -91,6 +120,75 @@ const Ataque kAtaques[] = {
          for (const char* code : {"1\r\nSERVIDOR INICIALIZADO COM SUCESSO!", "\x1b[2J\x1b]0;x\x07",
                                   "2\rFALHA NA INICIALIZAÇÃO DO SERVIDOR!\n"}) {
              peers.back()->sendBytes(sc504::protocol::encodeText(Kind::Scan, code));
+         }
+     }},
+    {"endless header lines to the status page",
+     [](int, Peers&, std::atomic<bool>& parar) {
+         const auto lines = bytesOf([] {
+             std::string text;
+             for (int i = 0; i < 8; ++i)
+                 text += "X-Enche: " + std::string(8000, 'a') + "\r\n";
+             return text;
+         }());
+         int refused = 0;
+         while (!parar) {
+             RawPeer peer(static_cast<std::uint16_t>(statusPagePort), "127.0.0.12");
+             peer.sendBytes(bytesOf("GET /metrics HTTP/1.1\r\n"));
+             while (!parar && peer.sendBytes(lines)) {
+             }
+             const std::string answer = answerOf(peer);
+             refused += startsWith(answer, "HTTP/1.1 431 ");
+         }
+         EXPECT_GE(refused, 1);
+     }},
+    {"slow requests holding the status page",
+     [](int, Peers& peers, std::atomic<bool>& parar) {
+         for (int i = 0; i < 16; ++i) {
+             peers.push_back(std::make_unique<RawPeer>(static_cast<std::uint16_t>(statusPagePort),
+                                                       "127.0.0.13"));
+             peers.back()->sendBytes(bytesOf("GET /metrics HTTP/1.1\r\nX-Devagar: "));
+         }
+         std::atomic<bool> answered{false};
+         std::thread dribble([&] {
+             while (!parar && !answered) {
+                 for (auto& p : peers)
+                     p->sendBytes({'a'});
+                 std::this_thread::sleep_for(std::chrono::seconds(1));
+             }
+         });
+         // A fresh client has the page while the slow ones are still held.
+         const std::string answer = askPage("127.0.0.14", kRightPassword);
+         answered = true;
+         dribble.join();
+         EXPECT_TRUE(startsWith(answer, "HTTP/1.1 200 ")) << answer;
+         EXPECT_GE(std::count_if(peers.begin(), peers.end(),
+                                 [](auto& p) { return !p->closedByServer(10ms); }),
+                   1);
+         while (!parar) {
+             for (auto& p : peers)
+                 p->sendBytes({'a'});
+             std::this_thread::sleep_for(std::chrono::seconds(1));
+         }
+     }},
+    {"password guessing on the status page",
+     [](int, Peers&, std::atomic<bool>& parar) {
+         std::string answer;
+         int guesses = 0;
+         do {
+             answer = askPage("127.0.0.15", kWrongPassword);
+             ++guesses;
+         } while (startsWith(answer, "HTTP/1.1 401 ") && guesses < 20);
+         EXPECT_TRUE(startsWith(answer, "HTTP/1.1 429 ")) << answer;
+         EXPECT_EQ(guesses, 6) << "five wrong passwords, then the lock-out";
+         // The right password: from another address it opens the page, from this one it waits.
+         answer = askPage("127.0.0.16", kRightPassword);
+         EXPECT_TRUE(startsWith(answer, "HTTP/1.1 200 ")) << answer;
+         answer = askPage("127.0.0.15", kRightPassword);
+         EXPECT_TRUE(startsWith(answer, "HTTP/1.1 429 ")) << answer;
+         while (!parar) {
+             answer = askPage("127.0.0.15", kWrongPassword);
+             EXPECT_TRUE(startsWith(answer, "HTTP/1.1 429 ")) << answer;
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
          }
      }},
 };
@@ -159,6 +257,11 @@ class AtaquesTeste : public tests::DataFolderTest {
 
 TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
     ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, opcoes_).status, 0);
+    std::ofstream(folder_ / "servidor-tc506m.ini") << "[Web]\nPorta=0\n";
+    ASSERT_EQ(
+        tests::runProgram(builtProgram("taliv-db"), {"web-passwd"}, opcoes_, "segredo-da-loja\n")
+            .status,
+        0);
     ChildProcess console(builtProgram("servidor-tc506m"), {}, opcoes_);
     std::string saida, erros;
     const auto ler = [&] {
@@ -167,10 +270,16 @@ TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
     };
     ASSERT_TRUE(waitUntil([&] {
         ler();
-        return saida.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos;
+        return saida.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos &&
+               saida.find("Página de status: ") != std::string::npos;
     })) << saida
         << erros;
     const int portaServidor = porta();
+    std::smatch pagina;
+    ASSERT_TRUE(std::regex_search(saida, pagina,
+                                  std::regex("Página de status: http://127.0.0.1:([0-9]+)/")))
+        << saida;
+    statusPagePort = std::stoi(pagina[1]);
 
     // Connected all along: counts its keep-alives against the roster's ticks.
     auto vigia = terminalCru(portaServidor, "127.0.0.8");
@@ -250,6 +359,12 @@ TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
     // The unrequested replies were dropped in the library and noted once for that terminal.
     const std::string notas = tests::readFile(folder_ / "log_dll.txt");
     EXPECT_EQ(contar(notas, " 127.0.0.3: descartado resposta "), 1) << notas;
+    // The status page's lock-out after the wrong passwords, told once.
+    EXPECT_EQ(linhasIguais(saida,
+                           "Página de status: 5 senhas erradas seguidas de 127.0.0.15; "
+                           "novas tentativas deste endereço recusadas por 60 s."),
+              1)
+        << saida;
 
     console.terminate();
     EXPECT_EQ(console.waitExit(), 0);
