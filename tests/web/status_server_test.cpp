@@ -1,7 +1,8 @@
 // The status page's server in process, through raw TCP clients on 127.0.0.x: requests past the
-// bounds are answered 431/414/413/411/400 at once and 408 at the deadline, a request's body
-// never spills into the next one, one address holds only its share of the workers, wrong
-// passwords lock their address out (told once) and no other, and a taken port fails start().
+// bounds are answered 431/414/413/411/400 at once and 408 at the deadline (over TLS as well), a
+// request's body never spills into the next one, one address holds only its share of the
+// workers, wrong passwords lock their address out (told once) and no other, and a taken port
+// fails start().
 #include "web/status_server.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "link_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 #include "web/web_password.h"
 
@@ -68,8 +71,9 @@ long count(const std::string& text, const std::string& part) {
 // A server with one page, "/eco" (GET and POST), that tells the size of the body it was given.
 class Server {
   public:
-    explicit Server(const RequestBounds& bounds, std::string verifier = {})
-        : server_("127.0.0.1", 0, std::move(verifier), {}, {}, bounds) {
+    explicit Server(const RequestBounds& bounds, std::string verifier = {},
+                    const std::string& certificate = {}, const std::string& key = {})
+        : server_("127.0.0.1", 0, std::move(verifier), certificate, key, bounds) {
         const auto echo = [](const httplib::Request& request, httplib::Response& answer) {
             answer.set_content("corpo " + std::to_string(request.body.size()) + "\n", "text/plain");
         };
@@ -226,6 +230,36 @@ TEST(StatusServerBounds, OneAddressHoldsOnlyItsShareOfTheWorkers) {
             << source;
     }
     EXPECT_EQ(closedCount(), 1) << "the others are still held";
+}
+
+TEST(StatusServerBounds, OverTlsTheSameBoundsHold) {
+    tests::TempFolder folder("status-server-tls");
+    const std::string certificate = (folder.path() / "servidor.pem").string();
+    const std::string key = (folder.path() / "servidor.key").string();
+    const auto made = tests::runProgram(
+        "/usr/bin/openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                             "/CN=127.0.0.1", "-keyout", key, "-out", certificate});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Server server(quickBounds(), {}, certificate, key);
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.enable_server_certificate_verification(false);
+    client.set_keep_alive(true);
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = client.Post("/eco", std::string(100, 'b'), "text/plain");
+        ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+        EXPECT_EQ(answer->body, "corpo 100\n");
+    }
+    httplib::Headers many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace("X-Linha-" + std::to_string(i), std::string(1000, 'a'));
+    const auto refused = client.Get("/eco", many);
+    ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+    EXPECT_EQ(refused->status, 431);
+    EXPECT_EQ(refused->body, "431 Cabeçalhos grandes demais.\n");
+    // A handshake that never ends ends at the deadline.
+    RawPeer silent(static_cast<std::uint16_t>(server.port()), "127.0.0.7");
+    silent.sendBytes({0x16, 0x03, 0x01});
+    EXPECT_TRUE(silent.closedByServer(tests::kPatience));
 }
 
 TEST(StatusServerPassword, WrongPasswordsLockTheirAddressOutAndNoOther) {
