@@ -21,7 +21,7 @@
 
 namespace taliv::web {
 
-inline constexpr std::size_t kWorkerThreads = 16;
+inline constexpr std::size_t kWorkerThreads = 64;
 inline constexpr std::size_t kQueuedConnections = 64;
 
 // True for 127.0.0.0/8, ::1 and "localhost".
