@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,10 @@ int createExclusiveFile(const std::string& folder, const std::string& prefix, mo
 }
 
 int replaceFile(const std::string& target, std::string_view content, mode_t mode) {
+    // The rename would not follow a link there, but whoever planted it meant the file it names.
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return ELOOP;
     std::string folder, name;
     splitPath(target, folder, name);
     std::string temporary;

@@ -39,15 +39,20 @@ TEST_F(ReplaceFile, ReplacesTheContentWithTheModeAndLeavesNothingBeside) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
-TEST_F(ReplaceFile, ATargetThatIsALinkBecomesAFileAndWhatItPointsToStays) {
+TEST_F(ReplaceFile, ATargetThatIsALinkIsRefusedAndLeftAsItIs) {
     const fs::path other = folder_ / "alheio";
     std::ofstream(other) << "de outro";
     const fs::path target = folder_ / "config.ini";
-    fs::create_symlink(other, target);
-    ASSERT_EQ(replaceFile(target.string(), "meu", 0600), 0);
-    EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(contentOf(target), "meu");
-    EXPECT_EQ(contentOf(other), "de outro");
+    for (const fs::path& pointsTo : {other, folder_ / "gone"}) {
+        fs::remove(target);
+        fs::create_symlink(pointsTo, target);
+        EXPECT_EQ(replaceFile(target.string(), "meu", 0600), ELOOP);
+        EXPECT_EQ(fs::read_symlink(target), pointsTo);
+        EXPECT_EQ(contentOf(other), "de outro");
+        EXPECT_FALSE(fs::exists(folder_ / "gone"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
+            << "no temporary file left";
+    }
 }
 
 TEST_F(ReplaceFile, AFailureReportsTheCauseAndLeavesTheOldFileWhole) {
