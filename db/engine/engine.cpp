@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "db/engine/declared_sizes.h"
@@ -17,6 +18,7 @@
 #include "db/engine/password_verifier.h"
 #include "db/engine/system_table_guard.h"
 #include "db/engine/system_tables.h"
+#include "platform/no_follow.h"
 #include "platform/runtime_error.h"
 
 namespace taliv::dao {
@@ -125,6 +127,15 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
                          "está digitado corretamente.",
                      kSource);
     }
+    // The file itself may be a link (an installer may keep the data elsewhere); the files written
+    // beside it may not. SQLite keeps its own beside the file the link names.
+    {
+        char* resolved = realpath(native.c_str(), nullptr);
+        const std::string companion = plantedSqliteCompanion(resolved ? resolved : native);
+        std::free(resolved);
+        if (!companion.empty())
+            engine.raise(jet::kCannotOpenFile, linkRefusal(companion), kSource);
+    }
 
     LockFile lock;
     switch (lock.acquire(native, exclusive)) {
@@ -141,6 +152,8 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
                     (lock.holderHost().empty() ? LockFile::hostName() : lock.holderHost()) +
                     "'. Tente novamente quando o banco de dados estiver disponível.",
                 kSource);
+        case LockFile::Result::PlantedLink:
+            engine.raise(jet::kCannotOpenFile, linkRefusal(shownPath(lock.path())), kSource);
         case LockFile::Result::CannotCreate:
             // A read-only open of a file in a folder we cannot write goes on without a lock file.
             if (!readOnly) {
@@ -169,8 +182,6 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
-    if (!readOnly)
-        chooseJournal(db.get(), native);
 
     auto connection = std::make_shared<detail::Connection>(state_, shown, db.release(),
                                                            std::move(lock), exclusive, readOnly);
@@ -192,6 +203,12 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
             engine.raise(jet::kNotValidPassword, jet::describe(jet::kNotValidPassword), kSource);
         }
     }
+    // Only now, with the file known to be ours: the journal mode is written into the file, and
+    // SQLite would write it into any empty file a link named.
+    if (!readOnly) {
+        detail::EngineStatements own(*connection);
+        chooseJournal(connection->db(), native);
+    }
     detail::registerJetFunctions(connection->db(), state_->sql);
     if (!readOnly)
         detail::installSizeRules(*connection);
@@ -202,8 +219,11 @@ void Engine::CreateDatabase(const std::string& path, const std::string& password
     detail::EngineState scratch;
     const std::string native = nativePath(path);
     const std::string shown = shownPath(native);
+    // A link there, dangling or not, would have the file made where it points.
     struct stat info {};
-    if (stat(native.c_str(), &info) == 0) {
+    if (lstat(native.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode))
+            scratch.raise(jet::kDatabaseAlreadyExists, linkRefusal(shown), kSource);
         scratch.raise(jet::kDatabaseAlreadyExists, "O banco de dados '" + shown + "' já existe.",
                       kSource);
     }
@@ -212,15 +232,16 @@ void Engine::CreateDatabase(const std::string& path, const std::string& password
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
                              nullptr);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
-    auto fail = [&](const std::string& what) {
+    auto fail = [&](const std::string& what, bool created) {
         db.reset();
-        unlink(native.c_str());
+        if (created)  // a file that was there before (made meanwhile by another) is not ours
+            unlink(native.c_str());
         scratch.raise(jet::kDiskOrNetworkError,
                       "Não foi possível criar o banco de dados '" + shown + "' (" + what + ").",
                       kSource);
     };
     if (rc != SQLITE_OK)
-        fail(sqlite3_errstr(rc));
+        fail(sqlite3_errstr(rc), false);
     std::string schema = std::string("BEGIN;") + detail::kSystemTablesSchema;
     if (!password.empty()) {
         std::string verifier = password::makeVerifier(password);
@@ -231,7 +252,7 @@ void Engine::CreateDatabase(const std::string& path, const std::string& password
     if (sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string what = error ? error : "?";
         sqlite3_free(error);
-        fail(what);
+        fail(what, true);
     }
 }
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+
+#include "platform/no_follow.h"
 #include "platform/text.h"
 
 namespace taliv::dao {
@@ -27,11 +30,12 @@ bool setLock(int fd, short type) {
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// The path still names the file we opened (a closer may have removed it meanwhile).
+// The path still names the file we opened (a closer may have removed it meanwhile), itself and
+// not through a link.
 bool stillNamed(int fd, const std::string& path) {
     struct stat opened {};
     struct stat named {};
-    if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0)
+    if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
         return false;
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -86,9 +90,9 @@ LockFile::Result LockFile::acquire(const std::string& databasePath, bool exclusi
     release();
     path_ = pathFor(databasePath);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        int fd = openForWriting(path_, O_RDWR | O_CREAT | O_APPEND, 0666);
         if (fd < 0)
-            return Result::CannotCreate;
+            return errno == ELOOP ? Result::PlantedLink : Result::CannotCreate;
         if (setLock(fd, F_WRLCK)) {
             if (!stillNamed(fd, path_)) {
                 close(fd);
@@ -130,7 +134,8 @@ LockFile::Result LockFile::acquire(const std::string& databasePath, bool exclusi
 void LockFile::release() {
     if (fd_ < 0)
         return;
-    // Exclusive now means no one else has the file open: the last one out removes the lock file.
+    // Exclusive now means no one else has the file open: the last one out removes the lock file,
+    // only while the name is still that file's own (not a link or another file put in its place).
     if (setLock(fd_, F_WRLCK) && stillNamed(fd_, path_))
         unlink(path_.c_str());
     close(fd_);

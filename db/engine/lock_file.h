@@ -2,7 +2,8 @@
 // names who has it open (one "host<TAB>user" line per opener). Liveness is an open-file-description
 // lock on it (fcntl F_OFD_SETLK): shared for an ordinary open, exclusive for an exclusive one, so
 // a lock file whose holders are gone (a crash) holds no lock and is taken over. The last one to
-// close removes it.
+// close removes it. A link in its place (platform/no_follow.h) is refused, never written through:
+// the lock file is truncated when taken over, and a link would carry that to the file it names.
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ class LockFile {
     // by ".LDB" (".LDB" appended when there is none), in the same folder.
     static std::string pathFor(const std::string& databasePath);
 
-    enum class Result { Acquired, HeldExclusivelyByOther, HeldByOthers, CannotCreate };
+    enum class Result { Acquired, HeldExclusivelyByOther, HeldByOthers, CannotCreate, PlantedLink };
 
     LockFile() = default;
     LockFile(LockFile&& other) noexcept;

@@ -231,5 +231,33 @@ TEST_F(OpenTest, CreatingOverAnExistingFileIsRefused) {
     EXPECT_NO_THROW(open());  // and the file is untouched
 }
 
+// A link in the lock file's place is refused before anything is written through it, and the last
+// one out removes only the lock file it made, not a link put in its place meanwhile.
+TEST_F(OpenTest, TheLockFileIsNeverALink) {
+    const std::string database = taliv::tests::readFile(path_);
+    std::filesystem::create_symlink(path_, lockPath());
+    EXPECT_EQ(errorNumberOf([&] { open(); }), jet::kCannotOpenFile);
+    const std::string text = errorTextOf([&] { open(); });
+    EXPECT_NE(text.find("'" + lockPath() + "' é um link para outro arquivo."), std::string::npos)
+        << text;
+    EXPECT_EQ(taliv::tests::readFile(path_), database);
+    std::filesystem::remove(lockPath());
+
+    auto db = open();
+    std::filesystem::rename(lockPath(), folder_.file("MOVIDO.LDB"));
+    std::filesystem::create_symlink(folder_.file("MOVIDO.LDB"), lockPath());
+    db->Close();
+    EXPECT_TRUE(std::filesystem::is_symlink(lockPath()));
+}
+
+TEST_F(OpenTest, CreatingAtALinkIsRefusedEvenWhenItPointsNowhere) {
+    const std::string link = folder_.file("NOVO.MDB");
+    std::filesystem::create_symlink(folder_.file("nenhum.mdb"), link);
+    EXPECT_EQ(errorNumberOf([&] { Engine::CreateDatabase(link, "x"); }),
+              jet::kDatabaseAlreadyExists);
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("nenhum.mdb")));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 }  // namespace
 }  // namespace taliv::dao::tests
