@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/no_follow.h"
 #include "platform/replace_file.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
@@ -25,9 +27,11 @@ struct IniSection {
     std::vector<IniLine> lines;
 };
 
-[[noreturn]] void fileError(const std::string& what, const std::string& path) {
+[[noreturn]] void fileError(const std::string& what, const std::string& path,
+                            const std::string& why = {}) {
     throw RuntimeError(err::kPathFileAccess,
-                       "Não foi possível " + what + " o arquivo de configuração '" + path + "'.",
+                       "Não foi possível " + what + " o arquivo de configuração '" + path + "'" +
+                           (why.empty() ? "." : ": " + why),
                        "InstallationSettings");
 }
 
@@ -125,6 +129,13 @@ bool designated(const std::string* value) {
 }
 
 std::vector<IniSection> readSections(const std::string& path) {
+    // A folder would open and read as an empty file, and a FIFO would hold the program.
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory)
+        fileError("ler", path, "é uma pasta.");
+    if (!ec && type != std::filesystem::file_type::regular)
+        fileError("ler", path, "não é um arquivo comum.");
     std::ifstream in(path);
     if (!in) {
         if (errno == ENOENT)
@@ -201,8 +212,8 @@ void writeSections(const std::vector<IniSection>& sections, const std::string& p
 
     // The passwords in it are readable by the owner only; the new file replaces the old at once
     // and a link planted beside it or in its place is never written through.
-    if (replaceFile(path, text, 0600) != 0)
-        fileError("gravar", path);
+    if (int failure = replaceFile(path, text, 0600); failure != 0)
+        fileError("gravar", path, failure == ELOOP ? linkRefusal(path) : std::string());
 }
 
 }  // namespace

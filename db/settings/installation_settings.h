@@ -48,15 +48,16 @@ struct InstallationSettings {
 std::string installationSettingsPath(const std::string& folder = {});
 
 // Reads the file; a missing file gives the defaults. A file that cannot be read (other than
-// missing) raises RuntimeError 75 naming the file, never a value.
+// missing), a folder or anything else that is not a plain file in its place raises
+// RuntimeError 75 naming the file, never a value.
 InstallationSettings loadInstallationSettings(const std::string& path);
 // The settings in a file's text.
 InstallationSettings readInstallationSettings(std::istream& in);
 
 // Rewrites the file with mode 0600 (the settings above; other sections and keys of an existing
 // file are kept). Written to a new file created exclusively beside it and renamed over it
-// (platform/replace_file.h), so a failure leaves the old file whole and a planted link is never
-// written through. Raises RuntimeError 75 on failure.
+// (platform/replace_file.h), so a failure leaves the old file whole; a link in its place is
+// refused, never written through. Raises RuntimeError 75 naming the file on failure.
 void saveInstallationSettings(const InstallationSettings& settings, const std::string& path);
 // Writes only [Web] Senha, in the same manner; every other line of the file is kept.
 void saveWebPasswordVerifier(const std::string& verifier, const std::string& path);

@@ -279,15 +279,18 @@ TEST_F(TalivDbTool, PasswdNeverWritesThroughAPlantedLink) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(loadInstallationSettings(ini).databasePassword, "n0va-Senha");
 
-    // The settings file itself a link: replaced by a file of ours, the target left alone.
+    // The settings file itself a link: refused, named; the file keeps the password it had.
     std::filesystem::remove(ini);
     writeFile(victim, "[BancoDados]\nSenha=n0va-Senha\n");
     std::filesystem::create_symlink(victim, ini);
-    ASSERT_EQ(run({"passwd"}, "terceira\n").status, 0);
+    const ToolRun refused = run({"passwd"}, "terceira\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("'servidor-tc506m.ini' é um link para outro arquivo"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(readFile(victim), "[BancoDados]\nSenha=n0va-Senha\n");
-    EXPECT_FALSE(std::filesystem::is_symlink(ini));
-    EXPECT_EQ(loadInstallationSettings(ini).databasePassword, "terceira");
-    EXPECT_NO_THROW(open("terceira"));
+    EXPECT_TRUE(std::filesystem::is_symlink(ini));
+    EXPECT_NO_THROW(open("n0va-Senha"));
 }
 
 // init builds the file in a private folder and renames it over the target; a write-ahead log
@@ -355,6 +358,38 @@ TEST(InstallationSettingsFile, DefaultsKeysInAnyCaseAndARewriteThatKeepsTheRest)
     std::string text = readFile(path);
     EXPECT_NE(text.find("Outra=fica"), std::string::npos) << text;
     EXPECT_NE(text.find("; configuração da loja"), std::string::npos) << text;
+}
+
+// Something other than a file where the settings file belongs is not read as an empty file
+// (the defaults): it stops the program, named; a FIFO does not hold it either.
+TEST(InstallationSettingsFile, AFolderOrAFifoInItsPlaceIsAnErrorNamingIt) {
+    TempFolder folder;
+    const std::string path = installationSettingsPath(folder.path().string());
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(path); }, ": é uma pasta."},
+        {"a link to a folder",
+         [&] { std::filesystem::create_directory_symlink(folder.path(), path); }, ": é uma pasta."},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, ": não é um arquivo comum."},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        c.make();
+        std::string text;
+        int32_t number = 0;
+        try {
+            loadInstallationSettings(path);
+        } catch (const RuntimeError& error) {
+            number = error.number();
+            text = error.description();
+        }
+        EXPECT_EQ(number, err::kPathFileAccess) << c.what;
+        EXPECT_EQ(text, "Não foi possível ler o arquivo de configuração '" + path + "'" + c.why)
+            << c.what;
+    }
 }
 
 TEST(InstallationSettingsFile, JournalDaysArePositiveNumbersElseTheDefault) {
