@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/no_follow.h"
+
 namespace taliv::journal {
 namespace {
 
@@ -73,8 +75,17 @@ bool Statement::isNull(int column) const {
 }
 
 SqliteConnection::SqliteConnection(const std::string& path, Mode mode) {
-    const int flags =
-        mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // The writer never writes through a link: not at the file (SQLite would make a missing one
+    // where a dangling link points), not at the files SQLite keeps beside it. SQLite refuses a
+    // link there too (NOFOLLOW), but only the look first can say which file it was.
+    if (mode == Mode::ReadWrite) {
+        std::string planted = isPlantedLink(path) ? path : plantedSqliteCompanion(path);
+        if (!planted.empty())
+            throw JournalError(linkRefusal(planted));
+    }
+    const int flags = mode == Mode::ReadOnly
+                          ? SQLITE_OPEN_READONLY
+                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "sem memória";
         sqlite3_close(db_);

@@ -47,7 +47,8 @@ class Statement {
 class SqliteConnection {
   public:
     enum class Mode { ReadWrite, ReadOnly };
-    // Opens (and for ReadWrite creates) the file; throws JournalError with SQLite's reason.
+    // Opens (and for ReadWrite creates) the file; throws JournalError with SQLite's reason. For
+    // ReadWrite a link at the file or beside it (-wal, -shm, -journal) is refused, named.
     SqliteConnection(const std::string& path, Mode mode);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
