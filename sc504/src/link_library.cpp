@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "link_paths.h"
 #include "playlist_file.h"
@@ -54,17 +53,9 @@ void announcePort(const char* variable, std::uint16_t port) {
     const char* file = std::getenv(variable);
     if (!file || !*file)
         return;
-    const std::filesystem::path target(file);
-    std::filesystem::path partial = target;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << port << '\n';
-        if (!out.flush())
-            return;
-    }
-    std::error_code ignored;  // the server serves whether or not the file could be written
-    std::filesystem::rename(partial, target, ignored);
+    // Whole or not at all, never through a link; the server serves whether or not the file could
+    // be written.
+    writeFileReplacing(file, std::to_string(port) + "\n");
 }
 
 void LinkLibrary::setWorkDir(std::string_view folder) {

@@ -1,7 +1,13 @@
 #include "peer_notes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
-#include <fstream>
+
+#include "platform/no_follow.h"
+#include "playlist_file.h"
 
 namespace sc504 {
 
@@ -41,8 +47,19 @@ void PeerNotes::write(const std::string& line) {
     localtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::ofstream out(file_, std::ios::app | std::ios::binary);
-    out << stamp << ' ' << line << "\r\n";
+    const std::string text = std::string(stamp) + ' ' + line + "\r\n";
+    const int fd = taliv::openForWriting(file_.string(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP && !linkTold_) {
+            linkTold_ = true;
+            tellLinkRefused(file_);
+        }
+        return;
+    }
+    // One write per line keeps lines whole; a short one only cuts a note.
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    (void)written;
+    ::close(fd);
 }
 
 }  // namespace sc504

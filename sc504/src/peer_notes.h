@@ -1,7 +1,8 @@
 // Notes on what the library dropped from a terminal (an unrequested reply, a scan past its
 // bound), appended to the library's log file: at most one line per terminal address per period,
 // with how many more were dropped since that terminal's last line, so a flood cannot fill the
-// disk. The lines hold only addresses, kinds and counts, never peer bytes. I/O thread only.
+// disk. The lines hold only addresses, kinds and counts, never peer bytes. A link in the file's
+// place is refused (said once on standard error), never appended through. I/O thread only.
 #pragma once
 
 #include <chrono>
@@ -37,6 +38,7 @@ class PeerNotes {
     std::filesystem::path file_;
     std::unordered_map<std::uint32_t, Entry> entries_;
     std::size_t linesWritten_ = 0;
+    bool linkTold_ = false;
 };
 
 // Dotted-decimal text of an address in network byte order (first octet in the lowest byte).

@@ -1,7 +1,10 @@
 #include "playlist_file.h"
 
+#include "platform/no_follow.h"
 #include "platform/replace_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -23,7 +26,15 @@ std::optional<std::string> playlistLines(const std::uint8_t* buffer, std::int32_
 }
 
 bool writeFileReplacing(const std::filesystem::path& file, const std::string& content) {
-    return taliv::replaceFile(file.string(), content, 0666) == 0;
+    const int failure = taliv::replaceFile(file.string(), content, 0666);
+    if (failure == ELOOP)
+        tellLinkRefused(file);
+    return failure == 0;
+}
+
+void tellLinkRefused(const std::filesystem::path& file) {
+    const std::string line = "SC504.DLL: " + taliv::linkRefusal(file.string()) + "\n";
+    std::fputs(line.c_str(), stderr);
 }
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes) {

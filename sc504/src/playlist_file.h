@@ -18,9 +18,13 @@ constexpr std::size_t kPlaylistBufferSize = SC504_PLAYLIST_SIZE;
 std::optional<std::string> playlistLines(const std::uint8_t* buffer, std::int32_t lineCount);
 
 // Writes `content` to `file` through a new file created exclusively beside it and renamed over
-// it (platform/replace_file.h), so a failed write leaves the previous playlist whole and a
-// planted link is never written through. False on any error.
+// it (platform/replace_file.h), so a failed write leaves the previous playlist whole. A link in
+// the file's place is refused (and said on standard error). False on any error.
 bool writeFileReplacing(const std::filesystem::path& file, const std::string& content);
+
+// Says on standard error that the library did not write `file` because a link stands in its
+// place (the library has no other voice: the console shows its own message for the failure).
+void tellLinkRefused(const std::filesystem::path& file);
 
 // Reads a whole file of at most `maxBytes`; nullopt when missing, unreadable or larger.
 std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes);

@@ -74,8 +74,8 @@ TEST(SaveMedias, WritesTheLinesAndTheDoubledBackslashPathNamesTheSameFile) {
     EXPECT_EQ(kept.str(), lines) << "a refused save leaves the file as it was";
 }
 
-// Links planted beside the playlist (at the name a temporary file used to have) or as the
-// playlist itself are never written through.
+// Links planted beside the playlist (at the name a temporary file used to have) are never written
+// through; a link as the playlist itself, to a file or dangling, is refused and stays a link.
 TEST(SaveMedias, NeverWritesThroughAPlantedLink) {
     const taliv::tests::TempFolder temp("sc504-playlist-link");
     const fs::path folder = temp.path();
@@ -87,18 +87,16 @@ TEST(SaveMedias, NeverWritesThroughAPlantedLink) {
     const std::string lines = "|a.bmp|1|1|\r\n";
     std::copy(lines.begin(), lines.end(), buffer.begin());
 
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(tc_savemedias(buffer.data(), 1, playlist.c_str()), 1) << round;
-        std::ifstream in(victim);
-        std::stringstream content;
-        content << in.rdbuf();
-        EXPECT_EQ(content.str(), "de outro") << round;
-        EXPECT_FALSE(fs::is_symlink(playlist)) << round;
-        EXPECT_TRUE(writeFileReplacing(playlist, lines));
-        // Second round: the playlist itself is a link to the other file.
+    ASSERT_EQ(tc_savemedias(buffer.data(), 1, playlist.c_str()), 1);
+    EXPECT_EQ(taliv::tests::readFile(playlist), lines);
+    for (const fs::path& pointsTo : {victim, folder / "gone"}) {
         fs::remove(playlist);
-        fs::create_symlink(victim, playlist);
+        fs::create_symlink(pointsTo, playlist);
+        EXPECT_EQ(tc_savemedias(buffer.data(), 1, playlist.c_str()), 0) << pointsTo;
+        EXPECT_TRUE(fs::is_symlink(playlist)) << pointsTo;
     }
+    EXPECT_EQ(taliv::tests::readFile(victim), "de outro");
+    EXPECT_FALSE(fs::exists(folder / "gone"));
 }
 
 }  // namespace
