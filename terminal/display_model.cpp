@@ -1,11 +1,13 @@
 #include "display_model.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
 
 #include "colours.h"
+#include "platform/replace_file.h"
 
 namespace tc506m {
 
@@ -50,19 +52,27 @@ bool DisplayModel::showMedia(const std::filesystem::path& file) {
     return true;
 }
 
-bool DisplayModel::save() const {
+int DisplayModel::save() const {
     if (pngFile_.empty())
-        return true;
-    // Written whole or not at all, so a reader never sees half a picture.
-    QSaveFile file(QString::fromStdString(pngFile_));
-    return file.open(QIODevice::WriteOnly) && image_.save(&file, "PNG") && file.commit();
+        return 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "PNG"))
+        return EIO;
+    // Written whole or not at all, so a reader never sees half a picture; never through a link.
+    return taliv::replaceFile(pngFile_, std::string_view(png.constData(), png.size()), 0666);
 }
 
 void DisplayModel::changed() {
     if (listener_)
         listener_(image_);
-    if (!save())
+    if (const int failure = save(); failure == ELOOP && !linkTold_) {
+        linkTold_ = true;
+        std::fprintf(stderr, "tc506m-terminal: %s is a link: nothing is written through it\n",
+                     pngFile_.c_str());
+    } else if (failure != 0 && failure != ELOOP) {
         std::fprintf(stderr, "tc506m-terminal: cannot write %s\n", pngFile_.c_str());
+    }
 }
 
 }  // namespace tc506m

@@ -26,12 +26,15 @@ class DisplayModel : public DisplaySink {
     bool showMedia(const std::filesystem::path& file) override;
 
     const QImage& image() const { return image_; }
-    bool save() const;  // true when there is no file to write or it was written
+    // 0 when there is no file to write or it was written, else the errno (ELOOP: a link stands
+    // in the file's place and is refused).
+    int save() const;
 
   private:
     void changed();
 
     std::string pngFile_;
+    bool linkTold_ = false;  // the refused link is said once, not at every change
     std::function<void(const QImage&)> listener_;
     QImage image_;
     FontFinder fonts_;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace tc506m {
@@ -24,18 +26,15 @@ bool acceptableName(std::string_view name) {
                         [](char c) { return static_cast<unsigned char>(c) < 32 || c == '/'; });
 }
 
-bool writeReplacing(const fs::path& file, const std::string& content) {
-    fs::path temporary = file;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (!out)
-            return false;
+StoreResult writeReplacing(const fs::path& file, const std::string& content) {
+    switch (taliv::replaceFile(file.string(), content, 0666)) {
+        case 0:
+            return StoreResult::Stored;
+        case ELOOP:
+            return StoreResult::RefusedLink;
+        default:
+            return StoreResult::Failed;
     }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    return !ec;
 }
 
 }  // namespace
@@ -79,9 +78,9 @@ std::optional<fs::path> MediaMemory::fileFor(std::string_view terminalPath) cons
     return folder_ / parts[1];
 }
 
-bool MediaMemory::store(std::string_view terminalPath, const std::string& content) {
+StoreResult MediaMemory::store(std::string_view terminalPath, const std::string& content) {
     const auto file = fileFor(terminalPath);
-    return file && writeReplacing(*file, content);
+    return file ? writeReplacing(*file, content) : StoreResult::RefusedPath;
 }
 
 bool MediaMemory::remove(std::string_view terminalPath) {
@@ -128,11 +127,14 @@ std::vector<std::uint8_t> MediaMemory::mediaList() const {
     return list;
 }
 
-bool MediaMemory::storePlaylist(std::string_view fileName, const std::string& content) {
-    const fs::path folder = folder_ / kPlaylistFolder;
+fs::path MediaMemory::playlistFile(std::string_view fileName) const {
+    return folder_ / kPlaylistFolder / fileName;
+}
+
+StoreResult MediaMemory::storePlaylist(std::string_view fileName, const std::string& content) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    return !ec && writeReplacing(folder / fileName, content);
+    fs::create_directories(folder_ / kPlaylistFolder, ec);
+    return ec ? StoreResult::Failed : writeReplacing(playlistFile(fileName), content);
 }
 
 }  // namespace tc506m

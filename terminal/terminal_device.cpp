@@ -132,10 +132,22 @@ void TerminalDevice::endFile() {
     const std::string shown = taliv::utf8FromCp1252(t.path);
     if (t.overflow || t.content.size() != t.expected) {
         print_("MEDIA refused " + shown + " (size)");
-    } else if (!memory_.store(t.path, t.content)) {
-        print_("MEDIA refused " + shown + " (path)");
-    } else {
-        print_("MEDIA stored " + shown);
+        return;
+    }
+    switch (memory_.store(t.path, t.content)) {
+        case StoreResult::Stored:
+            print_("MEDIA stored " + shown);
+            break;
+        case StoreResult::RefusedPath:
+            print_("MEDIA refused " + shown + " (path)");
+            break;
+        case StoreResult::RefusedLink:
+            print_("MEDIA refused " + shown + " (" + memory_.fileFor(t.path)->string() +
+                   " is a link: nothing is written through it)");
+            break;
+        case StoreResult::Failed:
+            print_("MEDIA refused " + shown + " (not written)");
+            break;
     }
 }
 
@@ -169,7 +181,12 @@ TerminalDevice::Frames TerminalDevice::mediaCommand(const Frame& frame) {
 void TerminalDevice::playlist(const char* which, const char* fileName,
                               const std::vector<std::uint8_t>& bytes) {
     const std::string content = bytesText(bytes);
-    memory_.storePlaylist(fileName, content);
+    if (memory_.storePlaylist(fileName, content) == StoreResult::RefusedLink) {
+        print_(std::string("PLAYLIST ") + which + " refused (" +
+               memory_.playlistFile(fileName).string() +
+               " is a link: nothing is written through it)");
+        return;
+    }
     print_(std::string("PLAYLIST ") + which + " " + std::to_string(countLines(content)) + " lines");
 }
 

@@ -88,7 +88,7 @@ TEST_F(MemoryTest, TerminalPathsNameOneFileDirectlyInTheMemoryFolder) {
 TEST_F(MemoryTest, MediaListIsFoundWholeByTheConsoleScan) {
     // "S" and "I" inside names must not confuse the scan: it never looks inside an entry.
     for (const char* name : {"SIS.bmp", "b I S.bmp", "a.bmp"}) {
-        ASSERT_TRUE(memory.store(std::string("INT_MEM\\") + name, "x"));
+        ASSERT_EQ(memory.store(std::string("INT_MEM\\") + name, "x"), StoreResult::Stored);
     }
     memory.storePlaylist("SlideShow.txt", "|x|1|1|\r\n");
     const auto list = memory.mediaList();
@@ -99,9 +99,10 @@ TEST_F(MemoryTest, MediaListIsFoundWholeByTheConsoleScan) {
 
 TEST_F(MemoryTest, MediaListHoldsAtMost78EntriesAndSkipsNamesTooLongToList) {
     for (int i = 0; i < 80; ++i) {
-        ASSERT_TRUE(memory.store("INT_MEM\\m" + std::to_string(100 + i) + ".bmp", "x"));
+        ASSERT_EQ(memory.store("INT_MEM\\m" + std::to_string(100 + i) + ".bmp", "x"),
+                  StoreResult::Stored);
     }
-    ASSERT_TRUE(memory.store("INT_MEM\\" + std::string(100, 'L'), "x"));
+    ASSERT_EQ(memory.store("INT_MEM\\" + std::string(100, 'L'), "x"), StoreResult::Stored);
     const auto list = memory.mediaList();
     EXPECT_LE(list.size(), 8000u);
     const auto entries = consoleScan(list);
