@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/no_follow.h"
 #include "platform/program_paths.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
@@ -106,9 +107,12 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies with overwrite, keeping the source's permissions and modification time. A failed copy
-// leaves no partial target behind.
-void copyFileContents(const std::string& source, const std::string& target) {
+}  // namespace
+
+void copyFileOver(const std::string& source, const std::string& target) {
+    // Emptying the target would empty the source.
+    if (sameFile(source, target))
+        throw RuntimeError(err::kPathFileAccess, kSource);
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0)
         raiseFileError(errno, true);
@@ -119,10 +123,12 @@ void copyFileContents(const std::string& source, const std::string& target) {
         throw RuntimeError(err::kPathFileAccess, kSource);
     const mode_t mode = st.st_mode & 07777;
 
-    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                              mode | S_IWUSR));
-    if (out.get() < 0)
+    FileDescriptor out(openForWriting(target, O_WRONLY | O_CREAT | O_TRUNC, mode | S_IWUSR));
+    if (out.get() < 0) {
+        if (errno == ELOOP)
+            throw RuntimeError(err::kPathFileAccess, linkRefusal(target), kSource);
         raiseFileError(errno, false);
+    }
     const auto fail = [&](int errnoValue) {
         ::unlink(target.c_str());
         raiseFileError(errnoValue, false);
@@ -146,6 +152,8 @@ void copyFileContents(const std::string& source, const std::string& target) {
     if (out.release() != 0)
         fail(errno);
 }
+
+namespace {
 
 bool endsWithExtension(const std::string& name, const std::string& extension) {
     if (extension.empty())
@@ -254,7 +262,7 @@ void CopiarArquivo(Host& host, const std::string& source, const std::string& tar
     if (sameFile(nativeSource, nativeTarget))
         return;
     ApagarArquivo(host, target);
-    copyFileContents(nativeSource, nativeTarget);
+    copyFileOver(nativeSource, nativeTarget);
     if (apagarOrigem)
         ApagarArquivo(host, source);
 }

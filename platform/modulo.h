@@ -24,6 +24,11 @@ void ApagarArquivo(Host& host, const std::string& path);
 // leaves no partial target, and a failed move keeps its source.
 void CopiarArquivo(Host& host, const std::string& source, const std::string& target,
                    bool apagarOrigem);
+// Copies `source` over `target` (made or emptied), keeping the source's permissions and
+// modification time. A link in the target's place is refused (75, naming it), never written
+// through; a copy onto the source itself raises 75. Any failure raises its run-time error and
+// leaves no partial target. Native paths.
+void copyFileOver(const std::string& source, const std::string& target);
 // Moves every file of the extension in `pasta` (the data folder, ProgramPaths::dataFolder) into
 // its subfolder. Errors are gathered; one information box at the end when any step failed.
 void OrganizarArquivos(Host& host, const std::string& pasta, const std::string& extensao,

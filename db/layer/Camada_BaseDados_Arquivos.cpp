@@ -29,15 +29,15 @@ void Camada_BaseDados::pExcluirArquivoLocal(const std::string& vArquivo) {
     fs::remove(caminhoNativo(vArquivo), erro);
 }
 
-// Copies over any file at the target; raises RuntimeError 75 naming the target on failure.
+// Copies over any file at the target, never through a link there; raises RuntimeError 75
+// naming the target on failure.
 void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::string& destino) {
-    std::error_code erro;
-    fs::copy_file(caminhoNativo(origem), caminhoNativo(destino),
-                  fs::copy_options::overwrite_existing, erro);
-    if (erro) {
+    try {
+        copyFileOver(caminhoNativo(origem), caminhoNativo(destino));
+    } catch (const RuntimeError& erro) {
         throw RuntimeError(
             err::kPathFileAccess,
-            "Erro de acesso ao caminho/arquivo: " + destino + " (" + erro.message() + ")",
+            "Erro de acesso ao caminho/arquivo: " + destino + " (" + erro.description() + ")",
             "Camada_BaseDados");
     }
 }

@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 // Each test works in a fresh folder of its own, which also serves as the program folder.
 class ModuloTest : public ::testing::Test {
   protected:
-
     // The folder in the system's own spelling, as the console hands it on.
     std::string systemPath(const std::string& relative) const {
         return dir.string() + "\\" + relative;
@@ -260,6 +259,33 @@ TEST_F(ModuloTest, CopyErrorsReachTheCallerAndAFailedMoveKeepsItsSource) {
         }
         EXPECT_EQ(read(dir / "src.dll"), "data") << c.target;
     }
+}
+
+// A copy never writes through a link at its target: refused, naming it. (CopiarArquivo first
+// deletes a link whose file exists; one that points nowhere is left to the copy, which refuses.)
+TEST_F(ModuloTest, ACopyOntoALinkIsRefusedAndWhatItNamesStays) {
+    write(dir / "src.dll", "novo");
+    write(dir / "alheio", "de outro");
+    const fs::path target = dir / "Dlls.dll";
+    for (const fs::path& pointsTo : {dir / "alheio", dir / "gone"}) {
+        fs::remove(target);
+        fs::create_symlink(pointsTo, target);
+        try {
+            copyFileOver((dir / "src.dll").string(), target.string());
+            ADD_FAILURE() << pointsTo;
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), err::kPathFileAccess);
+            EXPECT_NE(e.description().find("'" + target.string() + "' é um link para outro"),
+                      std::string::npos)
+                << e.description();
+        }
+        EXPECT_EQ(read(dir / "alheio"), "de outro");
+        EXPECT_FALSE(fs::exists(dir / "gone"));
+        EXPECT_EQ(read(dir / "src.dll"), "novo");
+    }
+    EXPECT_THROW(CopiarArquivo(host, systemPath("src.dll"), target.string(), true), RuntimeError);
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_EQ(read(dir / "src.dll"), "novo") << "a refused move keeps its source";
 }
 
 TEST_F(ModuloTest, OrganizarArquivosMovesEveryFileOfTheExtensionReplacingOldOnes) {
