@@ -16,6 +16,7 @@
 #include "db/engine/error_numbers.h"
 #include "db/engine/lock_file.h"
 #include "db/settings/installation_settings.h"
+#include "platform/no_follow.h"
 #include "platform/runtime_error.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/demo_database.h"
@@ -78,6 +79,15 @@ std::unique_ptr<dao::Database> openConfigured(dao::Engine& engine, const std::st
 
 int usageError(const char* name, ToolContext& context);
 
+// init and import write the whole file: not through a link in its place (the console may open a
+// link that an installer made; these write only the file itself). True with a message on one.
+bool refusedAsLink(const std::string& file, ToolContext& context) {
+    if (!isPlantedLink(file))
+        return false;
+    context.err << "taliv-db: " << linkRefusal(file) << "\n";
+    return true;
+}
+
 // A value on one line of tab-separated output: tabs, line breaks and backslashes escaped.
 std::string cell(const Variant& value) {
     std::string text = value.textOrEmpty();
@@ -119,6 +129,8 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
     if (!options.positional.empty())
         return usageError("init", context);
     const std::string& file = options.file;
+    if (refusedAsLink(file, context))
+        return 1;
     InstallationSettings configured = settings();
 
     // Replacing a file in use would pull it from under its users.
@@ -276,6 +288,8 @@ int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
         return usageError("import-csv", context);
     const std::string& table = options.positional[0];
     const std::string& csvPath = options.positional[1];
+    if (refusedAsLink(options.file, context))
+        return 1;
     std::ifstream in(csvPath, std::ios::binary);
     if (!in) {
         context.err << "taliv-db: não foi possível ler o arquivo '" << csvPath << "'\n";
