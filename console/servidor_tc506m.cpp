@@ -83,6 +83,7 @@ int main(int argc, char* argv[]) {
         opcoesDiario.path =
             (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
         opcoesDiario.retentionDays = programa->settings.journalRetentionDays;
+        opcoesDiario.maxBytes = uint64_t(programa->settings.journalMaxMegabytes) << 20;
         diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
         janela.DefinirDiario(diario.get());
         janela.DefinirLiberacaoCamada(

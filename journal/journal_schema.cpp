@@ -44,14 +44,28 @@ int userVersion(SqliteConnection& connection) {
 }  // namespace
 
 std::unique_ptr<SqliteConnection> openForWriting(const std::string& path, int busyTimeoutMs) {
+    std::error_code error;
+    const bool created =
+        !std::filesystem::exists(path, error) || std::filesystem::file_size(path, error) == 0;
     auto connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadWrite);
     connection->setBusyTimeout(busyTimeoutMs);
+    // Only a file without tables takes this: its free pages can then be given back to the
+    // system a few at a time when the size cap shrinks it.
+    if (created)
+        connection->exec("PRAGMA auto_vacuum = INCREMENTAL");
     // A committed batch survives the process being killed; only a power cut may lose the last.
     connection->exec("PRAGMA journal_mode = WAL");
     connection->exec("PRAGMA synchronous = NORMAL");
+    // The write-ahead log grows while a long report holds its snapshot, or with a large
+    // removal; it is cut back to this once it has been written into the file.
+    connection->exec("PRAGMA journal_size_limit = 67108864");
     const int version = userVersion(*connection);
     if (version > kSchemaVersion)
         throw JournalError("diário de uma versão mais nova (" + std::to_string(version) + ")");
+    // A journal of this version needs no write to be opened: another writer holding the file
+    // delays only the first batch.
+    if (version == kSchemaVersion)
+        return connection;
     connection->exec("BEGIN IMMEDIATE");
     try {
         connection->exec(kTables);

@@ -21,8 +21,10 @@ inline constexpr const char* kDeparture = "departure";
 inline constexpr const char* kServerStart = "server_start";
 inline constexpr const char* kServerStop = "server_stop";
 
-// The writer's connection: creates the file and its tables when missing, WAL mode. A file of a
-// newer schema, or one that is not a journal, raises JournalError.
+// The writer's connection: creates the file (with incremental vacuum) and its tables when
+// missing, WAL mode. A journal of this version is opened without a write, so another writer's
+// lock does not hold it up. A file of a newer schema, or one that is not a journal, raises
+// JournalError (busy() when another program's lock kept it from being opened).
 std::unique_ptr<SqliteConnection> openForWriting(const std::string& path, int busyTimeoutMs);
 
 // A reader's connection (reports, status page); never writes, works while the console writes.

@@ -8,10 +8,16 @@ namespace taliv::journal {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw JournalError(what + ": " + (db ? sqlite3_errmsg(db) : "sem memória"));
+    throw JournalError(what + ": " + (db ? sqlite3_errmsg(db) : "sem memória"),
+                       db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
 }
 
 }  // namespace
+
+bool JournalError::busy() const {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
@@ -88,9 +94,10 @@ SqliteConnection::SqliteConnection(const std::string& path, Mode mode) {
                           : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "sem memória";
+        const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
         sqlite3_close(db_);
         db_ = nullptr;
-        throw JournalError(message);
+        throw JournalError(message, code);
     }
     sqlite3_extended_result_codes(db_, 1);
 }
@@ -104,8 +111,17 @@ void SqliteConnection::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : sqlite3_errmsg(db_);
         sqlite3_free(message);
-        throw JournalError(text);
+        throw JournalError(text, sqlite3_extended_errcode(db_));
     }
+}
+
+int64_t SqliteConnection::changes() const {
+    return sqlite3_changes64(db_);
+}
+
+int64_t SqliteConnection::pragmaNumber(const char* pragma) {
+    Statement query(db_, pragma);
+    return query.step() ? query.integer(0) : 0;
 }
 
 void SqliteConnection::setBusyTimeout(int milliseconds) {

@@ -15,7 +15,15 @@ namespace taliv::journal {
 
 class JournalError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit JournalError(const std::string& what, int code = 0)
+        : std::runtime_error(what), code_(code) {}
+    // SQLite's (extended) result code; 0 when the error is not SQLite's.
+    int code() const { return code_; }
+    // Another connection holds the lock it needed: worth trying again later.
+    bool busy() const;
+
+  private:
+    int code_;
 };
 
 class Statement {
@@ -56,6 +64,10 @@ class SqliteConnection {
 
     void exec(const char* sql);
     void setBusyTimeout(int milliseconds);
+    // The value of a pragma that answers one number ("PRAGMA page_count").
+    int64_t pragmaNumber(const char* pragma);
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int64_t changes() const;
     sqlite3* handle() const { return db_; }
 
   private:

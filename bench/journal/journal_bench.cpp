@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     taliv::journal::JournalOptions options;
     options.path = (folder / taliv::journal::kJournalFileName).string();
     options.queueCapacity = capacity;
+    // The writer's own rate: every record written, none left out by the per-terminal bound.
+    options.notFoundCodesPerMinute = 0;
     taliv::journal::Journal journal(options);
     if (!journal.available()) {
         std::fprintf(stderr, "journal not available\n");

@@ -159,6 +159,8 @@ InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
         settings.sqlServerPassword = *v;
     if (auto* v = find(sections, "Diario", "Dias"))
         settings.journalRetentionDays = positiveNumber(*v, settings.journalRetentionDays);
+    if (auto* v = find(sections, "Diario", "TamanhoMaximoMB"))
+        settings.journalMaxMegabytes = positiveNumber(*v, settings.journalMaxMegabytes);
     if (auto* v = find(sections, "Web", "Endereco"); v && !v->empty())
         settings.webAddress = *v;
     if (auto* v = find(sections, "Web", "Porta"))

@@ -6,7 +6,7 @@
 //   [BancoDados]   Senha=quintajo              SenhasAnteriores=fenirado,gustrela
 //   [Instalacao]   CodigoBarrasCaixa=0|1       PrecoBalcao=0|1
 //   [SQLServer]    Senha=
-//   [Diario]       Dias=90                     (days the scan journal keeps)
+//   [Diario]       Dias=90  TamanhoMaximoMB=512  (days the scan journal keeps, its size cap)
 //   [Web]          Endereco=127.0.0.1  Porta=7580  Ativo=1  Senha=(a verifier, never a password)
 //                  Certificado=/etc/x/cert.pem  Chave=/etc/x/key.pem   (both: HTTPS, and wss)
 #pragma once
@@ -26,6 +26,8 @@ struct InstallationSettings {
     bool designatedForCounterPrices = false;  // [Instalacao] PrecoBalcao=1
     std::string sqlServerPassword;
     int journalRetentionDays = 90;  // [Diario] Dias; a value that is not a positive number: 90
+    // [Diario] TamanhoMaximoMB; a value that is not a positive number: 512
+    int journalMaxMegabytes = 512;
     // The status page: its address and port (0: any free port), whether it runs, and the
     // verifier of its password (taliv-db web-passwd); a port that is not a number 0..65535
     // gives 7580.

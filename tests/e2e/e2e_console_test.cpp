@@ -531,9 +531,10 @@ TEST_F(DiarioPontaAPonta, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond
     ASSERT_TRUE(talivDb({"init"}));
     std::string log;
     auto console = iniciarConsoleServindo(log);
+    // Twenty codes, twice each: within the journal's rate of new unknown codes per terminal.
     std::vector<std::string> codigos;
     for (int i = 0; i < 40; ++i)
-        codigos.push_back("K" + std::to_string(i));
+        codigos.push_back("K" + std::to_string(i % 20));
     auto terminal = iniciarTerminal(codigos, 40);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
     // A batch is written within a second of its scans.
@@ -549,7 +550,52 @@ TEST_F(DiarioPontaAPonta, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond
                                  "WHERE outcome = 'not_found' AND terminal = '127.0.0.1'");
     ASSERT_TRUE(consultas.step());
     EXPECT_EQ(consultas.integer(0), 40);
-    EXPECT_EQ(consultas.integer(1), 40);
+    EXPECT_EQ(consultas.integer(1), 20);
+}
+
+// Another program holds the journal file with an exclusive lock while the console starts: the
+// terminals are served at once, the log says so in one line, and the scans are journaled once
+// the file is free.
+TEST_F(DiarioPontaAPonta, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFree) {
+    ASSERT_TRUE(talivDb({"init"}));
+    const std::string caminho = (folder_ / journal::kJournalFileName).string();
+    auto outro = std::make_unique<journal::SqliteConnection>(
+        caminho, journal::SqliteConnection::Mode::ReadWrite);
+    outro->exec("BEGIN EXCLUSIVE; CREATE TABLE outro (x)");
+
+    std::string log;
+    auto console = iniciarConsoleServindo(log);
+    auto terminal = iniciarTerminal({"K1"}, 1);
+    ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
+    EXPECT_EQ(terminal->takeOutput(), kAvisoNaoEncontrado);
+    ASSERT_TRUE(waitUntil([&] {
+        log += console->takeOutput();
+        return contem(log, "Diário de consultas ocupado por outro programa");
+    })) << log;
+    outro.reset();  // its transaction rolled back, the file free
+
+    auto depois = iniciarTerminal({"K2"}, 1);
+    ASSERT_EQ(depois->waitExit(), 0) << depois->takeErrors();
+    const auto registrados = [&] {
+        try {
+            auto diario = journal::openForReading(caminho);
+            journal::Statement consultas(diario->handle(),
+                                         "SELECT group_concat(code) FROM (SELECT code FROM scans "
+                                         "ORDER BY id)");
+            return consultas.step() ? consultas.text(0) : std::string();
+        } catch (const journal::JournalError&) {
+            return std::string();  // not a journal yet
+        }
+    };
+    EXPECT_TRUE(waitUntil([&] { return registrados() == "K1,K2"; })) << registrados();
+    console->terminate();
+    EXPECT_EQ(console->waitExit(), 0);
+    log += console->takeOutput();
+    size_t linhas = 0;
+    for (size_t em = log.find("Diário de consultas"); em != std::string::npos;
+         em = log.find("Diário de consultas", em + 1))
+        ++linhas;
+    EXPECT_EQ(linhas, 2u) << "held, then free:\n" << log;
 }
 
 // A service manager's notification socket, as systemd opens it for a Type=notify service.

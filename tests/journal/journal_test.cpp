@@ -1,22 +1,26 @@
 // The journal writing a real SQLite file: what a record holds, a full queue, retention by the
-// injected clock, a file that cannot be written.
+// injected clock, the size cap, the rate of one terminal's unknown codes, a file that cannot be
+// written and one that another program holds.
 #include "journal/journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "journal/journal_schema.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_folder.h"
-#include "journal/journal_schema.h"
+#include "tests/support/wait.h"
 
 namespace taliv::journal {
 namespace {
 
 using namespace std::chrono_literals;
+using tests::waitUntil;
 
 ScanRecord scan(std::string terminal, std::string code, Outcome outcome) {
     ScanRecord record;
@@ -33,6 +37,21 @@ std::vector<std::string> column(const std::string& path, const std::string& sql)
     while (query.step())
         values.push_back(query.isNull(0) ? "NULL" : query.text(0));
     return values;
+}
+
+int64_t number(const std::string& path, const std::string& sql) {
+    return std::stoll(column(path, sql).at(0));
+}
+
+// The journal's size as SQLite counts it (the file's, once the log is written into it).
+int64_t logicalBytes(const std::string& path) {
+    return number(path, "PRAGMA page_count") * number(path, "PRAGMA page_size");
+}
+
+size_t countContaining(const std::vector<std::string>& lines, const std::string& part) {
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+        return line.find(part) != std::string::npos;
+    }));
 }
 
 class JournalFile : public tests::DataFolderTest {
@@ -191,6 +210,7 @@ TEST_F(JournalFile, AFileThatCannotBeOpenedIsToldOnceAndRecordsAreIgnored) {
         JournalOptions o = options();
         o.path = c.prepare(folder_);
         Journal journal(o);
+        journal.flush();  // the writer has tried the file
         EXPECT_FALSE(journal.available()) << c.caso;
         journal.recordScan(scan("10.0.0.1", "1", Outcome::Found));
         journal.recordPresence("10.0.0.1", PresenceEvent::Arrival);
@@ -203,6 +223,213 @@ TEST_F(JournalFile, AFileThatCannotBeOpenedIsToldOnceAndRecordsAreIgnored) {
         EXPECT_TRUE(journal.takeNotices().empty()) << c.caso;
     }
     ::chmod((folder_ / "ro").c_str(), 0755);
+}
+
+// Past its cap the journal removes its oldest rows, down to nine tenths of the cap, and the
+// rows written next reuse their space: the file stays near the cap, the newest rows all kept.
+TEST_F(JournalFile, PastItsCapTheOldestRowsGoAndTheFileStaysNearIt) {
+    constexpr int64_t kCap = 256 * 1024;
+    JournalOptions o = options();
+    o.maxBytes = kCap;
+    Journal journal(o);
+    int written = 0;
+    std::vector<std::string> notices;
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            clock_.advance(10ms);
+            journal.recordScan(scan("10.0.0.1", std::to_string(++written) + std::string(200, 'x'),
+                                    Outcome::Found));
+        }
+        journal.recordPresence("10.0.0.1", PresenceEvent::Arrival);
+        journal.flush();
+        for (auto& line : journal.takeNotices())
+            notices.push_back(line);
+        EXPECT_LE(logicalBytes(journal.path()), kCap + kCap / 4) << "round " << round;
+        EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(journal.path())), kCap + kCap / 4)
+            << "round " << round;
+    }
+    const std::string path = journal.path();
+    // The rows kept are the newest, every one of them.
+    EXPECT_EQ(number(path, "SELECT max(id) FROM scans"), written);
+    EXPECT_EQ(number(path, "SELECT max(id) - min(id) + 1 - count(*) FROM scans"), 0);
+    EXPECT_LT(number(path, "SELECT count(*) FROM scans"), written / 2);
+    EXPECT_GT(number(path, "SELECT sum(length(code)) FROM scans"), kCap / 3)
+        << "only what the cap needs is removed";
+    EXPECT_EQ(number(path, "SELECT count(*) FROM presence WHERE at < (SELECT min(at) FROM scans)"),
+              0)
+        << "older presence rows go with the scans of their time";
+    // Told once: the clock ran less than the hour between two notices.
+    EXPECT_EQ(countContaining(notices, "tamanho máximo de 256 KB atingido"), 1u)
+        << ::testing::PrintToString(notices);
+    EXPECT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+}
+
+// A file larger than its cap (written before there was one, or the cap lowered) is brought
+// down to it: a file of this version gives its free pages back a few at a time, an older one
+// (no incremental vacuum) is rewritten once.
+TEST_F(JournalFile, AFileLargerThanItsCapIsShrunkToIt) {
+    constexpr int64_t kCap = 256 * 1024;
+    static const struct {
+        const char* caso;
+        bool older;
+        const char* notice;  // a line the shrinking gives, besides the removal's
+    } cases[] = {
+        {"file of this version", false, nullptr},
+        {"file without incremental vacuum", true, "arquivo reduzido de "},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (folder_ / (std::string(c.caso) + ".db")).string();
+        {
+            if (c.older) {
+                // A file that had a page before the journal's tables: no incremental vacuum.
+                SqliteConnection early(path, SqliteConnection::Mode::ReadWrite);
+                early.exec("CREATE TABLE early (x); DROP TABLE early;");
+            }
+            auto writer = openForWriting(path, 1000);
+            writer->exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                "INSERT INTO scans (at, terminal, code, outcome, service_us) "
+                "SELECT strftime('%Y-%m-%d %H:%M:%f', '2026-03-01 11:00:00', '+' || i || "
+                "' seconds'), '10.0.0.1', printf('%0200d', i), 'found', 0 FROM n");
+            writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        ASSERT_GT(static_cast<int64_t>(std::filesystem::file_size(path)), 4 * kCap) << c.caso;
+
+        JournalOptions o = options();
+        o.path = path;
+        o.maxBytes = kCap;
+        Journal journal(o);
+        journal.recordScan(scan("10.0.0.1", "newest", Outcome::Found));
+        journal.flush();
+        EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(path)), kCap + kCap / 8)
+            << c.caso;
+        EXPECT_EQ(column(path, "SELECT code FROM scans ORDER BY id DESC LIMIT 1"),
+                  std::vector<std::string>{"newest"})
+            << c.caso;
+        EXPECT_EQ(column(path, "PRAGMA auto_vacuum"), std::vector<std::string>{"2"})
+            << c.caso << ": incremental from now on";
+        const auto notices = journal.takeNotices();
+        EXPECT_EQ(countContaining(notices, "tamanho máximo de 256 KB atingido"), 1u)
+            << c.caso << ": " << ::testing::PrintToString(notices);
+        if (c.notice) {
+            EXPECT_EQ(countContaining(notices, c.notice), 1u)
+                << c.caso << ": " << ::testing::PrintToString(notices);
+        }
+    }
+}
+
+// A terminal sending unknown codes of its own by the hundred (a script, a stuck reader): each
+// minute only its first new codes are recorded, a code it repeats is recorded again, found codes
+// and the other terminals are untouched, and the log says so once.
+TEST_F(JournalFile, OneTerminalsNewUnknownCodesAreRecordedAtABoundedRate) {
+    JournalOptions o = options();
+    o.notFoundCodesPerMinute = 30;
+    Journal journal(o);
+    for (int i = 0; i < 200; ++i) {
+        journal.recordScan(scan("10.0.0.1", "N" + std::to_string(i), Outcome::NotFound));
+        journal.recordScan(scan("10.0.0.1", "7891000100103", Outcome::Found));
+        clock_.advance(100ms);
+    }
+    journal.recordScan(scan("10.0.0.1", "N0", Outcome::NotFound));
+    for (int i = 0; i < 5; ++i)
+        journal.recordScan(scan("10.0.0.2", "M" + std::to_string(i), Outcome::NotFound));
+    journal.flush();
+
+    const std::string path = journal.path();
+    const auto counts = [&](const char* terminal) {
+        return column(path, std::string("SELECT count(*) || '/' || count(DISTINCT code) FROM scans "
+                                        "WHERE outcome = 'not_found' AND terminal = '") +
+                                terminal + "'")
+            .at(0);
+    };
+    EXPECT_EQ(counts("10.0.0.1"), "31/30") << "thirty new codes, and one of them again";
+    EXPECT_EQ(number(path,
+                     "SELECT max(CAST(substr(code, 2) AS INTEGER)) FROM scans "
+                     "WHERE code LIKE 'N%'"),
+              29)
+        << "the first ones of the minute";
+    EXPECT_EQ(counts("10.0.0.2"), "5/5");
+    EXPECT_EQ(number(path, "SELECT count(*) FROM scans WHERE outcome = 'found'"), 200);
+    EXPECT_EQ(journal.unrecorded(), 170u);
+    EXPECT_EQ(journal.dropped(), 0u);
+    const auto notices = journal.takeNotices();
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+    EXPECT_NE(notices[0].find("o terminal 10.0.0.1 enviou mais de 30 códigos não encontrados"),
+              std::string::npos)
+        << notices[0];
+
+    // The next minute of the clock: new codes are recorded again.
+    clock_.set("2026-03-01 12:01:00.000");
+    journal.recordScan(scan("10.0.0.1", "N200", Outcome::NotFound));
+    journal.flush();
+    EXPECT_EQ(counts("10.0.0.1"), "32/31");
+}
+
+// Another program holds the journal file: neither the journal's owner nor its records wait for
+// it. The records stay queued, and are written once the file is free.
+TEST_F(JournalFile, AFileHeldByAnotherProgramDelaysNothingAndIsWrittenOnceFree) {
+    static const struct {
+        const char* caso;
+        // Holds the file (the returned connection) from before the journal opens it.
+        std::function<std::unique_ptr<SqliteConnection>(const std::string&)> hold;
+        bool told;  // the log says the file is held, and then that it is free
+    } cases[] = {
+        {"a journal in another writer's transaction",
+         [](const std::string& path) {
+             openForWriting(path, 1000).reset();
+             auto other = openForWriting(path, 1000);
+             other->exec("BEGIN IMMEDIATE");
+             return other;
+         },
+         false},
+        {"a new file under another program's exclusive lock",
+         [](const std::string& path) {
+             auto other =
+                 std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadWrite);
+             other->exec("BEGIN EXCLUSIVE; CREATE TABLE other (x)");
+             return other;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        JournalOptions o = options();
+        o.path = (folder_ / (std::string(c.caso) + ".db")).string();
+        auto other = c.hold(o.path);
+        Journal journal(o);
+        journal.recordScan(scan("10.0.0.1", "1", Outcome::NotFound));
+        std::vector<std::string> notices;
+        if (c.told) {
+            ASSERT_TRUE(waitUntil([&] {
+                for (auto& line : journal.takeNotices())
+                    notices.push_back(line);
+                return !notices.empty();
+            })) << c.caso;
+        }
+        other.reset();  // the other program lets go (its transaction rolled back)
+
+        ASSERT_TRUE(waitUntil([&] {
+            journal.flush();
+            try {
+                return column(o.path, "SELECT count(*) FROM scans WHERE code = '1'") ==
+                       std::vector<std::string>{"1"};
+            } catch (const JournalError&) {
+                return false;  // not a journal yet
+            }
+        })) << c.caso;
+        for (auto& line : journal.takeNotices())
+            notices.push_back(line);
+        EXPECT_TRUE(journal.available()) << c.caso;
+        EXPECT_EQ(journal.dropped(), 0u) << c.caso;
+        if (c.told) {
+            ASSERT_EQ(notices.size(), 2u) << c.caso << ::testing::PrintToString(notices);
+            EXPECT_NE(notices[0].find("Diário de consultas ocupado por outro programa"),
+                      std::string::npos)
+                << notices[0];
+            EXPECT_NE(notices[1].find("arquivo liberado"), std::string::npos) << notices[1];
+        } else {
+            EXPECT_TRUE(notices.empty()) << c.caso << ::testing::PrintToString(notices);
+        }
+    }
 }
 
 }  // namespace

@@ -392,18 +392,22 @@ TEST(InstallationSettingsFile, AFolderOrAFifoInItsPlaceIsAnErrorNamingIt) {
     }
 }
 
-TEST(InstallationSettingsFile, JournalDaysArePositiveNumbersElseTheDefault) {
+TEST(InstallationSettingsFile, JournalDaysAndSizeArePositiveNumbersElseTheDefault) {
     static const struct {
         const char* value;
-        int days;
-    } cases[] = {{"30", 30}, {" 365 ", 365}, {"1", 1},    {"0", 90},       {"-5", 90},
-                 {"", 90},   {"7d", 90},     {"1e3", 90}, {"99999999", 90}};
+        int number;  // 0: the default
+    } cases[] = {{"30", 30}, {" 365 ", 365}, {"1", 1},   {"0", 0},       {"-5", 0},
+                 {"", 0},    {"7d", 0},      {"1e3", 0}, {"99999999", 0}};
     TempFolder folder;
     const std::string path = installationSettingsPath(folder.path().string());
     EXPECT_EQ(loadInstallationSettings(path).journalRetentionDays, 90);
+    EXPECT_EQ(loadInstallationSettings(path).journalMaxMegabytes, 512);
     for (const auto& c : cases) {
-        writeFile(path, std::string("[Diario]\nDias=") + c.value + "\n");
-        EXPECT_EQ(loadInstallationSettings(path).journalRetentionDays, c.days) << c.value;
+        writeFile(path,
+                  std::string("[Diario]\nDias=") + c.value + "\nTamanhoMaximoMB=" + c.value + "\n");
+        const InstallationSettings settings = loadInstallationSettings(path);
+        EXPECT_EQ(settings.journalRetentionDays, c.number ? c.number : 90) << c.value;
+        EXPECT_EQ(settings.journalMaxMegabytes, c.number ? c.number : 512) << c.value;
     }
 }
 
