@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <set>
 #include <sstream>
 
 #include "journal/journal_schema.h"
@@ -27,28 +26,6 @@ std::tm localParts(TimePoint at) {
     std::tm parts{};
     localtime_r(&seconds, &parts);
     return parts;
-}
-
-std::string groupOf(TimePoint at, ScanGrouping grouping) {
-    const std::tm p = localParts(at);
-    char text[80];
-    if (grouping == ScanGrouping::Hour)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02dh", p.tm_year + 1900, p.tm_mon + 1,
-                      p.tm_mday, p.tm_hour);
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.tm_year + 1900, p.tm_mon + 1,
-                      p.tm_mday);
-    return text;
-}
-
-// Nearest rank: the smallest value with at least `share` of the values at or below it.
-int64_t percentile(std::vector<int64_t>& values, double share) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t rank = static_cast<size_t>(share * static_cast<double>(values.size()) + 0.999999);
-    rank = std::clamp<size_t>(rank, 1, values.size());
-    return values[rank - 1];
 }
 
 }  // namespace
@@ -78,24 +55,42 @@ bool addressLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::vector<NotFoundRow> notFoundReport(SqliteConnection& journal, const Period& period,
-                                        const std::string& terminal) {
+namespace {
+
+constexpr const char* kNotFoundWhere =
+    "FROM scans WHERE outcome = 'not_found' AND at >= ?1 AND at <= ?2 "
+    "AND (?3 = '' OR terminal = ?3)";
+
+}  // namespace
+
+void notFoundReport(SqliteConnection& journal, const Period& period, const std::string& terminal,
+                    int64_t limit, const RowVisitor<NotFoundRow>& visit) {
     Statement query(journal.handle(),
-                    "SELECT code, count(*), min(at), max(at), group_concat(DISTINCT terminal) "
-                    "FROM scans WHERE outcome = 'not_found' AND at >= ?1 AND at <= ?2 "
-                    "AND (?3 = '' OR terminal = ?3) GROUP BY code "
-                    "ORDER BY count(*) DESC, code");
-    query.bind(1, utcText(period.since)).bind(2, utcText(period.until)).bind(3, terminal);
-    std::vector<NotFoundRow> rows;
+                    (std::string("SELECT code, count(*), min(at), max(at), "
+                                 "group_concat(DISTINCT terminal) ") +
+                     kNotFoundWhere + " GROUP BY code ORDER BY count(*) DESC, code LIMIT ?4")
+                        .c_str());
+    query.bind(1, utcText(period.since))
+        .bind(2, utcText(period.until))
+        .bind(3, terminal)
+        .bind(4, limit < 0 ? int64_t{-1} : limit);
     while (query.step()) {
         NotFoundRow row{query.text(0), query.integer(1), at(query, 2), at(query, 3), {}};
         std::stringstream list(query.text(4));
         for (std::string item; std::getline(list, item, ',');)
             row.terminals.push_back(item.empty() ? "?" : item);
         std::sort(row.terminals.begin(), row.terminals.end(), addressLess);
-        rows.push_back(std::move(row));
+        if (!visit(row))
+            return;
     }
-    return rows;
+}
+
+int64_t notFoundCodeCount(SqliteConnection& journal, const Period& period,
+                          const std::string& terminal) {
+    Statement query(journal.handle(),
+                    (std::string("SELECT count(DISTINCT code) ") + kNotFoundWhere).c_str());
+    query.bind(1, utcText(period.since)).bind(2, utcText(period.until)).bind(3, terminal);
+    return query.step() ? query.integer(0) : 0;
 }
 
 std::vector<RecentScan> latestScans(SqliteConnection& journal, int limit, int64_t afterId) {
@@ -159,54 +154,65 @@ TimePoint localMidnight(TimePoint at) {
     return std::chrono::system_clock::from_time_t(std::mktime(&parts));
 }
 
-std::vector<ScanRow> scansReport(SqliteConnection& journal, const Period& period,
-                                 ScanGrouping grouping) {
-    Statement query(journal.handle(),
-                    "SELECT at, terminal, outcome = 'found', service_us FROM scans "
-                    "WHERE at >= ?1 AND at <= ?2 ORDER BY at, id");
+void scansReport(SqliteConnection& journal, const Period& period, ScanGrouping grouping,
+                 const RowVisitor<ScanRow>& visit) {
+    // The percentiles by nearest rank: the value whose rank in its group is ceil(share * n).
+    const char* group = grouping == ScanGrouping::Hour ? "strftime('%Y-%m-%d %Hh', at, 'localtime')"
+                        : grouping == ScanGrouping::Day
+                            ? "date(at, 'localtime')"
+                            : "CASE terminal WHEN '' THEN '?' ELSE terminal END";
+    Statement query(
+        journal.handle(),
+        (std::string("WITH ranked AS (SELECT grp, found, service_us, "
+                     "row_number() OVER (PARTITION BY grp ORDER BY service_us) AS rank, "
+                     "count(*) OVER (PARTITION BY grp) AS n "
+                     "FROM (SELECT ") +
+         group +
+         " AS grp, outcome = 'found' AS found, service_us FROM scans "
+         "WHERE at >= ?1 AND at <= ?2)) "
+         "SELECT grp, count(*), sum(found), "
+         "max(CASE WHEN rank = max(1, (n * 50 + 99) / 100) THEN service_us END), "
+         "max(CASE WHEN rank = max(1, (n * 99 + 99) / 100) THEN service_us END) "
+         "FROM ranked GROUP BY grp ORDER BY grp")
+            .c_str());
     query.bind(1, utcText(period.since)).bind(2, utcText(period.until));
-    struct Group {
-        int64_t found = 0;
-        std::vector<int64_t> times;
-    };
-    std::vector<std::string> order;
-    std::map<std::string, Group> groups;
+    std::vector<ScanRow> terminals;  // one per address: sorted here, in address order
     while (query.step()) {
-        std::string key =
-            grouping == ScanGrouping::Terminal ? query.text(1) : groupOf(at(query, 0), grouping);
-        if (key.empty())
-            key.push_back('?');
-        auto [entry, added] = groups.try_emplace(key);
-        if (added)
-            order.push_back(key);
-        entry->second.found += query.integer(2);
-        entry->second.times.push_back(query.integer(3));
+        ScanRow row{query.text(0), query.integer(1), query.integer(2), query.integer(3),
+                    query.integer(4)};
+        if (grouping == ScanGrouping::Terminal)
+            terminals.push_back(std::move(row));
+        else if (!visit(row))
+            return;
     }
-    if (grouping == ScanGrouping::Terminal)
-        std::sort(order.begin(), order.end(), addressLess);
-    std::vector<ScanRow> rows;
-    for (const std::string& key : order) {
-        Group& group = groups[key];
-        const auto scans = static_cast<int64_t>(group.times.size());
-        rows.push_back({key, scans, group.found, percentile(group.times, 0.50),
-                        percentile(group.times, 0.99)});
+    std::sort(terminals.begin(), terminals.end(),
+              [](const ScanRow& a, const ScanRow& b) { return addressLess(a.group, b.group); });
+    for (const ScanRow& row : terminals) {
+        if (!visit(row))
+            return;
     }
-    return rows;
 }
 
-std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period) {
-    struct State {
-        TerminalRow row;
-        bool connected = false;
-        TimePoint connectedFrom;
-        std::optional<TimePoint> outFrom;  // out since: departed, or not back after a start
-        milliseconds connectedTime{0};
-        bool active = false;  // appears in the report
-    };
-    std::map<std::string, State> states;
+namespace {
+
+struct PresenceState {
+    TerminalRow row;
+    bool connected = false;
+    TimePoint connectedFrom;
+    std::optional<TimePoint> outFrom;  // out since: departed, or not back after a start
+    milliseconds connectedTime{0};
+    bool active = false;  // appears in the report
+};
+
+// Runs the presence events up to the end of the period: each terminal's state at the end, and
+// every outage within the period handed to `outage` as it ends (or at the period's end).
+std::map<std::string, PresenceState> replayPresence(
+    SqliteConnection& journal, const Period& period,
+    const std::function<void(const std::string&, const Outage&)>& outage) {
+    std::map<std::string, PresenceState> states;
     const auto clip = [&](TimePoint t) { return std::clamp(t, period.since, period.until); };
 
-    const auto endConnection = [&](State& s, TimePoint t) {
+    const auto endConnection = [&](PresenceState& s, TimePoint t) {
         if (!s.connected)
             return;
         s.connected = false;
@@ -219,10 +225,11 @@ std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period
         }
         s.row.lastSeen = std::min(t, period.until);
     };
-    const auto endOutage = [&](State& s, TimePoint t) {
+    const auto endOutage = [&](const std::string& address, PresenceState& s, TimePoint t) {
         if (s.outFrom && t >= period.since) {
             const TimePoint start = clip(*s.outFrom);
-            s.row.outages.push_back({start, t, duration_cast<milliseconds>(t - start)});
+            ++s.row.outages;
+            outage(address, {start, t, duration_cast<milliseconds>(t - start)});
             s.active = true;
         }
         s.outFrom.reset();
@@ -235,14 +242,15 @@ std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period
         const TimePoint t = at(events, 0);
         const std::string event = events.text(2);
         if (event == kArrival) {
-            State& s = states[events.text(1)];
-            endOutage(s, t);
+            const std::string address = events.text(1);
+            PresenceState& s = states[address];
+            endOutage(address, s, t);
             if (!s.connected) {
                 s.connected = true;
                 s.connectedFrom = t;
             }
         } else if (event == kDeparture) {
-            State& s = states[events.text(1)];
+            PresenceState& s = states[events.text(1)];
             if (s.connected) {
                 endConnection(s, t);
                 s.outFrom = t;
@@ -251,7 +259,7 @@ std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period
             // While the server is stopped nobody is connected, and nobody is out.
             for (auto& [address, s] : states) {
                 endConnection(s, t);
-                endOutage(s, t);
+                endOutage(address, s, t);
             }
         } else {
             // A start after a crash ends what was left open; every terminal known is out until
@@ -274,18 +282,39 @@ std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period
             s.row.lastSeen = period.until;
         } else if (s.outFrom) {
             const TimePoint start = clip(*s.outFrom);
-            s.row.outages.push_back(
-                {start, std::nullopt, duration_cast<milliseconds>(period.until - start)});
+            ++s.row.outages;
+            outage(address,
+                   {start, std::nullopt, duration_cast<milliseconds>(period.until - start)});
             s.active = true;
         }
     }
+    return states;
+}
+
+}  // namespace
+
+std::vector<HourScans> scansByHourOfDay(SqliteConnection& journal, const Period& period) {
+    Statement query(journal.handle(),
+                    "SELECT CAST(strftime('%H', at, 'localtime') AS INTEGER) AS hour, count(*), "
+                    "sum(outcome = 'found') FROM scans WHERE at >= ?1 AND at <= ?2 "
+                    "GROUP BY hour ORDER BY hour");
+    query.bind(1, utcText(period.since)).bind(2, utcText(period.until));
+    std::vector<HourScans> hours;
+    while (query.step())
+        hours.push_back({static_cast<int>(query.integer(0)), query.integer(1), query.integer(2)});
+    return hours;
+}
+
+std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period) {
+    std::map<std::string, PresenceState> states =
+        replayPresence(journal, period, [](const std::string&, const Outage&) {});
 
     Statement scans(journal.handle(),
                     "SELECT terminal, count(*) FROM scans WHERE at >= ?1 AND at <= ?2 "
                     "GROUP BY terminal");
     scans.bind(1, utcText(period.since)).bind(2, utcText(period.until));
     while (scans.step()) {
-        State& s = states[scans.text(0).empty() ? "?" : scans.text(0)];
+        PresenceState& s = states[scans.text(0).empty() ? "?" : scans.text(0)];
         s.row.scans = scans.integer(1);
         s.active = true;
     }
@@ -304,6 +333,47 @@ std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return addressLess(a.terminal, b.terminal); });
     return rows;
+}
+
+void outagesReport(SqliteConnection& journal, const Period& period,
+                   const RowVisitor<OutageRow>& visit) {
+    // The temporary database is the connection's own: writable on a read-only journal.
+    journal.exec(
+        "CREATE TEMP TABLE IF NOT EXISTS report_outages (place INTEGER NOT NULL, terminal TEXT "
+        "NOT NULL, start TEXT NOT NULL, finish TEXT, length_ms INTEGER NOT NULL); "
+        "DELETE FROM temp.report_outages");
+    {
+        Statement keep(journal.handle(),
+                       "INSERT INTO temp.report_outages (place, terminal, start, finish, "
+                       "length_ms) VALUES (?, ?, ?, ?, ?)");
+        replayPresence(journal, period, [&](const std::string& address, const Outage& outage) {
+            // Addresses in their numeric order, other texts after them.
+            const std::optional<uint32_t> place = ipv4Order(address);
+            keep.bind(1, place ? static_cast<int64_t>(*place) : int64_t{1} << 32)
+                .bind(2, address)
+                .bind(3, utcText(outage.start));
+            if (outage.end)
+                keep.bind(4, utcText(*outage.end));
+            else
+                keep.bindNull(4);
+            keep.bind(5, static_cast<int64_t>(outage.length.count()));
+            keep.run();
+        });
+    }
+    {
+        Statement query(journal.handle(),
+                        "SELECT terminal, start, finish, length_ms FROM temp.report_outages "
+                        "ORDER BY place, terminal, rowid");
+        while (query.step()) {
+            OutageRow row{query.text(0),
+                          {at(query, 1),
+                           query.isNull(2) ? std::nullopt : std::optional<TimePoint>(at(query, 2)),
+                           milliseconds(query.integer(3))}};
+            if (!visit(row))
+                break;
+        }
+    }
+    journal.exec("DELETE FROM temp.report_outages");
 }
 
 }  // namespace taliv::journal

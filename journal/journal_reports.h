@@ -1,10 +1,14 @@
 // The manager's reports, read from the journal file (also while the console writes it): codes
 // that were not found, scans and service times, and each terminal's presence and outages over a
 // period. Plain data out; formatting is the caller's. Times are instants; groupings by hour and
-// day use the local time zone.
+// day use the local time zone. A report whose rows grow with the journal hands them to a visitor
+// one at a time, aggregated and ordered by SQLite (which sorts in bounded memory, spilling to
+// temporary files), so that no report holds the journal in memory; only lists bounded by the
+// number of terminals are returned whole.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +23,11 @@ struct Period {
     TimePoint until;
 };
 
+// Takes one row of a report; false stops the report there.
+template <typename Row>
+using RowVisitor = std::function<bool(const Row&)>;
+inline constexpr int64_t kAllRows = -1;
+
 struct NotFoundRow {
     std::string code;
     int64_t scans = 0;
@@ -26,9 +35,13 @@ struct NotFoundRow {
     TimePoint last;
     std::vector<std::string> terminals;  // in address order
 };
-// Most scanned first, then by code. An empty `terminal` means every terminal.
-std::vector<NotFoundRow> notFoundReport(SqliteConnection& journal, const Period& period,
-                                        const std::string& terminal);
+// Most scanned first, then by code; the first `limit` codes (kAllRows: all). An empty
+// `terminal` means every terminal.
+void notFoundReport(SqliteConnection& journal, const Period& period, const std::string& terminal,
+                    int64_t limit, const RowVisitor<NotFoundRow>& visit);
+// How many codes the not-found report has.
+int64_t notFoundCodeCount(SqliteConnection& journal, const Period& period,
+                          const std::string& terminal);
 
 enum class ScanGrouping { Hour, Day, Terminal };
 struct ScanRow {
@@ -39,8 +52,17 @@ struct ScanRow {
     int64_t p99Microseconds = 0;
 };
 // In the order of the groups (time, or address).
-std::vector<ScanRow> scansReport(SqliteConnection& journal, const Period& period,
-                                 ScanGrouping grouping);
+void scansReport(SqliteConnection& journal, const Period& period, ScanGrouping grouping,
+                 const RowVisitor<ScanRow>& visit);
+
+struct HourScans {
+    int hour = 0;  // local hour of the day, 0..23
+    int64_t scans = 0;
+    int64_t found = 0;
+};
+// Scans per local hour of the day within the period (hours of different days added up), in
+// hour order; hours without scans are left out.
+std::vector<HourScans> scansByHourOfDay(SqliteConnection& journal, const Period& period);
 
 struct Outage {
     TimePoint start;               // clipped to the period
@@ -53,7 +75,7 @@ struct TerminalRow {
     std::optional<TimePoint> lastSeen;   // last instant connected, up to the end of the period
     bool connectedAtEnd = false;
     double connectedShare = 0;  // of the period, 0..1
-    std::vector<Outage> outages;
+    int64_t outages = 0;
     int64_t scans = 0;
 };
 // Every terminal connected, out or scanning during the period, in address order. An outage runs
@@ -61,6 +83,15 @@ struct TerminalRow {
 // arrival; a server stop ends every connection and every outage (the time the server is stopped
 // is nobody's outage), and a start ends connections a crash left open.
 std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period);
+
+struct OutageRow {
+    std::string terminal;
+    Outage outage;
+};
+// Every outage of terminalsReport, by terminal (address order), then in time order. They are
+// gathered in a temporary table of the connection, so their number does not weigh on memory.
+void outagesReport(SqliteConnection& journal, const Period& period,
+                   const RowVisitor<OutageRow>& visit);
 
 struct RecentScan {
     int64_t id = 0;

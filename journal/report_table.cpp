@@ -57,58 +57,64 @@ std::string csvCell(const std::string& text, bool number) {
 }  // namespace
 
 void printAligned(const ReportTable& table, std::ostream& out) {
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> header;
+    std::vector<size_t> widths;
     for (const auto& column : table.columns)
-        header.push_back(column.header);
-    lines.push_back(header);
-    for (const auto& row : table.rows) {
-        std::vector<std::string> line;
-        for (const auto& cell : row)
-            line.push_back(visible(cell));
-        lines.push_back(std::move(line));
-    }
-    std::vector<size_t> widths(table.columns.size(), 0);
-    for (const auto& line : lines) {
-        for (size_t i = 0; i < line.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], width(line[i]));
-    }
-    for (const auto& line : lines) {
+        widths.push_back(width(column.header));
+    table.rows([&](const ReportCells& row) {
+        for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], width(visible(row[i])));
+        return true;
+    });
+    const auto print = [&](const ReportCells& line) {
         std::string text;
         for (size_t i = 0; i < line.size() && i < widths.size(); ++i) {
-            const std::string padding(widths[i] - width(line[i]), ' ');
+            // A row that came after the widths were taken may be wider: it only pushes along.
+            const size_t cell = width(line[i]);
+            const std::string padding(widths[i] > cell ? widths[i] - cell : 0, ' ');
             if (i)
                 text += "  ";
             text += table.columns[i].number ? padding + line[i] : line[i] + padding;
         }
         text.erase(text.find_last_not_of(' ') + 1);
         out << text << "\n";
-    }
+        return static_cast<bool>(out);
+    };
+    ReportCells header;
+    for (const auto& column : table.columns)
+        header.push_back(column.header);
+    print(header);
+    table.rows([&](const ReportCells& row) {
+        ReportCells line;
+        for (const auto& cell : row)
+            line.push_back(visible(cell));
+        return print(line);
+    });
 }
 
 void printCsv(const ReportTable& table, std::ostream& out) {
     for (size_t i = 0; i < table.columns.size(); ++i)
         out << (i ? "," : "") << csvCell(table.columns[i].header, false);
     out << "\r\n";
-    for (const auto& row : table.rows) {
+    table.rows([&](const ReportCells& row) {
         for (size_t i = 0; i < row.size() && i < table.columns.size(); ++i)
             out << (i ? "," : "") << csvCell(row[i], table.columns[i].number);
         out << "\r\n";
-    }
+        return static_cast<bool>(out);
+    });
 }
 
 ReportTable notFoundTable(SqliteConnection& journal, const Period& period,
                           const std::string& terminal, bool csv) {
-    ReportTable table{{{"CÓDIGO"}, {"CONSULTAS", true}, {"PRIMEIRA"}, {"ÚLTIMA"}, {"TERMINAIS"}},
-                      {}};
-    for (const auto& row : notFoundReport(journal, period, terminal)) {
-        std::string terminals;
-        for (size_t i = 0; i < row.terminals.size(); ++i)
-            terminals += (i ? (csv ? " " : ", ") : "") + row.terminals[i];
-        table.rows.push_back({row.code, std::to_string(row.scans), localText(row.first),
-                              localText(row.last), terminals});
-    }
-    return table;
+    return {{{"CÓDIGO"}, {"CONSULTAS", true}, {"PRIMEIRA"}, {"ÚLTIMA"}, {"TERMINAIS"}},
+            [&journal, period, terminal, csv](const auto& row) {
+                notFoundReport(journal, period, terminal, kAllRows, [&](const NotFoundRow& r) {
+                    std::string terminals;
+                    for (size_t i = 0; i < r.terminals.size(); ++i)
+                        terminals += (i ? (csv ? " " : ", ") : "") + r.terminals[i];
+                    return row({r.code, std::to_string(r.scans), localText(r.first),
+                                localText(r.last), terminals});
+                });
+            }};
 }
 
 }  // namespace taliv::journal

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
-#include "journal/report_table.h"
 #include "journal/sqlite_connection.h"
 
 namespace taliv::web {
@@ -12,17 +10,32 @@ namespace taliv::web {
 StatusData::StatusData(const StatusBoard& board, std::string journalPath)
     : board_(board), journalPath_(std::move(journalPath)) {}
 
+std::shared_ptr<journal::SqliteConnection> StatusData::openJournal() const {
+    // A missing file stays missing: a read-only open never creates it.
+    if (journalPath_.empty() || !std::filesystem::exists(journalPath_))
+        return nullptr;
+    try {
+        auto connection = std::make_shared<journal::SqliteConnection>(
+            journalPath_, journal::SqliteConnection::Mode::ReadOnly);
+        connection->setBusyTimeout(2000);
+        return connection;
+    } catch (const journal::JournalError&) {
+        return nullptr;
+    }
+}
+
 template <typename Read>
 auto StatusData::read(Read&& reading) const
     -> std::optional<decltype(reading(std::declval<journal::SqliteConnection&>()))> {
-    // A missing file stays missing: a read-only open never creates it.
-    if (journalPath_.empty() || !std::filesystem::exists(journalPath_))
+    const auto connection = openJournal();
+    if (!connection)
         return std::nullopt;
     try {
-        journal::SqliteConnection connection(journalPath_,
-                                             journal::SqliteConnection::Mode::ReadOnly);
-        connection.setBusyTimeout(2000);
-        return reading(connection);
+        // One snapshot for every query of the request.
+        connection->exec("BEGIN");
+        auto result = reading(*connection);
+        connection->exec("COMMIT");
+        return result;
     } catch (const journal::JournalError&) {
         return std::nullopt;
     }
@@ -63,17 +76,18 @@ std::optional<std::vector<TerminalLine>> StatusData::terminals(const StatusSnaps
     return lines;
 }
 
-std::optional<std::vector<journal::NotFoundRow>> StatusData::notFound(
-    const journal::Period& period) const {
-    return read(
-        [&](journal::SqliteConnection& c) { return journal::notFoundReport(c, period, {}); });
-}
-
-std::optional<std::string> StatusData::notFoundCsv(const journal::Period& period) const {
+std::optional<NotFoundList> StatusData::notFound(const journal::Period& period,
+                                                 int64_t limit) const {
     return read([&](journal::SqliteConnection& c) {
-        std::ostringstream out;
-        journal::printCsv(journal::notFoundTable(c, period, {}, true), out);
-        return out.str();
+        NotFoundList list;
+        journal::notFoundReport(c, period, {}, limit, [&](const journal::NotFoundRow& row) {
+            list.rows.push_back(row);
+            return true;
+        });
+        list.total = static_cast<int64_t>(list.rows.size()) < limit
+                         ? static_cast<int64_t>(list.rows.size())
+                         : journal::notFoundCodeCount(c, period, {});
+        return list;
     });
 }
 
@@ -85,23 +99,18 @@ std::optional<std::vector<journal::RecentScan>> StatusData::latestScans(int limi
 
 std::optional<std::vector<HourCount>> StatusData::scansPerHourToday(TimePoint now) const {
     const journal::Period today{journal::localMidnight(now), now};
-    auto rows = read([&](journal::SqliteConnection& c) {
-        return journal::scansReport(c, today, journal::ScanGrouping::Hour);
-    });
+    auto rows =
+        read([&](journal::SqliteConnection& c) { return journal::scansByHourOfDay(c, today); });
     if (!rows)
         return std::nullopt;
     std::vector<HourCount> hours(24);
     for (int h = 0; h < 24; ++h)
         hours[static_cast<size_t>(h)].hour = h;
-    for (const journal::ScanRow& row : *rows) {
-        // "YYYY-MM-DD HHh"
-        if (row.group.size() < 13)
+    for (const journal::HourScans& row : *rows) {
+        if (row.hour < 0 || row.hour > 23)
             continue;
-        const int hour = (row.group[11] - '0') * 10 + (row.group[12] - '0');
-        if (hour < 0 || hour > 23)
-            continue;
-        hours[static_cast<size_t>(hour)].scans += row.scans;
-        hours[static_cast<size_t>(hour)].found += row.found;
+        hours[static_cast<size_t>(row.hour)].scans += row.scans;
+        hours[static_cast<size_t>(row.hour)].found += row.found;
     }
     return hours;
 }

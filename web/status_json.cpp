@@ -1,6 +1,7 @@
 #include "web/status_json.h"
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 namespace taliv::web {
 namespace {
@@ -50,20 +51,26 @@ std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& sca
     return dump({{"diario", scans.has_value()}, {"consultas", list}});
 }
 
-std::string notFoundJson(const journal::Period& period,
-                         const std::optional<std::vector<journal::NotFoundRow>>& rows) {
-    json list = json::array();
-    for (const journal::NotFoundRow& row : rows ? *rows : std::vector<journal::NotFoundRow>{}) {
-        list.push_back({{"codigo", row.code},
-                        {"consultas", row.scans},
-                        {"primeira", journal::localText(row.first)},
-                        {"ultima", journal::localText(row.last)},
-                        {"terminais", row.terminals}});
+void writeNotFoundJson(std::ostream& out, const journal::Period& period,
+                       journal::SqliteConnection* journal) {
+    // The keys in the order a whole object would have them.
+    out << "{\"ate\":" << dump(journal::localText(period.until)) << ",\"codigos\":[";
+    if (journal) {
+        bool first = true;
+        journal::notFoundReport(*journal, period, {}, journal::kAllRows,
+                                [&](const journal::NotFoundRow& row) {
+                                    out << (first ? "" : ",")
+                                        << dump({{"codigo", row.code},
+                                                 {"consultas", row.scans},
+                                                 {"primeira", journal::localText(row.first)},
+                                                 {"ultima", journal::localText(row.last)},
+                                                 {"terminais", row.terminals}});
+                                    first = false;
+                                    return static_cast<bool>(out);
+                                });
     }
-    return dump({{"diario", rows.has_value()},
-                 {"desde", journal::localText(period.since)},
-                 {"ate", journal::localText(period.until)},
-                 {"codigos", list}});
+    out << "],\"desde\":" << dump(journal::localText(period.since))
+        << ",\"diario\":" << (journal ? "true" : "false") << "}";
 }
 
 std::string hoursJson(const std::optional<std::vector<HourCount>>& hours) {

@@ -2,6 +2,7 @@
 // text "YYYY-MM-DD HH:MM:SS", texts from the network as received (invalid UTF-8 replaced).
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ namespace taliv::web {
 std::string terminalsJson(const StatusSnapshot& now,
                           const std::optional<std::vector<TerminalLine>>& terminals);
 std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& scans);
-std::string notFoundJson(const journal::Period& period,
-                         const std::optional<std::vector<journal::NotFoundRow>>& rows);
+// The whole not-found report, written row by row as it is read (nothing held); without a
+// journal, "diario": false and no codes.
+void writeNotFoundJson(std::ostream& out, const journal::Period& period,
+                       journal::SqliteConnection* journal);
 std::string hoursJson(const std::optional<std::vector<HourCount>>& hours);
 std::string countersJson(const StatusSnapshot& now);
 

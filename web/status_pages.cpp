@@ -172,24 +172,30 @@ std::string terminalsPage(const StatusSnapshot& now,
 }
 
 std::string notFoundPage(const StatusSnapshot& now, const std::string& since,
-                         const journal::Period& period,
-                         const std::optional<std::vector<journal::NotFoundRow>>& rows) {
+                         const journal::Period& period, const std::optional<NotFoundList>& list) {
     const std::string sinceAttribute = escapeHtml(since);
+    const std::string csv =
+        "/nao-encontrados.csv?desde=" + escapeHtml(httplib::detail::encode_query_param(since));
     std::string body =
         "<form method=\"get\" action=\"/nao-encontrados\"><label for=\"desde\">Desde</label>"
         "<input id=\"desde\" name=\"desde\" value=\"" +
         sinceAttribute +
         "\" placeholder=\"7d ou AAAA-MM-DD\" size=\"16\"><button type=\"submit\">Mostrar"
-        "</button><a class=\"botao\" href=\"/nao-encontrados.csv?desde=" +
-        escapeHtml(httplib::detail::encode_query_param(since)) +
-        "\" download>Baixar CSV</a></form><p>Período: " + journal::localText(period.since) + " a " +
-        journal::localText(period.until) + "</p>";
-    if (!rows)
+        "</button><a class=\"botao\" href=\"" +
+        csv + "\" download>Baixar CSV</a></form><p>Período: " + journal::localText(period.since) +
+        " a " + journal::localText(period.until) + "</p>";
+    if (!list)
         return layout(Page::NotFound, "Não encontrados", now, body + kNoJournal);
+    const std::vector<journal::NotFoundRow>& rows = list->rows;
+    if (static_cast<int64_t>(rows.size()) < list->total) {
+        body += "<p id=\"limite\">Mostrando os " + std::to_string(rows.size()) +
+                " códigos mais consultados de " + std::to_string(list->total) +
+                "; todos estão no <a href=\"" + csv + "\" download>CSV</a>.</p>";
+    }
     body +=
         "<div class=\"tabela\"><table><thead><tr><th>Código</th><th>Consultas</th>"
         "<th>Primeira</th><th>Última</th><th>Terminais</th></tr></thead><tbody>";
-    for (const journal::NotFoundRow& row : *rows) {
+    for (const journal::NotFoundRow& row : rows) {
         std::string terminals;
         for (size_t i = 0; i < row.terminals.size(); ++i)
             terminals += (i ? ", " : "") + text(row.terminals[i]);
@@ -197,7 +203,7 @@ std::string notFoundPage(const StatusSnapshot& now, const std::string& since,
                 std::to_string(row.scans) + "</td><td>" + journal::localText(row.first) +
                 "</td><td>" + journal::localText(row.last) + "</td><td>" + terminals + "</td></tr>";
     }
-    if (rows->empty())
+    if (rows.empty())
         body += "<tr><td colspan=\"5\">Nenhum código não encontrado no período.</td></tr>";
     body += "</tbody></table></div>";
     return layout(Page::NotFound, "Não encontrados", now, body);

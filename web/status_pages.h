@@ -17,9 +17,10 @@ std::string escapeHtml(const std::string& text);
 std::string terminalsPage(const StatusSnapshot& now,
                           const std::optional<std::vector<TerminalLine>>& terminals,
                           const std::optional<std::vector<HourCount>>& hours);
+// The first codes of the report; when there are more, says how many it shows of how many and
+// points to the CSV, which has them all.
 std::string notFoundPage(const StatusSnapshot& now, const std::string& since,
-                         const journal::Period& period,
-                         const std::optional<std::vector<journal::NotFoundRow>>& rows);
+                         const journal::Period& period, const std::optional<NotFoundList>& list);
 std::string scansPage(const StatusSnapshot& now,
                       const std::optional<std::vector<journal::RecentScan>>& scans);
 // The page for a "desde" the server cannot read.

@@ -1,7 +1,12 @@
 #include "web/status_routes.h"
 
 #include <charconv>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 
+#include "journal/report_table.h"
 #include "web/status_assets.h"
 #include "web/status_json.h"
 #include "web/status_metrics.h"
@@ -16,6 +21,68 @@ using httplib::Response;
 constexpr int kLatestScans = 50;
 constexpr int kMaxLatestScans = 500;
 constexpr const char* kDefaultSince = "7d";
+// The not-found page shows the most scanned codes; the CSV and the JSON have them all.
+constexpr int64_t kNotFoundPageRows = 500;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// What is written goes out as chunks of the response, of about kChunkBytes each. A reader that
+// went away fails the stream, so the writer stops.
+class ChunkBuffer : public std::streambuf {
+  public:
+    explicit ChunkBuffer(httplib::DataSink& sink) : sink_(sink), buffer_(kChunkBytes) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!send())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return send() ? 0 : -1; }
+
+  private:
+    bool send() {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        if (size > 0 && (failed_ || !sink_.write(pbase(), size)))
+            failed_ = true;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return !failed_;
+    }
+
+    httplib::DataSink& sink_;
+    std::vector<char> buffer_;
+    bool failed_ = false;
+};
+
+// Answers with a body written by `write` from the journal as the client takes it (chunked), so
+// that a report of any length needs no more memory than a chunk. An error of the journal half
+// way ends the response unfinished, which the client sees.
+void stream(Response& response, const char* contentType,
+            std::shared_ptr<journal::SqliteConnection> journal,
+            std::function<void(journal::SqliteConnection&, std::ostream&)> write) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(contentType,
+                                          [journal = std::move(journal), write = std::move(write)](
+                                              std::size_t, httplib::DataSink& sink) {
+                                              ChunkBuffer buffer(sink);
+                                              std::ostream out(&buffer);
+                                              try {
+                                                  write(*journal, out);
+                                                  out.flush();
+                                              } catch (const std::exception&) {
+                                                  return false;
+                                              }
+                                              if (!out)
+                                                  return false;
+                                              sink.done();
+                                              return true;
+                                          });
+}
 
 void html(Response& response, const std::string& page) {
     response.set_header("Cache-Control", "no-store");
@@ -78,23 +145,26 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
             response.status = 400;
             return;
         }
-        html(response, notFoundPage(now, since, *period, data.notFound(*period)));
+        html(response,
+             notFoundPage(now, since, *period, data.notFound(*period, kNotFoundPageRows)));
     });
     server.Get("/nao-encontrados.csv", [&data](const Request& request, Response& response) {
         std::string since;
         const auto period = periodOf(request, data.snapshot().takenAt, since);
         if (!period)
             return badRequest(response, "Período inválido.");
-        const std::optional<std::string> csv = data.notFoundCsv(*period);
-        if (!csv) {
+        auto journal = data.openJournal();
+        if (!journal) {
             response.status = 503;
             response.set_content("Diário de consultas indisponível.\n",
                                  "text/plain; charset=utf-8");
             return;
         }
         response.set_header("Content-Disposition", "attachment; filename=\"nao-encontrados.csv\"");
-        response.set_header("Cache-Control", "no-store");
-        response.set_content(*csv, "text/csv; charset=utf-8");
+        stream(response, "text/csv; charset=utf-8", std::move(journal),
+               [period = *period](journal::SqliteConnection& c, std::ostream& out) {
+                   journal::printCsv(journal::notFoundTable(c, period, {}, true), out);
+               });
     });
     server.Get("/consultas", [&data](const Request&, Response& response) {
         html(response, scansPage(data.snapshot(), data.latestScans(kLatestScans, 0)));
@@ -127,7 +197,16 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
         const auto period = periodOf(request, data.snapshot().takenAt, since);
         if (!period)
             return badRequest(response, "Período inválido.");
-        json(response, notFoundJson(*period, data.notFound(*period)));
+        auto journal = data.openJournal();
+        if (!journal) {
+            std::ostringstream body;
+            writeNotFoundJson(body, *period, nullptr);
+            return json(response, body.str());
+        }
+        stream(response, "application/json; charset=utf-8", std::move(journal),
+               [period = *period](journal::SqliteConnection& c, std::ostream& out) {
+                   writeNotFoundJson(out, period, &c);
+               });
     });
     server.Get("/api/consultas-por-hora", [&data](const Request&, Response& response) {
         json(response, hoursJson(data.scansPerHourToday(data.snapshot().takenAt)));

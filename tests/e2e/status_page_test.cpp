@@ -156,9 +156,16 @@ TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
     const std::string notFound = get("/nao-encontrados?desde=1d");
     EXPECT_TRUE(contains(notFound, "999&lt;b&gt;")) << notFound;
     EXPECT_FALSE(contains(notFound, "999<b>")) << "codes from the network are escaped";
+    EXPECT_FALSE(contains(notFound, "Mostrando os")) << "every code shown: no limit to tell";
     const std::string csv = get("/nao-encontrados.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n");
     EXPECT_TRUE(contains(csv, "999<b>,2,")) << csv;
+    const auto codes = nlohmann::json::parse(get("/api/nao-encontrados?desde=1d"));
+    EXPECT_EQ(codes["diario"], true);
+    ASSERT_EQ(codes["codigos"].size(), 1u) << codes;
+    EXPECT_EQ(codes["codigos"][0]["codigo"], "999<b>");
+    EXPECT_EQ(codes["codigos"][0]["consultas"], 2);
+    EXPECT_EQ(codes["codigos"][0]["terminais"], nlohmann::json::array({"127.0.0.2"}));
 
     EXPECT_TRUE(contains(get("/consultas"), "ARROZ TIPO 1 5KG"));
     const auto scans = nlohmann::json::parse(get("/api/consultas"));
@@ -178,6 +185,34 @@ TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
         perHour += hour["consultas"].get<int64_t>();
     EXPECT_EQ(perHour, 3);
     EXPECT_TRUE(contains(get("/assets/estilo.css"), "@media"));
+}
+
+// A terminal sending a hundred unknown codes of its own: every scan is answered and counted, the
+// journal records thirty new codes a minute of it (sixty when the scans straddle two minutes),
+// and the log says so.
+TEST_F(StatusPage, AFloodOfUnknownCodesIsCountedInFullAndJournaledAtABoundedRate) {
+    ASSERT_TRUE(talivDb({"init"}));
+    settings("[Web]\nPorta=0\n");
+    startConsole("Página de status: http://127.0.0.1:");
+    ASSERT_GT(webPort_, 0) << log_;
+
+    std::vector<std::string> codes;
+    for (int i = 0; i < 100; ++i)
+        codes.push_back("X" + std::to_string(i));
+    auto flooding = terminal("127.0.0.2", codes, 100);
+    ASSERT_EQ(flooding->waitExit(), 0) << flooding->takeErrors();
+
+    EXPECT_TRUE(contains(get("/metrics"), "taliv_scans_total{outcome=\"not_found\"} 100"));
+    ASSERT_TRUE(waitUntil([&] {
+        log_ += console_->takeOutput();
+        return contains(log_,
+                        "Diário de consultas: o terminal 127.0.0.2 enviou mais de 30 "
+                        "códigos não encontrados diferentes em um minuto");
+    })) << log_;
+    const auto journaled = nlohmann::json::parse(get("/api/nao-encontrados?desde=1d"));
+    EXPECT_GE(journaled["codigos"].size(), 30u) << journaled;
+    EXPECT_LE(journaled["codigos"].size(), 60u) << journaled;
+    expectTerminalsAnswered("127.0.0.3");
 }
 
 TEST_F(StatusPage, HostileRequestsAreAnswered4xxAndTheTerminalsStillServed) {

@@ -86,52 +86,54 @@ ReportTable scansTable(journal::SqliteConnection& journal, const journal::Period
         {"terminal", {journal::ScanGrouping::Terminal, "TERMINAL"}},
     };
     const auto& [grouping, header] = groupings.at(options.by);
-    ReportTable table{{{header},
-                       {"CONSULTAS", true},
-                       {"ENCONTRADOS", true},
-                       {"P50 (µs)", true},
-                       {"P99 (µs)", true}},
-                      {}};
-    for (const auto& row : journal::scansReport(journal, period, grouping)) {
-        const double share = row.scans ? static_cast<double>(row.found) / row.scans : 0;
-        table.rows.push_back({row.group, std::to_string(row.scans), percent(share, options.csv),
-                              std::to_string(row.p50Microseconds),
-                              std::to_string(row.p99Microseconds)});
-    }
-    return table;
+    return {
+        {{header},
+         {"CONSULTAS", true},
+         {"ENCONTRADOS", true},
+         {"P50 (µs)", true},
+         {"P99 (µs)", true}},
+        [&journal, period, grouping = grouping, csv = options.csv](const auto& row) {
+            journal::scansReport(journal, period, grouping, [&](const journal::ScanRow& r) {
+                const double share =
+                    r.scans ? static_cast<double>(r.found) / static_cast<double>(r.scans) : 0;
+                return row({r.group, std::to_string(r.scans), percent(share, csv),
+                            std::to_string(r.p50Microseconds), std::to_string(r.p99Microseconds)});
+            });
+        }};
 }
 
 ReportTable terminalsTable(journal::SqliteConnection& journal, const journal::Period& period,
                            const ReportOptions& options) {
-    ReportTable table{{{"TERMINAL"},
-                       {"PRIMEIRA VEZ"},
-                       {"ÚLTIMA VEZ"},
-                       {"CONECTADO", true},
-                       {"QUEDAS", true},
-                       {"CONSULTAS", true}},
-                      {}};
-    for (const auto& row : journal::terminalsReport(journal, period)) {
-        const auto seen = [](const std::optional<TimePoint>& at) {
-            return at ? journal::localText(*at) : std::string("-");
-        };
-        table.rows.push_back({row.terminal, seen(row.firstSeen),
-                              row.connectedAtEnd ? std::string("conectado") : seen(row.lastSeen),
-                              percent(row.connectedShare, options.csv),
-                              std::to_string(row.outages.size()), std::to_string(row.scans)});
-    }
-    return table;
+    return {{{"TERMINAL"},
+             {"PRIMEIRA VEZ"},
+             {"ÚLTIMA VEZ"},
+             {"CONECTADO", true},
+             {"QUEDAS", true},
+             {"CONSULTAS", true}},
+            [&journal, period, csv = options.csv](const auto& row) {
+                const auto seen = [](const std::optional<TimePoint>& at) {
+                    return at ? journal::localText(*at) : std::string("-");
+                };
+                // One row per terminal: few enough to be held.
+                for (const auto& r : journal::terminalsReport(journal, period)) {
+                    if (!row({r.terminal, seen(r.firstSeen),
+                              r.connectedAtEnd ? std::string("conectado") : seen(r.lastSeen),
+                              percent(r.connectedShare, csv), std::to_string(r.outages),
+                              std::to_string(r.scans)}))
+                        return;
+                }
+            }};
 }
 
 ReportTable outagesTable(journal::SqliteConnection& journal, const journal::Period& period) {
-    ReportTable table{{{"TERMINAL"}, {"INÍCIO DA QUEDA"}, {"FIM"}, {"DURAÇÃO", true}}, {}};
-    for (const auto& row : journal::terminalsReport(journal, period)) {
-        for (const auto& outage : row.outages) {
-            table.rows.push_back({row.terminal, journal::localText(outage.start),
-                                  outage.end ? journal::localText(*outage.end) : "ainda fora",
-                                  duration(outage.length)});
-        }
-    }
-    return table;
+    return {{{"TERMINAL"}, {"INÍCIO DA QUEDA"}, {"FIM"}, {"DURAÇÃO", true}},
+            [&journal, period](const auto& row) {
+                journal::outagesReport(journal, period, [&](const journal::OutageRow& r) {
+                    return row({r.terminal, journal::localText(r.outage.start),
+                                r.outage.end ? journal::localText(*r.outage.end) : "ainda fora",
+                                duration(r.outage.length)});
+                });
+            }};
 }
 
 const std::vector<ReportKind>& reportKinds() {
@@ -214,11 +216,14 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
         return 1;
     }
     try {
+        // One snapshot for every pass over the rows, while the console goes on writing.
+        journal->exec("BEGIN");
         print(kind->table(*journal, period, options), options.csv, context);
         if (kind->second) {
             context.out << (options.csv ? "\r\n" : "\n");
             print(kind->second(*journal, period), options.csv, context);
         }
+        journal->exec("COMMIT");
     } catch (const journal::JournalError& error) {
         context.err << "taliv-db: " << journal::kJournalFileName << ": " << error.what() << "\n";
         return 1;
