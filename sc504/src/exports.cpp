@@ -11,6 +11,7 @@
 
 #include "SC504.h"
 #include "link_library.h"
+#include "platform/system_text.h"
 #include "program_library.h"
 
 sc504::LinkLibrary& sc504::programLibrary() {
@@ -86,7 +87,9 @@ int32_t tc_startserver(int32_t* /*windowHandle*/, int16_t, int16_t) {
 
 int32_t tc_lasterror(char* text, int32_t size) {
     return guarded<int32_t>(0, [&] {
-        const std::string& why = library().startFailure();
+        // The system's reason comes in the code set of the process's locale; texts cross the
+        // boundary in CP1252.
+        const std::string why = taliv::cp1252FromSystemText(library().startFailure());
         if (text && size > 0) {
             const std::size_t n =
                 std::min<std::size_t>(why.size(), static_cast<std::size_t>(size) - 1);
