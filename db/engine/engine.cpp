@@ -203,8 +203,9 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
             engine.raise(jet::kNotValidPassword, jet::describe(jet::kNotValidPassword), kSource);
         }
     }
-    // Only now, with the file known to be ours: the journal mode is written into the file, and
-    // SQLite would write it into any empty file a link named.
+    // Only now, with the file known to be ours: the journal mode is written into the file, so a
+    // file refused (SQLite would give an empty one a header) stays as it was, and so does any
+    // empty file a link named.
     if (!readOnly) {
         detail::EngineStatements own(*connection);
         chooseJournal(connection->db(), native);
