@@ -18,14 +18,25 @@ namespace {
 // The file as sections of lines, so that a rewrite keeps what it does not know (other keys,
 // comments) in place.
 struct IniLine {
-    std::string key;  // empty for a comment or a blank line
-    std::string value;
+    std::string key;    // empty for a comment or a blank line
+    std::string value;  // all after '=', trimmed
+    std::string bare;   // the value without a comment after it
     std::string raw;
 };
 struct IniSection {
     std::string name;
     std::vector<IniLine> lines;
 };
+
+// A value's text before the comment that may follow it: from the first ';' or '#' after a blank,
+// as the documentation writes the settings ("Porta=7580   ; the default").
+std::string_view withoutComment(std::string_view text) {
+    for (size_t i = 1; i < text.size(); ++i) {
+        if ((text[i] == ';' || text[i] == '#') && (text[i - 1] == ' ' || text[i - 1] == '\t'))
+            return text.substr(0, i);
+    }
+    return text;
+}
 
 [[noreturn]] void fileError(const std::string& what, const std::string& path,
                             const std::string& why = {}) {
@@ -49,27 +60,42 @@ std::vector<IniSection> parse(std::istream& in) {
         }
         size_t equals = t.find('=');
         if (t.empty() || t[0] == ';' || t[0] == '#' || equals == std::string::npos) {
-            sections.back().lines.push_back({"", "", line});
+            sections.back().lines.push_back({"", "", "", line});
             continue;
         }
+        const std::string_view value = std::string_view(t).substr(equals + 1);
         sections.back().lines.push_back(
             {std::string(trimmed(std::string_view(t).substr(0, equals))),
-             std::string(trimmed(std::string_view(t).substr(equals + 1))), line});
+             std::string(trimmed(value)), std::string(trimmed(withoutComment(value))), line});
     }
     return sections;
 }
 
-const std::string* find(const std::vector<IniSection>& sections, const std::string& section,
+const IniLine* findLine(const std::vector<IniSection>& sections, const std::string& section,
                         const std::string& key) {
     for (const auto& s : sections) {
         if (!equalsIgnoreCase(s.name, section))
             continue;
         for (const auto& line : s.lines) {
             if (!line.key.empty() && equalsIgnoreCase(line.key, key))
-                return &line.value;
+                return &line;
         }
     }
     return nullptr;
+}
+
+// A setting's value; a comment after it is left out.
+const std::string* find(const std::vector<IniSection>& sections, const std::string& section,
+                        const std::string& key) {
+    const IniLine* line = findLine(sections, section, key);
+    return line ? &line->bare : nullptr;
+}
+
+// A password's value, whole: a password may hold " #" (taliv-db passwd lets it).
+const std::string* findPassword(const std::vector<IniSection>& sections, const std::string& section,
+                                const std::string& key) {
+    const IniLine* line = findLine(sections, section, key);
+    return line ? &line->value : nullptr;
 }
 
 void set(std::vector<IniSection>& sections, const std::string& section, const std::string& key,
@@ -79,15 +105,15 @@ void set(std::vector<IniSection>& sections, const std::string& section, const st
             continue;
         for (auto& line : s.lines) {
             if (!line.key.empty() && equalsIgnoreCase(line.key, key)) {
-                line.value = value;
+                line.value = line.bare = value;
                 line.raw.clear();
                 return;
             }
         }
-        s.lines.push_back({key, value, ""});
+        s.lines.push_back({key, value, value, ""});
         return;
     }
-    sections.push_back({section, {{key, value, ""}}});
+    sections.push_back({section, {{key, value, value, ""}}});
 }
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -124,9 +150,67 @@ int portNumber(const std::string& text, int otherwise) {
     return value <= 65535 ? value : otherwise;
 }
 
-bool designated(const std::string* value) {
-    return value && trimmed(*value) == "1";
+// An address to listen on as getaddrinfo takes it: an IPv4 or IPv6 literal or a host name.
+bool addressText(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '-' ||
+               c == '_' || c == '%';
+    });
 }
+
+// The value as read, between quotes; a quote or a backslash in it escaped (control characters
+// are escaped by the log).
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Reads the settings, noting each value it refuses.
+class SettingsReader {
+  public:
+    SettingsReader(const std::vector<IniSection>& sections, std::vector<std::string>& problems)
+        : sections_(sections), problems_(problems) {}
+
+    const std::string* value(const char* section, const char* key) const {
+        return find(sections_, section, key);
+    }
+    // A positive whole number; anything else is refused and `otherwise` stands.
+    int positive(const char* section, const char* key, int otherwise, const char* why) const {
+        const std::string* v = value(section, key);
+        if (!v || v->empty())
+            return otherwise;
+        const int number = positiveNumber(*v, 0);
+        if (number > 0)
+            return number;
+        refuse(section, key, *v, why, std::to_string(otherwise));
+        return otherwise;
+    }
+    // A 0|1 switch; anything else is refused and `otherwise` stands.
+    bool flag(const char* section, const char* key, bool otherwise) const {
+        const std::string* v = value(section, key);
+        if (!v || v->empty())
+            return otherwise;
+        if (*v == "0" || *v == "1")
+            return *v == "1";
+        refuse(section, key, *v, "não é 0 nem 1", otherwise ? "1" : "0");
+        return otherwise;
+    }
+    void refuse(const char* section, const char* key, const std::string& read, const char* why,
+                const std::string& used) const {
+        problems_.push_back(std::string(kInstallationSettingsFileName) + ": [" + section + "] " +
+                            key + "=" + quoted(read) + " recusado (" + why + "); vale " + used +
+                            ".");
+    }
+
+  private:
+    const std::vector<IniSection>& sections_;
+    std::vector<std::string>& problems_;
+};
 
 std::vector<IniSection> readSections(const std::string& path) {
     // A folder would open and read as an empty file, and a FIFO would hold the program.
@@ -147,32 +231,43 @@ std::vector<IniSection> readSections(const std::string& path) {
 
 InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
     InstallationSettings settings;
-    if (auto* v = find(sections, "BancoDados", "Senha"))
+    const SettingsReader read(sections, settings.problems);
+    if (auto* v = findPassword(sections, "BancoDados", "Senha"))
         settings.databasePassword = *v;
-    if (auto* v = find(sections, "BancoDados", "SenhasAnteriores")) {
+    if (auto* v = findPassword(sections, "BancoDados", "SenhasAnteriores")) {
         settings.formerDatabasePasswords = splitList(*v);
     }
-    settings.designatedForBoxBarcodes =
-        designated(find(sections, "Instalacao", "CodigoBarrasCaixa"));
-    settings.designatedForCounterPrices = designated(find(sections, "Instalacao", "PrecoBalcao"));
-    if (auto* v = find(sections, "SQLServer", "Senha"))
+    settings.designatedForBoxBarcodes = read.flag("Instalacao", "CodigoBarrasCaixa", false);
+    settings.designatedForCounterPrices = read.flag("Instalacao", "PrecoBalcao", false);
+    if (auto* v = findPassword(sections, "SQLServer", "Senha"))
         settings.sqlServerPassword = *v;
-    if (auto* v = find(sections, "Diario", "Dias"))
-        settings.journalRetentionDays = positiveNumber(*v, settings.journalRetentionDays);
-    if (auto* v = find(sections, "Diario", "TamanhoMaximoMB"))
-        settings.journalMaxMegabytes = positiveNumber(*v, settings.journalMaxMegabytes);
-    if (auto* v = find(sections, "Web", "Endereco"); v && !v->empty())
-        settings.webAddress = *v;
-    if (auto* v = find(sections, "Web", "Porta"))
-        settings.webPort = portNumber(*v, settings.webPort);
-    if (auto* v = find(sections, "Web", "Ativo"))
-        settings.webActive = trimmed(*v) != "0";
-    if (auto* v = find(sections, "Web", "Senha"))
+    settings.journalRetentionDays =
+        read.positive("Diario", "Dias", settings.journalRetentionDays, "não é um número de dias");
+    settings.journalMaxMegabytes = read.positive(
+        "Diario", "TamanhoMaximoMB", settings.journalMaxMegabytes, "não é um número de megabytes");
+    if (auto* v = read.value("Web", "Endereco"); v && !v->empty()) {
+        if (addressText(*v)) {
+            settings.webAddress = *v;
+        } else {
+            read.refuse("Web", "Endereco", *v, "não é um endereço", settings.webAddress);
+        }
+    }
+    if (auto* v = read.value("Web", "Porta"); v && !v->empty()) {
+        const int port = portNumber(*v, -1);
+        if (port >= 0) {
+            settings.webPort = port;
+        } else {
+            read.refuse("Web", "Porta", *v, "não é uma porta de 0 a 65535",
+                        std::to_string(settings.webPort));
+        }
+    }
+    settings.webActive = read.flag("Web", "Ativo", settings.webActive);
+    if (auto* v = read.value("Web", "Senha"))
         settings.webPasswordVerifier = *v;
-    if (auto* v = find(sections, "Web", "Certificado"))
-        settings.webCertificateFile = trimmed(*v);
-    if (auto* v = find(sections, "Web", "Chave"))
-        settings.webKeyFile = trimmed(*v);
+    if (auto* v = read.value("Web", "Certificado"))
+        settings.webCertificateFile = *v;
+    if (auto* v = read.value("Web", "Chave"))
+        settings.webKeyFile = *v;
     return settings;
 }
 

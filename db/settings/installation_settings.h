@@ -2,6 +2,9 @@
 // at start): the database password and its former values, the SQL Server password, and which
 // installation is designated for box barcodes and for counter prices. A missing file or key
 // gives the default. Passwords are read here and handed to the engine; they are never logged.
+// A line that starts with ';' or '#' is a comment, and so is the rest of a line from a ';' or '#'
+// after a blank (but a password of [BancoDados] or [SQLServer] is read whole). A value refused
+// is named in `problems`.
 //
 //   [BancoDados]   Senha=quintajo              SenhasAnteriores=fenirado,gustrela
 //   [Instalacao]   CodigoBarrasCaixa=0|1       PrecoBalcao=0|1
@@ -39,6 +42,9 @@ struct InstallationSettings {
     // HTTPS and the terminals' WebSocket speaks TLS, so that tablets may use their camera.
     std::string webCertificateFile;  // [Web] Certificado
     std::string webKeyFile;          // [Web] Chave
+
+    // Lines for the log, one for each value refused (named as read); its default stands.
+    std::vector<std::string> problems;
 
     // ";pwd=" + the password: the connect string the engine opens the file with.
     std::string databaseConnect() const { return ";pwd=" + databasePassword; }

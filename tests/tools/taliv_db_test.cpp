@@ -437,6 +437,70 @@ TEST(InstallationSettingsFile, WebKeysReadWithTheirDefaults) {
     }
 }
 
+// The settings as the documentation writes them: a comment after a value, from a ';' or '#'
+// after a blank; a password is read whole.
+TEST(InstallationSettingsFile, CommentsAfterValuesAndPasswordsReadWhole) {
+    std::istringstream in(
+        "[Web]\n"
+        "Endereco=0.0.0.0     ; 127.0.0.1 by default; 0.0.0.0 = every address of the machine\n"
+        "Porta=7580           ; 0 = any free port (the log line names it)\n"
+        "Ativo=1\t# 0 turns the page off\n"
+        "Senha=$argon2id$v=19$x#y;z  ; written by taliv-db web-passwd\n"
+        "Certificado=/etc/taliv/servidor.pem  ; with Chave: HTTPS (PEM certificate chain)\n"
+        "Chave=   ; none\n"
+        "[Diario]\nDias=30 # a month\n"
+        "[Instalacao]\nCodigoBarrasCaixa=1 ; this installation\n"
+        "[BancoDados]\nSenha=abc #1\nSenhasAnteriores=x ;y, z\n"
+        "[SQLServer]\nSenha=sa ;pw\n");
+    const InstallationSettings read = readInstallationSettings(in);
+    EXPECT_EQ(read.webAddress, "0.0.0.0");
+    EXPECT_EQ(read.webPort, 7580);
+    EXPECT_TRUE(read.webActive);
+    EXPECT_EQ(read.webPasswordVerifier, "$argon2id$v=19$x#y;z");
+    EXPECT_EQ(read.webCertificateFile, "/etc/taliv/servidor.pem");
+    EXPECT_EQ(read.webKeyFile, "");
+    EXPECT_EQ(read.journalRetentionDays, 30);
+    EXPECT_TRUE(read.designatedForBoxBarcodes);
+    EXPECT_EQ(read.databasePassword, "abc #1");
+    EXPECT_EQ(read.formerDatabasePasswords, (std::vector<std::string>{"x ;y", "z"}));
+    EXPECT_EQ(read.sqlServerPassword, "sa ;pw");
+    EXPECT_EQ(read.problems, std::vector<std::string>{});
+}
+
+// A value refused is named as read, and its default stands.
+TEST(InstallationSettingsFile, EachRefusedValueIsNamedAsRead) {
+    static const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"[Web]\nEndereco=127.0.0.1 x\n",
+         "servidor-tc506m.ini: [Web] Endereco=\"127.0.0.1 x\" recusado (não é um endereço); vale "
+         "127.0.0.1."},
+        {"[Web]\nEndereco=\"0.0.0.0\"\n",
+         "servidor-tc506m.ini: [Web] Endereco=\"\\\"0.0.0.0\\\"\" recusado "
+         "(não é um endereço); vale 127.0.0.1."},
+        {"[Web]\nPorta=80a ; web\n",
+         "servidor-tc506m.ini: [Web] Porta=\"80a\" recusado (não é uma porta de 0 a 65535); vale "
+         "7580."},
+        {"[Web]\nAtivo=sim\n",
+         "servidor-tc506m.ini: [Web] Ativo=\"sim\" recusado (não é 0 nem 1); vale 1."},
+        {"[Diario]\nDias=0\n",
+         "servidor-tc506m.ini: [Diario] Dias=\"0\" recusado (não é um número de dias); vale 90."},
+        {"[Instalacao]\nPrecoBalcao=S\n",
+         "servidor-tc506m.ini: [Instalacao] PrecoBalcao=\"S\" recusado (não é 0 nem 1); vale 0."},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        const InstallationSettings read = readInstallationSettings(in);
+        EXPECT_EQ(read.problems, std::vector<std::string>{c.problem}) << c.text;
+        EXPECT_EQ(read.webAddress, "127.0.0.1") << c.text;
+        EXPECT_EQ(read.webPort, 7580) << c.text;
+        EXPECT_TRUE(read.webActive) << c.text;
+        EXPECT_EQ(read.journalRetentionDays, 90) << c.text;
+        EXPECT_FALSE(read.designatedForCounterPrices) << c.text;
+    }
+}
+
 TEST(InstallationSettingsFile, TheWebVerifierIsWrittenAloneAndSurvivesOtherRewrites) {
     TempFolder folder;
     const std::string path = installationSettingsPath(folder.path().string());
