@@ -256,6 +256,7 @@ void Principal::Form_Load() {
     servidorIniciado_ = resultado == 1;
     if (resultado == 1) {
         DefinirTextoLog("SERVIDOR INICIALIZADO COM SUCESSO!");
+        logEvent("SERVIDOR INICIALIZADO COM SUCESSO!", LogPriority::Info);
         timer1_->start();
         timer2_->start();
         IniciarDespertar();
@@ -264,12 +265,13 @@ void Principal::Form_Load() {
         AnotarInicioServidor();
     } else {
         DefinirTextoLog("FALHA NA INICIALIZAÇÃO DO SERVIDOR!");
+        logEvent("FALHA NA INICIALIZAÇÃO DO SERVIDOR!", LogPriority::Error);
         // The reason, in one line: the library file and what is wrong with it, or the port and
         // the system's reason.
         if (falha.empty())
             falha = MotivoFalhaServidor();
         if (!falha.empty())
-            AdicionarLinhaLog(falha);
+            logLine(falha, LogPriority::Error);
     }
     if (quadroStatus_)
         quadroStatus_->setLinkServer(servidorIniciado_, falha);
@@ -302,6 +304,7 @@ void Principal::Form_Unload(int codigoSaida) {
     AnotarFimServidor();
     std::error_code ignorado;
     std::filesystem::remove("log_dll.txt", ignorado);
+    logEvent("Servidor encerrado.", LogPriority::Info);
     host_.endProgram(codigoSaida);
 }
 
@@ -394,7 +397,22 @@ void Principal::AdicionarLinhaLog(const std::string& linhaRecebida) {
 }
 
 void Principal::EscreverNaSaida(const std::string& linha) {
+    if (serviceMode_)
+        return;  // the service log carries events instead of the panel
     std::cout << linha << '\n';
+    if (!saidaEmLote_)
+        std::cout.flush();
+}
+
+void Principal::logLine(const std::string& line, LogPriority priority) {
+    AdicionarLinhaLog(line);
+    logEvent(line, priority);
+}
+
+void Principal::logEvent(const std::string& line, LogPriority priority) {
+    if (!serviceMode_)
+        return;
+    std::cout << withPriority(priority, visibleText(line)) << '\n';
     if (!saidaEmLote_)
         std::cout.flush();
 }
@@ -402,12 +420,16 @@ void Principal::EscreverNaSaida(const std::string& linha) {
 void Principal::ExecutarTick(const char* nome, void (Principal::*tick)()) {
     // A Qt slot must not let an exception through; a tick's unexpected failure is reported on
     // standard error and the next tick runs as usual.
+    const auto relatar = [&](const std::string& motivo) {
+        const std::string linha = std::string(nome) + ": " + motivo;
+        std::cerr << (serviceMode_ ? withPriority(LogPriority::Error, linha) : linha) << std::endl;
+    };
     try {
         (this->*tick)();
     } catch (const RuntimeError& erro) {
-        std::cerr << nome << ": erro " << erro.number() << " - " << erro.description() << std::endl;
+        relatar("erro " + std::to_string(erro.number()) + " - " + erro.description());
     } catch (const std::exception& erro) {
-        std::cerr << nome << ": " << erro.what() << std::endl;
+        relatar(erro.what());
     }
 }
 

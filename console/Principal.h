@@ -2,7 +2,8 @@
 // the roster timer (Timer1, 1000 ms: connected terminals, keep-alive) and the event poll
 // (Timer2, 10 ms: terminal replies and scanned codes), answers every scanned code on the
 // terminal's display (Consulta) and writes its running log to the panel listLogs and to standard
-// output. Everything runs on the window's thread; the link library is called only from there.
+// output - under the service, the service log's events instead (setServiceMode). Everything runs
+// on the window's thread; the link library is called only from there.
 // Its program-wide values come from the program context main builds; the database check, the
 // layer's release and the product lookup are handed in by main.
 #pragma once
@@ -22,6 +23,7 @@
 #include "journal/presence_tracker.h"
 #include "link/library_loader.h"
 #include "platform/host.h"
+#include "platform/log_priority.h"
 #include "ui/theme/mod_Formulario_Menu.h"
 #include "web/status_board.h"
 
@@ -70,6 +72,16 @@ class Principal : public QWidget, public ConsoleAccess {
     void DefinirDiario(journal::Journal* diario);
     // The status page's live board, owned by main; none by default.
     void DefinirQuadroStatus(web::StatusBoard* quadro);
+    // Under the service (--servico), standard output carries events rather than the panel: the
+    // start and stop, each terminal's connection and departure, each answer with the address of
+    // the terminal that scanned, every problem; each line with its priority. Off by default: a
+    // console started by hand mirrors the panel.
+    void setServiceMode(bool on) { serviceMode_ = on; }
+
+    // A line of the panel that is also an event of the service log.
+    void logLine(const std::string& line, LogPriority priority);
+    // An event of the service log alone: nothing outside the service, nothing on the panel.
+    void logEvent(const std::string& line, LogPriority priority);
 
     // The window's events, callable directly by tests.
     void Form_Load();
@@ -114,6 +126,11 @@ class Principal : public QWidget, public ConsoleAccess {
     void TratarResposta(uint8_t CodigoResposta);
     void ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
                          journal::ScanRecord& anotacao);
+    // An answer's log line: on the panel after the roster's last address (IpTerminalAtual), in
+    // the service log after the address of the terminal that scanned.
+    void logAnswer(int32_t idTerminal, const std::string& text, LogPriority priority);
+    // The dotted address of the terminal with that id now; "" when none has it.
+    std::string terminalAddress(int32_t idTerminal);
     // The journal's hooks (Principal_Diario.cpp): each does nothing without a journal.
     void AnotarConsulta(journal::ScanRecord& anotacao, const std::string& Codigo,
                         int32_t idTerminal, std::chrono::steady_clock::time_point inicio);
@@ -134,6 +151,7 @@ class Principal : public QWidget, public ConsoleAccess {
     bool emTickEventos_ = false;
     bool saidaEmLote_ = false;  // standard output flushed at the end of a roster tick
     bool servidorIniciado_ = false;
+    bool serviceMode_ = false;
 
     std::function<void()> verificacaoInicial_;
     std::function<void()> liberacaoCamada_;

@@ -97,18 +97,29 @@ void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
     } catch (const RuntimeError& erro) {
         anotacao.outcome = journal::Outcome::Error;
         anotacao.errorNumber = erro.number();
-        AdicionarLinhaLog(valores_.IpTerminalAtual + " Ocorreu o erro " +
-                          std::to_string(erro.number()) + " - " + erro.description() +
-                          " - Principal.Consulta");
+        logAnswer(idTerminal,
+                  "Ocorreu o erro " + std::to_string(erro.number()) + " - " + erro.description() +
+                      " - Principal.Consulta",
+                  LogPriority::Error);
     } catch (const std::bad_alloc&) {
         const RuntimeError erro(err::kOutOfMemory);
         anotacao.outcome = journal::Outcome::Error;
         anotacao.errorNumber = erro.number();
-        AdicionarLinhaLog(valores_.IpTerminalAtual + " Ocorreu o erro " +
-                          std::to_string(erro.number()) + " - " + erro.description() +
-                          " - Principal.Consulta");
+        logAnswer(idTerminal,
+                  "Ocorreu o erro " + std::to_string(erro.number()) + " - " + erro.description() +
+                      " - Principal.Consulta",
+                  LogPriority::Error);
     }
     AnotarConsulta(anotacao, Codigo, idTerminal, inicio);
+}
+
+void Principal::logAnswer(int32_t idTerminal, const std::string& text, LogPriority priority) {
+    AdicionarLinhaLog(valores_.IpTerminalAtual + " " + text);
+    if (!serviceMode_)
+        return;
+    const std::string endereco = terminalAddress(idTerminal);
+    logEvent((endereco.empty() ? "terminal " + std::to_string(idTerminal) : endereco) + " " + text,
+             priority);
 }
 
 void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
@@ -123,7 +134,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
     std::string descricao;
     std::string preco;
     if (!buscarProduto_(SemQuebrasDeLinha(Codigo), descricao, preco)) {
-        AdicionarLinhaLog(valores_.IpTerminalAtual + " Produto não encontrado: " + Codigo);
+        logAnswer(idTerminal, "Produto não encontrado: " + Codigo, LogPriority::Info);
         registro.PosX = 65;
         registro.PosY = 100;
         fillCp1252Field(registro.Texto, "Produto não encontrado!");
@@ -138,7 +149,7 @@ void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
     }
     anotacao.outcome = journal::Outcome::Found;
 
-    AdicionarLinhaLog(valores_.IpTerminalAtual + " Enviou o código de barras: " + Codigo);
+    logAnswer(idTerminal, "Enviou o código de barras: " + Codigo, LogPriority::Info);
 
     const SplitDescription linhas = DividirDescricao(cp1252FromUtf8(descricao));
     const int16_t topoDescricao = LerInteiro(posY_produto_);

@@ -3,7 +3,6 @@
 // loop while events wait, so the roster, clicks and repaint run between ticks. Timer2 keeps its
 // 10 ms period either way; a library without the descriptor is polled by Timer2 alone.
 #include <QSocketNotifier>
-#include <iostream>
 
 #include "console/Principal.h"
 
@@ -13,16 +12,18 @@ void Principal::IniciarDespertar() {
     const LinkOperations& link = Link();
     const int descritor = link.tc_wakeupfd != nullptr ? link.tc_wakeupfd() : -1;
     if (descritor < 0) {
-        std::cerr << "servidor-tc506m: terminal events every 10 ms (Timer2): the link library "
-                     "gives no wake-up descriptor"
-                  << std::endl;
+        logLine(
+            "Eventos dos terminais a cada 10 ms (Timer2): a biblioteca de comunicação não dá "
+            "descritor de despertar.",
+            LogPriority::Info);
         return;
     }
     avisoChegada_ = new QSocketNotifier(descritor, QSocketNotifier::Read, this);
     connect(avisoChegada_, &QSocketNotifier::activated, this, [this] { TickDeEventos(); });
-    std::cerr << "servidor-tc506m: terminal events on arrival (wake-up descriptor), Timer2 every "
-                 "10 ms as the fallback"
-              << std::endl;
+    logLine(
+        "Eventos dos terminais na chegada (descritor de despertar); Timer2 a cada 10 ms como "
+        "reserva.",
+        LogPriority::Info);
 }
 
 void Principal::TickDeEventos() {

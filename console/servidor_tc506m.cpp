@@ -17,6 +17,8 @@
 #include "journal/journal.h"
 #include "journal/journal_schema.h"
 #include "lookup/product_lookup.h"
+#include "platform/currency_symbol.h"
+#include "platform/log_priority.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
 #include "ui/qt_host.h"
@@ -37,9 +39,11 @@ void endWithError(taliv::Host& host, const taliv::RuntimeError& erro) {
 int main(int argc, char* argv[]) {
     // --help and --version answer before any window system is needed: on a server without a
     // display they work without QT_QPA_PLATFORM.
+    taliv::ConsoleOptions opcoes;
     {
         QCoreApplication commandLine(argc, argv);
-        if (const std::optional<int> status = taliv::answerCommandLine(commandLine.arguments()))
+        if (const std::optional<int> status =
+                taliv::answerCommandLine(commandLine.arguments(), opcoes))
             return *status;
     }
     QApplication app(argc, argv);
@@ -47,6 +51,7 @@ int main(int argc, char* argv[]) {
     // regional separators are applied by our own formats.
     taliv::keepNumericLocaleClassic();
     taliv::QtHost host;
+    host.setServiceLog(opcoes.service);
     // The program's paths, settings, currency symbol, clock, engine and layer, read once here.
     std::unique_ptr<taliv::ProgramContext> programa;
     try {
@@ -62,6 +67,7 @@ int main(int argc, char* argv[]) {
         ::setenv("SC504_WS_KEY", programa->settings.webKeyFile.c_str(), 1);
     }
     taliv::Principal janela(*programa);
+    janela.setServiceMode(opcoes.service);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
     std::unique_ptr<taliv::journal::Journal> diario;
     // What the status page shows live, published by the window thread.
@@ -72,39 +78,42 @@ int main(int argc, char* argv[]) {
             programa->engine,
             taliv::dao::senhaSqlServerDasConfiguracoes(taliv::installationSettingsPath()));
 
-        janela.DefinirVerificacaoInicial([&programa = *programa] {
+        janela.DefinirVerificacaoInicial([&programa = *programa, &janela, &diario] {
             programa.layer.instance().DefinirSenhasAntigas(
                 programa.settings.formerDatabaseConnects());
             taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
                                               programa.settings.databaseConnect());
+            // The scan journal lives beside the database, in a file of its own; it is opened
+            // only once the database passed, so that a refused start leaves nothing behind.
+            taliv::journal::JournalOptions opcoesDiario;
+            opcoesDiario.path =
+                (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
+            opcoesDiario.retentionDays = programa.settings.journalRetentionDays;
+            opcoesDiario.maxBytes = uint64_t(programa.settings.journalMaxMegabytes) << 20;
+            diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
+            janela.DefinirDiario(diario.get());
         });
-        // The scan journal lives beside the database, in a file of its own.
-        taliv::journal::JournalOptions opcoesDiario;
-        opcoesDiario.path =
-            (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
-        opcoesDiario.retentionDays = programa->settings.journalRetentionDays;
-        opcoesDiario.maxBytes = uint64_t(programa->settings.journalMaxMegabytes) << 20;
-        diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
-        janela.DefinirDiario(diario.get());
         janela.DefinirLiberacaoCamada(
             [&programa = *programa] { taliv::FinalizarBancoDados(programa.layer); });
         janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
             host, programa->layer, programa->currencySymbol, programa->settings));
         janela.Form_Load();
         // Without a screen nobody reads the window: a server that cannot serve ends with
-        // status 1, as a service manager expects (the reason is in the log).
+        // status 1, as a service manager expects (the reason is the log's last line).
         if (!janela.ServidorIniciado() && taliv::semTela())
             janela.Form_Unload(1);
+        // What stands in for a setting the start could not take: prices without the region's
+        // currency, a value of the settings file refused.
+        if (const std::optional<std::string> problema = taliv::regionalSettingsProblem())
+            janela.logLine(*problema, taliv::LogPriority::Warning);
+        for (const std::string& problema : programa->settings.problems)
+            janela.logLine(problema, taliv::LogPriority::Warning);
     } catch (const taliv::RuntimeError& erro) {
         endWithError(host, erro);
     }
     janela.show();
-    // Under a service manager: ready once the terminals are served, then alive while the window's
-    // event loop runs.
-    if (janela.TextoLog() == "SERVIDOR INICIALIZADO COM SUCESSO!")
-        taliv::notifyServiceManager("READY=1");
-    taliv::startServiceWatchdog(&janela);
-    // The status page, on threads of its own; it only reads the board and the journal file.
+    // The status page, on threads of its own; it only reads the board and the journal file. A
+    // page that does not start is told in the log; the terminals are served all the same.
     std::unique_ptr<taliv::web::StatusPage> paginaStatus;
     {
         std::string linha;
@@ -112,14 +121,21 @@ int main(int argc, char* argv[]) {
         // window thread's event queue.
         const auto aviso = [&janela](const std::string& texto) {
             QMetaObject::invokeMethod(
-                &janela, [&janela, texto] { janela.AdicionarLinhaLog(texto); },
+                &janela, [&janela, texto] { janela.logLine(texto, taliv::LogPriority::Warning); },
                 Qt::QueuedConnection);
         };
         paginaStatus =
             taliv::web::startStatusPage(programa->settings, quadroStatus,
                                         diario ? diario->path() : std::string(), linha, aviso);
-        if (!linha.empty())
-            janela.AdicionarLinhaLog(linha);
+        if (!linha.empty()) {
+            janela.logLine(linha,
+                           paginaStatus ? taliv::LogPriority::Info : taliv::LogPriority::Warning);
+        }
     }
+    // Under a service manager: ready once the terminals are served (the scan journal and the
+    // status page are optional), then alive while the window's event loop runs.
+    if (janela.ServidorIniciado())
+        taliv::notifyServiceManager("READY=1");
+    taliv::startServiceWatchdog(&janela);
     return app.exec();
 }

@@ -1,13 +1,14 @@
 #include "platform/currency_symbol.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/cp1252.h"
+#include "platform/system_text.h"
 
 namespace taliv {
 namespace {
@@ -24,21 +25,7 @@ using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDele
 std::optional<std::string> toUtf8(const std::string& text, const char* codeSet) {
     if (codeSet == nullptr || std::strcmp(codeSet, "UTF-8") == 0)
         return text;
-    iconv_t cd = iconv_open("UTF-8", codeSet);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string in = text;
-    std::string out(text.size() * 4 + 4, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1))
-        return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
+    return convertCodeSet(text, codeSet, "UTF-8");
 }
 
 }  // namespace
@@ -70,6 +57,29 @@ std::optional<std::string> localeCurrencySymbol(const std::string& localeName) {
 
 std::string readSimboloMoeda() {
     return currencySymbolFromSetting(localeCurrencySymbol());
+}
+
+std::optional<std::string> regionalSettingsProblem() {
+    if (localeCurrencySymbol())
+        return std::nullopt;
+    // The variable that chose the monetary locale, in the order the C library looks at them.
+    std::string variable = "LANG";
+    std::string value;
+    for (const char* name : {"LC_ALL", "LC_MONETARY", "LANG"}) {
+        if (const char* set = std::getenv(name); set && *set) {
+            variable = name;
+            value = set;
+            break;
+        }
+    }
+    const bool installed =
+        LocaleHandle(newlocale(LC_MONETARY_MASK, "", static_cast<locale_t>(nullptr))) != nullptr;
+    const std::string why = value.empty() ? "Região não definida (" + variable + ")"
+                            : installed   ? "Região sem moeda (" + variable + "=" + value + ")"
+                                          : "Região não instalada (" + variable + "=" + value +
+                                              "; gere-a com locale-gen)";
+    return why + ": os preços saem como \"$ 27.90\"; defina " + variable +
+           "=pt_BR.UTF-8 (no serviço, em /etc/default/servidor-tc506m).";
 }
 
 }  // namespace taliv

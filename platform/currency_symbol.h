@@ -20,4 +20,9 @@ std::optional<std::string> localeCurrencySymbol(const std::string& localeName = 
 // SimboloMoeda at start-up: the environment's locale through the rule above.
 std::string readSimboloMoeda();
 
+// When the environment's locale gives no currency symbol (C, POSIX, none set, or one that is not
+// installed), prices come out as "$ 27.90": the log line that says so and names the variable to
+// set. Nothing when the locale has a currency.
+std::optional<std::string> regionalSettingsProblem();
+
 }  // namespace taliv

@@ -6,10 +6,14 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <thread>
+
+#include "platform/log_priority.h"
 
 namespace taliv {
 namespace {
@@ -99,7 +103,18 @@ bool semTela() {
 
 MsgAnswer QtHost::messageBox(const std::string& text, MsgIcon icon, MsgButtons buttons,
                              const std::string& title) {
-    std::cerr << text << std::endl;
+    if (serviceLog_) {
+        // One journal entry per line: each carries the box's priority.
+        std::string_view rest = text;
+        do {
+            const size_t end = std::min(rest.find('\n'), rest.size());
+            std::cerr << withPriority(boxPriority(icon), rest.substr(0, end)) << '\n';
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        } while (!rest.empty());
+        std::cerr.flush();
+    } else {
+        std::cerr << text << std::endl;
+    }
     if (semTela() || QApplication::instance() == nullptr)
         return defaultAnswer(buttons);
     if (!boxesWait()) {

@@ -1,7 +1,8 @@
 // QtHost: the Host of the running program. Message boxes are QMessageBox; without a screen (the
 // offscreen platform of a server) no box is shown and the default button answers. While boxes
 // do not wait (Host::boxesWait) a box is shown without a loop of its own, once per text while it
-// stays open. Every box's text also goes to standard error so that a server's log keeps it.
+// stays open. Every box's text also goes to standard error so that a server's log keeps it; under
+// the service each of its lines carries the box's priority (platform/log_priority.h).
 // Window thread only.
 #pragma once
 
@@ -26,11 +27,15 @@ class QtHost : public Host {
     DateTime localNow() override;
     std::string programTitle() override;
 
+    // Under the service (--servico): box texts on standard error carry their priority.
+    void setServiceLog(bool on) { serviceLog_ = on; }
+
   private:
     void showWithoutWaiting(const std::string& text, MsgIcon icon, const std::string& title);
 
     std::map<std::string, QPointer<QMessageBox>> openBoxes_;  // boxes that do not wait, by text
     SystemClock clock_;
+    bool serviceLog_ = false;
 };
 
 // True when the program runs without a screen (QT_QPA_PLATFORM=offscreen).

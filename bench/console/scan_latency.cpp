@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
     if (options.pageRate >= 0)
         janela.DefinirQuadroStatus(&board);
     janela.Form_Load();
-    if (janela.TextoLog() != "SERVIDOR INICIALIZADO COM SUCESSO!") {
+    if (!janela.ServidorIniciado()) {
         std::fprintf(stderr, "console did not start: %s\n", janela.TextoLog().c_str());
         return 1;
     }

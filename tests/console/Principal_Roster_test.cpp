@@ -49,7 +49,7 @@ TEST_F(JanelaTeste, SlotsListedInOrderWithoutGapsEachKeptAlive) {
                                              endereco("10.1.2.3")));
     EXPECT_EQ(janela->Valores().IpTerminalAtual, "10.1.2.3");
     EXPECT_EQ(janela->TextoLog(),
-              "SERVIDOR INICIALIZADO COM SUCESSO!\r\n192.168.0.21\r\n192.168.0.7\r\n10.1.2.3");
+              std::string(kInicioPorTimer) + "\r\n192.168.0.21\r\n192.168.0.7\r\n10.1.2.3");
     EXPECT_EQ(janela->Valores().ContadorLog, 3);
     EXPECT_EQ(janela->Valores().TabelaConectados, link.conectados);
     // Before the operator first selects a line, no line stays selected.

@@ -86,7 +86,7 @@ TEST_F(JanelaTeste, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
     ProgramContext outroPrograma(host, caminhos, InstallationSettings{}, "$ ");
     Principal outra(outroPrograma);
     outra.Form_Load();
-    EXPECT_EQ(outra.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+    EXPECT_EQ(outra.TextoLog(), kInicioPorTimer);
     EXPECT_FALSE(outra.DespertaNaChegada());
     EXPECT_TRUE(outra.Timer2()->isActive());
 }

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 TEST_F(JanelaTeste, SuccessfulStartStartsTimersAndSetsDefaults) {
     janela->Form_Load();
 
-    EXPECT_EQ(janela->TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+    EXPECT_EQ(janela->TextoLog(), kInicioPorTimer);
     EXPECT_TRUE(janela->Timer1()->isActive());
     EXPECT_EQ(janela->Timer1()->interval(), 1000);
     EXPECT_TRUE(janela->Timer2()->isActive());
@@ -91,7 +91,7 @@ TEST_F(JanelaTeste, LibraryLyingInTheProgramFolderIsMovedIntoDllsBeforeLoading) 
 
     janela->Form_Load();
 
-    EXPECT_EQ(janela->TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+    EXPECT_EQ(janela->TextoLog(), kInicioPorTimer);
     EXPECT_FALSE(fs::exists(pasta_ / "SC504.DLL"));
     EXPECT_EQ(fs::file_size(pasta_ / "Dlls" / "SC504.DLL"), fs::file_size(STUB_SC504_COMPLETO));
     EXPECT_TRUE(host.boxes.empty());

@@ -26,6 +26,11 @@ namespace taliv::tests {
 
 namespace fs = std::filesystem;
 
+// The log after a start with a library that gives no wake-up descriptor: the start and its mode.
+inline constexpr const char* kInicioPorTimer =
+    "SERVIDOR INICIALIZADO COM SUCESSO!\r\nEventos dos terminais a cada 10 ms (Timer2): a "
+    "biblioteca de comunicação não dá descritor de despertar.";
+
 class JanelaTeste : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -34,6 +32,7 @@
 #include "journal/journal_schema.h"
 #include "platform/recording_host.h"
 #include "tests/support/child_process.h"
+#include "tests/support/notify_socket.h"
 #include "tests/support/tds_server/scripted_tds_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -134,7 +133,10 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
     ProgramContext programa(host, readProgramPaths(), InstallationSettings{}, "R$ ");
     Principal janela(programa);
     janela.Form_Load();
-    ASSERT_EQ(janela.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+    ASSERT_EQ(
+        janela.TextoLog(),
+        "SERVIDOR INICIALIZADO COM SUCESSO!\r\nEventos dos terminais na chegada (descritor de "
+        "despertar); Timer2 a cada 10 ms como reserva.");
 
     auto terminal = iniciarTerminal({"7891000100103"}, 1);
     auto* roster = janela.findChild<QListWidget*>("listTerminais");
@@ -193,7 +195,7 @@ TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
     ProgramContext programa(host, caminhos, InstallationSettings{}, "R$ ");
     Principal janela(programa);
     janela.Form_Load();
-    ASSERT_EQ(janela.TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+    ASSERT_TRUE(janela.ServidorIniciado());
 
     auto terminal =
         iniciarTerminal({}, 0,
@@ -598,45 +600,18 @@ TEST_F(DiarioPontaAPonta, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceF
     EXPECT_EQ(linhas, 2u) << "held, then free:\n" << log;
 }
 
-// A service manager's notification socket, as systemd opens it for a Type=notify service.
-class SocketDeNotificacao {
-  public:
-    explicit SocketDeNotificacao(const fs::path& caminho) : caminho_(caminho) {
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un endereco{};
-        endereco.sun_family = AF_UNIX;
-        std::strncpy(endereco.sun_path, caminho.c_str(), sizeof(endereco.sun_path) - 1);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)), 0);
-    }
-    ~SocketDeNotificacao() { ::close(fd_); }
-    // The next message, or "" when none came in a generous while.
-    std::string receber() {
-        pollfd espera{fd_, POLLIN, 0};
-        if (::poll(&espera, 1, 20000) != 1)
-            return "";
-        char dados[256];
-        const ssize_t n = ::recv(fd_, dados, sizeof(dados), 0);
-        return n > 0 ? std::string(dados, static_cast<std::size_t>(n)) : "";
-    }
-    const fs::path& caminho() const { return caminho_; }
-
-  private:
-    fs::path caminho_;
-    int fd_ = -1;
-};
-
 TEST_F(PontaAPonta, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
     ASSERT_TRUE(talivDb({"init"}));
     tests::TempFolder pastaSocket{"e2e-notify"};
-    SocketDeNotificacao gerente(pastaSocket.path() / "notify");
-    opcoes_.environment.push_back({"NOTIFY_SOCKET", gerente.caminho().string()});
+    tests::NotifySocket gerente(pastaSocket.path() / "notify");
+    opcoes_.environment.push_back({"NOTIFY_SOCKET", gerente.path().string()});
     opcoes_.environment.push_back({"WATCHDOG_USEC", "200000"});
     std::string log;
     auto console = iniciarConsoleServindo(log);
 
-    EXPECT_EQ(gerente.receber(), "READY=1");
+    EXPECT_EQ(gerente.receive(), "READY=1");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(gerente.receber(), "WATCHDOG=1");
+        EXPECT_EQ(gerente.receive(), "WATCHDOG=1");
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
 }
@@ -683,16 +658,16 @@ TEST_F(PontaAPonta, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
     ::close(ocupada);
 }
 
-// The console names its way of dispatch once at start-up, and answers in both: on arrival through
-// the library's wake-up descriptor, and every 10 ms when the library withholds it.
+// The console names its way of dispatch once at start-up, in the log, and answers in both: on
+// arrival through the library's wake-up descriptor, and every 10 ms when the library withholds it.
 TEST_F(PontaAPonta, ServerProcessAnswersOnArrivalAndOnItsTimer) {
     ASSERT_TRUE(talivDb({"demo"}));
     const struct {
         const char* wakeup;
         const char* mode;
     } casos[] = {
-        {"1", "terminal events on arrival (wake-up descriptor)"},
-        {"0", "terminal events every 10 ms (Timer2)"},
+        {"1", "\nEventos dos terminais na chegada (descritor de despertar);"},
+        {"0", "\nEventos dos terminais a cada 10 ms (Timer2):"},
     };
     for (const auto& caso : casos) {
         opcoes_.environment.push_back({"SC504_WAKEUP", caso.wakeup});
@@ -705,7 +680,10 @@ TEST_F(PontaAPonta, ServerProcessAnswersOnArrivalAndOnItsTimer) {
         EXPECT_TRUE(contem(tela, kAvisoNaoEncontrado)) << caso.wakeup << tela;
         console->terminate();
         EXPECT_EQ(console->waitExit(), 0);
-        EXPECT_TRUE(contem(console->takeErrors(), caso.mode)) << caso.wakeup;
+        log += console->takeOutput();
+        EXPECT_TRUE(contem(log, caso.mode)) << caso.wakeup << log;
+        EXPECT_EQ(log.find("Eventos dos terminais"), log.rfind("Eventos dos terminais")) << "once";
+        EXPECT_FALSE(contem(console->takeErrors(), "Eventos")) << caso.wakeup;
         opcoes_.environment.pop_back();
     }
 }

@@ -130,7 +130,7 @@ TEST_F(AjusteConsole, FormLoadThemesTheConsole) {
         EXPECT_EQ(fundo(caixa), faceBotao()) << caixa->objectName().toStdString();
     for (QLabel* rotulo : janela->findChildren<QLabel*>())
         EXPECT_FALSE(rotulo->autoFillBackground());
-    EXPECT_EQ(janela->TextoLog(), "SERVIDOR INICIALIZADO COM SUCESSO!");
+    EXPECT_TRUE(janela->ServidorIniciado());
 }
 
 TEST_F(AjusteConsole, FormLoadWithoutThemeFileFallsBack) {

@@ -105,8 +105,7 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
         log += console.takeOutput();
         return log.find(" Enviou o código de barras: 3001") != std::string::npos;
     })) << log;
-    const std::string mode = console.takeErrors();
-    EXPECT_NE(mode.find("terminal events on arrival"), std::string::npos) << mode;
+    EXPECT_NE(log.find("Eventos dos terminais na chegada"), std::string::npos) << log;
 }
 
 TEST_F(LoadProcessTest, NoServerAndBadCommandLines) {
