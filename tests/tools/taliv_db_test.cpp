@@ -486,6 +486,9 @@ TEST(InstallationSettingsFile, EachRefusedValueIsNamedAsRead) {
          "servidor-tc506m.ini: [Web] Ativo=\"sim\" recusado (não é 0 nem 1); vale 1."},
         {"[Diario]\nDias=0\n",
          "servidor-tc506m.ini: [Diario] Dias=\"0\" recusado (não é um número de dias); vale 90."},
+        {"[Diario]\nTamanhoMaximoMB=1GB\n",
+         "servidor-tc506m.ini: [Diario] TamanhoMaximoMB=\"1GB\" recusado (não é um número de "
+         "megabytes); vale 512."},
         {"[Instalacao]\nPrecoBalcao=S\n",
          "servidor-tc506m.ini: [Instalacao] PrecoBalcao=\"S\" recusado (não é 0 nem 1); vale 0."},
     };
