@@ -67,9 +67,9 @@ std::filesystem::path LinkLibrary::local(std::string_view given) const {
 }
 
 bool LinkLibrary::sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames,
-                             LinkServer::Delivery delivery) {
+                             LinkServer::Delivery delivery, Backlog backlog) {
     const auto ref = registry_.slotForId(id);
-    return ref && server_.send(*ref, std::move(frames), delivery);
+    return ref && server_.send(*ref, std::move(frames), delivery, backlog);
 }
 
 bool LinkLibrary::sendLive(std::uint32_t address) {
@@ -172,7 +172,7 @@ bool LinkLibrary::sendFile(std::int32_t id, std::string_view localPath,
             protocol::encodeText(Kind::FileChunk, std::string_view(*content).substr(at, n)));
     }
     frames.push_back(protocol::encode(Kind::FileEnd));
-    return sendFrames(id, std::move(frames));
+    return sendFrames(id, std::move(frames), LinkServer::Delivery::Queued, Backlog::FileTransfer);
 }
 
 bool LinkLibrary::savePlaylist(const std::uint8_t* lines, std::int32_t lineCount,

@@ -64,7 +64,8 @@ class LinkLibrary {
 
   private:
     bool sendFrames(std::int32_t id, std::vector<std::vector<std::uint8_t>> frames,
-                    LinkServer::Delivery delivery = LinkServer::Delivery::Queued);
+                    LinkServer::Delivery delivery = LinkServer::Delivery::Queued,
+                    Backlog backlog = Backlog::Ordinary);
     // Sends a command whose reply the registry is to accept (see protocol::replyTo).
     bool sendExpectingReply(std::int32_t id, protocol::Kind kind, std::vector<std::uint8_t> frame);
     std::filesystem::path local(std::string_view given) const;

@@ -25,15 +25,24 @@ constexpr std::chrono::seconds kReplyWindow{60};
 // Dropped replies are noted in the library's log at most once per terminal in this period.
 constexpr std::chrono::seconds kNotePeriod{60};
 
-// Bytes queued for sending (frames plus a fixed charge per frame for its bookkeeping). A call
-// that would pass either bound fails and sends nothing.
+// Bytes waiting to be sent to a terminal (frames plus a fixed charge per frame for its
+// bookkeeping), in two allowances. A file transfer's frames have their own: at most one file of
+// the largest size (with its frames' charges, under 1/64 of the content) per terminal, 32 MiB in
+// all; a transfer past either fails and sends nothing. Everything else (answers, keep-alives,
+// requests, playlists) is a terminal's own backlog: a healthy terminal reads it at once, so a
+// terminal with more than this waiting is not reading and is closed, and no terminal's backlog
+// takes room from another's. The backlogs' total bound is a last resort that closes the largest
+// backlog first, so a terminal that reads is never refused its answer.
 constexpr std::size_t kFrameOverheadCharge = 64;
-constexpr std::size_t kMaxPendingOutputPerTerminal = 17 * 1024 * 1024;
-constexpr std::size_t kMaxPendingOutputTotal = 64 * 1024 * 1024;
+constexpr std::size_t kMaxPendingOutputPerTerminal = 64 * 1024;
+constexpr std::size_t kMaxPendingOutputTotal = 32 * 1024 * 1024;
 
 // Largest file tc_sendfileStatus transfers, and the size of its chunks.
 constexpr std::size_t kFileChunkBytes = 16 * 1024;
 constexpr std::size_t kMaxTransferFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxPendingTransferPerTerminal =
+    kMaxTransferFileBytes + kMaxTransferFileBytes / 64;
+constexpr std::size_t kMaxPendingTransferTotal = 32 * 1024 * 1024;
 
 // A peer that sends nothing for this long, or whose socket accepts no bytes for this long, is
 // dropped. SC504_PEER_TIMEOUT_S overrides it.

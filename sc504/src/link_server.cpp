@@ -117,7 +117,7 @@ void LinkServer::stop() {
         std::lock_guard lock(outboxMutex_);
         for (const Outgoing& out : outbox_) {
             for (const auto& frame : out.frames)
-                registry_.outputSent(out.ref, chargeFor(frame));
+                registry_.outputSent(out.ref, {chargeFor(frame), out.backlog});
         }
         outbox_.clear();
         drainScheduled_ = false;
@@ -237,14 +237,17 @@ void LinkServer::sweep() {
     });
 }
 
-bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames,
-                      Delivery delivery) {
+bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames, Delivery delivery,
+                      Backlog backlog) {
     if (!running_)
         return false;
-    std::size_t charge = 0;
+    OutputCharge charge{0, backlog};
     for (const auto& frame : frames)
-        charge += chargeFor(frame);
-    if (!registry_.chargeOutput(ref, charge))
+        charge.bytes += chargeFor(frame);
+    ChargeResult charged = registry_.chargeOutput(ref, charge);
+    if (!charged.released.empty())
+        closeReleased(std::move(charged.released));
+    if (!charged.accepted)
         return false;
     std::lock_guard lock(outboxMutex_);
     if (delivery == Delivery::AtOnce && queuedSends_[ref.slot] == 0) {
@@ -255,12 +258,24 @@ bool LinkServer::send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames
         }
     }
     ++queuedSends_[ref.slot];
-    outbox_.push_back(Outgoing{ref, std::move(frames)});
+    outbox_.push_back(Outgoing{ref, std::move(frames), backlog});
     if (!drainScheduled_) {
         drainScheduled_ = true;
         asio::post(*io_, [this] { drainOutbox(); });
     }
     return true;
+}
+
+// The registry has let these terminals go (their charges given back, no more output taken);
+// their links end here, on the I/O thread, which releases their slots - unless a newer session
+// took the slot meanwhile.
+void LinkServer::closeReleased(std::vector<SlotRef> released) {
+    asio::post(*io_, [this, released = std::move(released)] {
+        for (const SlotRef& ref : released) {
+            if (auto s = sessions_[ref.slot]; s && s->ref().generation == ref.generation)
+                s->close();
+        }
+    });
 }
 
 void LinkServer::drainOutbox() {
@@ -281,7 +296,7 @@ void LinkServer::drainOutbox() {
         const auto session = sessions_[out.ref.slot];
         const bool live = session && session->ref().generation == out.ref.generation;
         for (auto& frame : out.frames) {
-            const std::size_t charge = chargeFor(frame);
+            const OutputCharge charge{chargeFor(frame), out.backlog};
             if (live) {
                 session->send(std::move(frame), charge);
             } else {

@@ -61,14 +61,17 @@ class LinkServer {
     // the order they were given.
     enum class Delivery { Queued, AtOnce };
 
-    // Sends frames to the terminal in `ref`, in order; false when a bound refuses them.
+    // Sends frames to the terminal in `ref`, in order, counted against its `backlog`; false
+    // when a bound refuses them. A terminal the bounds let go (this one, past its own bound, or
+    // the largest backlogs when the total is full) is closed.
     bool send(SlotRef ref, std::vector<std::vector<std::uint8_t>> frames,
-              Delivery delivery = Delivery::Queued);
+              Delivery delivery = Delivery::Queued, Backlog backlog = Backlog::Ordinary);
 
   private:
     struct Outgoing {
         SlotRef ref;
         std::vector<std::vector<std::uint8_t>> frames;
+        Backlog backlog;
     };
 
     // One listening port and the kind of link its connections get.
@@ -87,6 +90,7 @@ class LinkServer {
     void forget(Session* session);
     void sweep();
     void drainOutbox();
+    void closeReleased(std::vector<SlotRef> released);
 
     TerminalRegistry& registry_;
     ServerConfig config_;

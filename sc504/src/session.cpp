@@ -117,7 +117,7 @@ void Session::intake(Intake result, Kind kind) {
     }
 }
 
-void Session::send(std::vector<std::uint8_t> frame, std::size_t charge) {
+void Session::send(std::vector<std::uint8_t> frame, OutputCharge charge) {
     {
         std::lock_guard lock(writeMutex_);
         if (!closed_) {
@@ -130,7 +130,7 @@ void Session::send(std::vector<std::uint8_t> frame, std::size_t charge) {
     registry_.outputSent(ref_, charge);
 }
 
-bool Session::sendNow(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t charge) {
+bool Session::sendNow(const std::vector<std::vector<std::uint8_t>>& frames, OutputCharge charge) {
     {
         std::lock_guard lock(writeMutex_);
         if (closed_ || writing_ || !writes_.empty())
@@ -165,7 +165,7 @@ void Session::writeNext() {
     writing_ = true;
     writeStarted_ = Clock::now();
     link_->write(writes_.front().bytes, [self = shared_from_this()](std::error_code ec) {
-        std::size_t charge = 0;
+        OutputCharge charge;
         {
             std::lock_guard lock(self->writeMutex_);
             if (self->closed_)

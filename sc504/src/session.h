@@ -34,12 +34,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void start();
     void attach(SlotRef ref) { ref_ = ref; }
-    void send(std::vector<std::uint8_t> frame, std::size_t charge);
+    void send(std::vector<std::uint8_t> frame, OutputCharge charge);
     // From the console's thread: writes the frames to the socket at once when nothing of this
     // session waits to be written and the transport can, and answers true; what the socket did
     // not take at once is queued behind, in order. False (nothing written) otherwise: the caller
     // then queues them through the I/O thread.
-    bool sendNow(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t charge);
+    bool sendNow(const std::vector<std::vector<std::uint8_t>>& frames, OutputCharge charge);
     void close();
     // True when the peer has not said hello in time, has been silent, or its socket has refused
     // our bytes, for too long.
@@ -52,7 +52,7 @@ class Session : public std::enable_shared_from_this<Session> {
   private:
     struct Outgoing {
         std::vector<std::uint8_t> bytes;
-        std::size_t charge;
+        OutputCharge charge;
     };
 
     void readMore();

@@ -19,6 +19,7 @@ void TerminalRegistry::clear(int slot) {
     std::erase(freshTurns_, slot);
     std::erase(backlogTurns_, slot);
     pendingOutputTotal_ -= slots_[slot].pendingOutput;
+    pendingTransferTotal_ -= slots_[slot].pendingTransfer;
     if (slots_[slot].connected)
         slotOfAddress_.erase(slots_[slot].address);
     addresses_[slot] = 0;
@@ -164,28 +165,69 @@ void TerminalRegistry::withdrawExpectation(SlotRef ref, std::uint8_t replyCode) 
         s->outstanding.erase(std::next(it).base());
 }
 
-void TerminalRegistry::outputSent(SlotRef ref, std::size_t charge) {
+void TerminalRegistry::outputSent(SlotRef ref, OutputCharge charge) {
     std::lock_guard lock(mutex_);
     Slot* s = live(ref);
-    if (!s)
+    if (!s || s->closing)
         return;
-    const std::size_t n = std::min(charge, s->pendingOutput);
-    s->pendingOutput -= n;
-    pendingOutputTotal_ -= n;
+    const bool transfer = charge.backlog == Backlog::FileTransfer;
+    std::size_t& pending = transfer ? s->pendingTransfer : s->pendingOutput;
+    const std::size_t n = std::min(charge.bytes, pending);
+    pending -= n;
+    (transfer ? pendingTransferTotal_ : pendingOutputTotal_) -= n;
 }
 
-bool TerminalRegistry::chargeOutput(SlotRef ref, std::size_t charge) {
+void TerminalRegistry::letGo(int slot, ChargeResult& result) {
+    Slot& s = slots_[slot];
+    s.closing = true;
+    pendingOutputTotal_ -= s.pendingOutput;
+    pendingTransferTotal_ -= s.pendingTransfer;
+    s.pendingOutput = s.pendingTransfer = 0;
+    result.released.push_back(SlotRef{slot, s.generation});
+}
+
+ChargeResult TerminalRegistry::chargeOutput(SlotRef ref, OutputCharge charge) {
+    ChargeResult result;
     std::lock_guard lock(mutex_);
     Slot* s = live(ref);
-    if (!s)
-        return false;
-    if (s->pendingOutput + charge > kMaxPendingOutputPerTerminal ||
-        pendingOutputTotal_ + charge > kMaxPendingOutputTotal) {
-        return false;
+    if (!s || s->closing)
+        return result;
+    if (charge.backlog == Backlog::FileTransfer) {
+        if (s->pendingTransfer + charge.bytes > kMaxPendingTransferPerTerminal ||
+            pendingTransferTotal_ + charge.bytes > kMaxPendingTransferTotal) {
+            return result;
+        }
+        s->pendingTransfer += charge.bytes;
+        pendingTransferTotal_ += charge.bytes;
+        result.accepted = true;
+        return result;
     }
-    s->pendingOutput += charge;
-    pendingOutputTotal_ += charge;
-    return true;
+    // A terminal that lets this much wait does not read: it goes, and nobody else pays for it.
+    if (s->pendingOutput + charge.bytes > kMaxPendingOutputPerTerminal) {
+        letGo(ref.slot, result);
+        return result;
+    }
+    // Only when hundreds of terminals do that at once: the largest backlogs go first, so a
+    // terminal that reads (whose backlog is nearly nothing) is never the one refused.
+    while (pendingOutputTotal_ + charge.bytes > kMaxPendingOutputTotal) {
+        const auto largest = std::max_element(
+            slots_.begin(), slots_.end(),
+            [](const Slot& a, const Slot& b) { return a.pendingOutput < b.pendingOutput; });
+        const int slot = static_cast<int>(largest - slots_.begin());
+        letGo(slot, result);
+        if (slot == ref.slot)
+            return result;
+    }
+    s->pendingOutput += charge.bytes;
+    pendingOutputTotal_ += charge.bytes;
+    result.accepted = true;
+    return result;
+}
+
+std::size_t TerminalRegistry::backlog(std::int32_t id) const {
+    std::lock_guard lock(mutex_);
+    const int slot = slotOfId(id);
+    return slot < 0 ? 0 : slots_[slot].pendingOutput;
 }
 
 void TerminalRegistry::fillTable(std::uint8_t* table) const {

@@ -34,6 +34,25 @@ struct SlotRef {
 // What a terminal's frame came to.
 enum class Intake { Accepted, Unrequested, Dropped };
 
+// Which allowance frames queued for a terminal count against (see link_limits.h): a file
+// transfer's own, or the terminal's backlog of everything else.
+enum class Backlog : std::uint8_t { Ordinary, FileTransfer };
+
+// Bytes of output charged to a terminal, and against which allowance.
+struct OutputCharge {
+    std::size_t bytes = 0;
+    Backlog backlog = Backlog::Ordinary;
+};
+
+// What a charge came to: taken or not, and the terminals let go on the way (the one charged,
+// past its own bound, or the largest backlogs, to make room in the total), whose links the
+// caller closes. A terminal let go gives back its charges at once and takes no more output, but
+// stays listed (its id unchanged) until its link is closed and released.
+struct ChargeResult {
+    bool accepted = false;
+    std::vector<SlotRef> released;
+};
+
 class TerminalRegistry {
   public:
     using Clock = std::chrono::steady_clock;
@@ -56,7 +75,7 @@ class TerminalRegistry {
     Intake storeMediaList(SlotRef ref, std::span<const std::uint8_t> list, std::uint8_t replyCode);
     Intake pushReply(SlotRef ref, std::uint8_t code);
     Intake pushScan(SlotRef ref, std::span<const std::uint8_t> code);
-    void outputSent(SlotRef ref, std::size_t charge);
+    void outputSent(SlotRef ref, OutputCharge charge);
 
     // Console thread.
     void fillTable(std::uint8_t* table) const;  // 8196 bytes
@@ -72,12 +91,18 @@ class TerminalRegistry {
     std::optional<std::int32_t> setting(std::int32_t id, Setting setting) const;
     // Copies the last media list of terminal `id`; false when the id names no terminal.
     bool mediaList(std::int32_t id, std::vector<std::uint8_t>& out) const;
-    // Charges `charge` bytes of output to the slot; false (nothing charged) past a bound.
-    bool chargeOutput(SlotRef ref, std::size_t charge);
+    // Charges output to the slot. A file transfer past its allowance is refused. An ordinary
+    // charge that would take the terminal past its own bound is refused and lets that terminal
+    // go; one that would pass the total lets the terminals with the largest backlogs go, largest
+    // first, until it fits (refused when the one charged was among them).
+    ChargeResult chargeOutput(SlotRef ref, OutputCharge charge);
 
     // Readable while a reply or a scanned code waits (see ReadySignal); -1 when unavailable.
     int readyDescriptor() const { return ready_.descriptor(); }
 
+    // Bytes charged to terminal `id`'s own backlog (Backlog::Ordinary) and not yet sent; 0 for
+    // an id that names no terminal.
+    std::size_t backlog(std::int32_t id) const;
     std::size_t droppedScans() const;
     std::size_t droppedReplies() const;  // past the reply queue's bounds
     std::size_t unrequestedReplies() const;
@@ -93,7 +118,9 @@ class TerminalRegistry {
         std::vector<std::pair<std::uint8_t, Clock::time_point>> outstanding;  // code, deadline
         std::deque<std::string> scans;
         std::size_t queuedReplies = 0;
-        std::size_t pendingOutput = 0;
+        std::size_t pendingOutput = 0;    // Backlog::Ordinary
+        std::size_t pendingTransfer = 0;  // Backlog::FileTransfer
+        bool closing = false;             // let go by the bounds; its link is being closed
     };
     struct Reply {
         int slot;
@@ -107,6 +134,7 @@ class TerminalRegistry {
     bool answersRequest(Slot& s, std::uint8_t code);
     Intake queueReply(SlotRef ref, Slot& s, std::uint8_t code);
     void updateReady();
+    void letGo(int slot, ChargeResult& result);
 
     std::function<Clock::time_point()> clock_;
     mutable std::mutex mutex_;
@@ -125,6 +153,7 @@ class TerminalRegistry {
     std::size_t droppedReplies_ = 0;
     std::size_t unrequested_ = 0;
     std::size_t pendingOutputTotal_ = 0;
+    std::size_t pendingTransferTotal_ = 0;
     ReadySignal ready_;
 };
 

@@ -313,25 +313,47 @@ TEST_F(LinkServerTest, PeerThatStopsReadingCannotMakeTheServerQueueWithoutBound)
     EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
 }
 
+TEST_F(LinkServerTest, AStalledTerminalIsClosedAtItsBoundAndTheOthersAreAnswered) {
+    auto reader = terminal("127.0.0.2", 1);
+    auto stalled = terminal("127.0.0.3", 2);
+    // Whatever the kernel's socket buffers absorb, the backlog the library keeps for a terminal
+    // that reads nothing stops at its bound: the call that would pass it fails and closes it.
+    RegistroTexto record{};
+    int given = 0;
+    while (given < 1000000 && tc_sendtext(2, &record) == 1)
+        ++given;
+    EXPECT_LT(given, 1000000) << "a terminal that reads nothing is not queued for without bound";
+    EXPECT_TRUE(stalled->closedByServer());
+    EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; }));
+    EXPECT_EQ(ClearDisplay(1, 256), 1) << "the other terminal is still answered";
+    EXPECT_EQ(reader->readCommand()->kind, Kind::ClearDisplay);
+}
+
 TEST_F(LinkServerTest, AnswersKeepTheirPlaceAmongQueuedFramesWhenTheSocketIsFull) {
     // The answers (texts) leave from the caller's thread when nothing waits; keep-alives go
     // through the I/O thread. First the peer reads nothing, so the socket fills and the rest of a
     // text waits behind; then it reads while texts and keep-alives alternate. Every frame must
-    // arrive whole and in the order given.
+    // arrive whole and in the order given; the sender keeps within the terminal's bound.
     auto t = terminal("127.0.0.2", 1);
-    constexpr int kUnread = 40000;  // about 7 MiB of texts before the peer reads: more than the
-                                    // socket buffers take
+    const auto& registry = programLibrary().registry();
     constexpr int kSends = 60000;
-    const auto keepAlive = [](int i) { return i >= kUnread && i % 5 == 0; };
-    const auto give = [&](int i) {
-        if (keepAlive(i))
+    const auto give = [&](int i, bool keepAlive) {
+        if (keepAlive)
             return tc_sendlive(ipv4("127.0.0.2"));
         RegistroTexto record{};
         record.PosX = static_cast<std::int16_t>(i);
         return tc_sendtext(1, &record);
     };
-    for (int i = 0; i < kUnread; ++i)
-        ASSERT_EQ(give(i), 1) << i;
+    // Until the socket takes no more and texts wait in the library, then a few more.
+    int unread = 0;
+    while (registry.backlog(1) == 0 && unread < kSends / 2) {
+        ASSERT_EQ(give(unread, false), 1) << unread;
+        ++unread;
+    }
+    ASSERT_GT(registry.backlog(1), 0u) << "the socket never filled";
+    for (const int end = unread + 50; unread < end; ++unread)
+        ASSERT_EQ(give(unread, false), 1) << unread;
+    const auto keepAlive = [&](int i) { return i >= unread && i % 5 == 0; };
 
     std::vector<std::optional<protocol::Frame>> received;
     std::thread reader([&] {
@@ -341,8 +363,11 @@ TEST_F(LinkServerTest, AnswersKeepTheirPlaceAmongQueuedFramesWhenTheSocketIsFull
                 return;
         }
     });
-    for (int i = kUnread; i < kSends; ++i)
-        EXPECT_EQ(give(i), 1) << i;
+    for (int i = unread; i < kSends; ++i) {
+        // A reader that falls behind by a whole bound would be closed as a stalled terminal.
+        waitUntil([&] { return registry.backlog(1) < kMaxPendingOutputPerTerminal / 2; });
+        EXPECT_EQ(give(i, keepAlive(i)), 1) << i;
+    }
     reader.join();
 
     ASSERT_EQ(received.size(), static_cast<std::size_t>(kSends));

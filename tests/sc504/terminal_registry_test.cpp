@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link_limits.h"
 #include "terminal_registry.h"
 
 namespace sc504 {
@@ -232,18 +233,98 @@ TEST(TerminalRegistry, AFloodingTerminalKeepsOnlyAFewScansAndSilencesNoOne) {
     EXPECT_EQ(fromNoisy, kMaxWaitingScansPerTerminal + 1);
 }
 
+// Charges of the terminal's own backlog, and of file transfers.
+OutputCharge ordinary(std::size_t bytes) {
+    return {bytes, Backlog::Ordinary};
+}
+OutputCharge transfer(std::size_t bytes) {
+    return {bytes, Backlog::FileTransfer};
+}
+
 TEST(TerminalRegistry, OutputChargesAreBoundedPerTerminalAndReturnedWhenSent) {
     TerminalRegistry registry;
     const SlotRef ref = connect(registry, 2);
-    EXPECT_TRUE(registry.chargeOutput(ref, kMaxPendingOutputPerTerminal));
-    EXPECT_FALSE(registry.chargeOutput(ref, 1));
-    registry.outputSent(ref, 100);
-    EXPECT_TRUE(registry.chargeOutput(ref, 100));
+    EXPECT_TRUE(registry.chargeOutput(ref, ordinary(kMaxPendingOutputPerTerminal)).accepted);
+    registry.outputSent(ref, ordinary(100));
+    EXPECT_TRUE(registry.chargeOutput(ref, ordinary(100)).accepted);
+    EXPECT_TRUE(registry.chargeOutput(ref, transfer(kMaxTransferFileBytes)).accepted)
+        << "a file transfer has its own allowance";
     registry.release(ref);
-    EXPECT_FALSE(registry.chargeOutput(ref, 10)) << "nothing is sent to a terminal that left";
+    EXPECT_FALSE(registry.chargeOutput(ref, ordinary(10)).accepted)
+        << "nothing is sent to a terminal that left";
     const SlotRef next = connect(registry, 2);
-    EXPECT_TRUE(registry.chargeOutput(next, kMaxPendingOutputPerTerminal))
+    EXPECT_TRUE(registry.chargeOutput(next, ordinary(kMaxPendingOutputPerTerminal)).accepted)
         << "a released slot gives its charge back";
+}
+
+TEST(TerminalRegistry, ATerminalPastItsOwnBoundIsLetGoAndTheOthersKeepTheirRoom) {
+    TerminalRegistry registry;
+    const SlotRef stalled = connect(registry, 2);
+    const SlotRef reader = connect(registry, 3);
+    ASSERT_TRUE(
+        registry.chargeOutput(stalled, ordinary(kMaxPendingOutputPerTerminal - 10)).accepted);
+    const ChargeResult over = registry.chargeOutput(stalled, ordinary(11));
+    EXPECT_FALSE(over.accepted);
+    ASSERT_EQ(over.released.size(), 1u);
+    EXPECT_EQ(over.released[0].slot, stalled.slot);
+    EXPECT_EQ(over.released[0].generation, stalled.generation);
+    EXPECT_EQ(registry.connectedCount(), 2) << "listed, with its id, until its link is closed";
+    EXPECT_FALSE(registry.chargeOutput(stalled, ordinary(1)).accepted) << "it takes no more";
+    const ChargeResult answer =
+        registry.chargeOutput(reader, ordinary(kMaxPendingOutputPerTerminal));
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_TRUE(answer.released.empty());
+    registry.release(stalled);
+    EXPECT_EQ(registry.connectedCount(), 1);
+}
+
+TEST(TerminalRegistry, FileTransfersPastTheirAllowanceAreRefusedAndCloseNoOne) {
+    TerminalRegistry registry;
+    const SlotRef a = connect(registry, 2);
+    const SlotRef b = connect(registry, 3);
+    const SlotRef c = connect(registry, 4);
+    const OutputCharge file = transfer(kMaxPendingTransferPerTerminal);
+    ASSERT_TRUE(registry.chargeOutput(a, file).accepted);
+    const ChargeResult second = registry.chargeOutput(a, transfer(1));
+    EXPECT_FALSE(second.accepted) << "one largest file per terminal";
+    EXPECT_TRUE(second.released.empty());
+    ASSERT_EQ(kMaxPendingTransferTotal / kMaxPendingTransferPerTerminal, 1u);
+    const ChargeResult past = registry.chargeOutput(b, file);
+    EXPECT_FALSE(past.accepted) << "past the transfers' total";
+    EXPECT_TRUE(past.released.empty());
+    EXPECT_TRUE(registry.chargeOutput(b, transfer(kMaxPendingTransferTotal - file.bytes)).accepted);
+    registry.outputSent(a, file);
+    EXPECT_TRUE(registry.chargeOutput(c, file).accepted) << "a transfer sent gives its room back";
+    EXPECT_EQ(registry.connectedCount(), 3);
+}
+
+// The total only binds when hundreds of terminals each let their backlog grow to near their
+// bound; then the largest backlogs go, one at a time, and a terminal that reads is answered.
+TEST(TerminalRegistry, AFullTotalLetsTheLargestBacklogGoFirstNeverTheReader) {
+    TerminalRegistry registry;
+    constexpr std::size_t kStalled = kMaxPendingOutputTotal / kMaxPendingOutputPerTerminal;
+    std::vector<SlotRef> stalled;
+    for (std::size_t i = 0; i < kStalled; ++i) {
+        stalled.push_back(registry.connect(0x0A000001u + static_cast<std::uint32_t>(i))->ref);
+        // All full to one byte short of their bound, but the 7th, which is full.
+        const std::size_t backlog = kMaxPendingOutputPerTerminal - (i == 7 ? 0 : 1);
+        ASSERT_TRUE(registry.chargeOutput(stalled.back(), ordinary(backlog)).accepted) << i;
+    }
+    const SlotRef reader = connect(registry, 2);
+    const std::size_t answer = 3 * (170 + 5 + kFrameOverheadCharge);
+    ASSERT_GT(answer, kStalled - 1) << "the answer does not fit in what is left of the total";
+
+    const ChargeResult first = registry.chargeOutput(reader, ordinary(answer));
+    EXPECT_TRUE(first.accepted);
+    ASSERT_EQ(first.released.size(), 1u);
+    EXPECT_EQ(first.released[0].slot, stalled[7].slot) << "the largest backlog";
+    EXPECT_EQ(first.released[0].generation, stalled[7].generation);
+    const ChargeResult second = registry.chargeOutput(reader, ordinary(answer));
+    EXPECT_TRUE(second.accepted);
+    EXPECT_TRUE(second.released.empty()) << "the room made is enough for a while";
+    EXPECT_FALSE(registry.chargeOutput(stalled[7], ordinary(1)).accepted);
+    EXPECT_TRUE(registry.chargeOutput(stalled[8], ordinary(1)).accepted)
+        << "the others keep their place";
 }
 
 }  // namespace
