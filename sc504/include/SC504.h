@@ -20,7 +20,10 @@
  *    (WebSocket port for terminals in a browser, default 7507; 0 = none), SC504_BIND (address of
  *    both, default 0.0.0.0), SC504_PORT_FILE / SC504_WS_PORT_FILE (when set, tc_startserver writes
  *    the listening port there), SC504_WS_CERTIFICATE / SC504_WS_KEY (PEM files: the WebSocket
- *    port speaks TLS), SC504_WAKEUP=0 (tc_wakeupfd gives no descriptor).
+ *    port speaks TLS), SC504_WS_PAGE_PORT / SC504_WS_PAGE_SCHEME / SC504_WS_ORIGINS (the pages
+ *    whose scripts may open the WebSocket port: the status page's port and scheme, further
+ *    origins; an upgrade naming any other Origin is refused), SC504_WAKEUP=0 (tc_wakeupfd gives
+ *    no descriptor).
  * The wire protocol is described in docs/terminal-protocol.md.
  */
 #ifndef SC504_H

@@ -37,6 +37,12 @@ ServerConfig configFromEnvironment() {
         config.webSocketTls.certificateFile = file;
     if (const char* file = std::getenv("SC504_WS_KEY"))
         config.webSocketTls.keyFile = file;
+    if (auto port = envNumber<std::uint16_t>("SC504_WS_PAGE_PORT"))
+        config.webSocketOrigins.pagePort = *port;
+    if (const char* scheme = std::getenv("SC504_WS_PAGE_SCHEME"))
+        config.webSocketOrigins.pageTls = std::string_view(scheme) == "https";
+    if (const char* origins = std::getenv("SC504_WS_ORIGINS"))
+        config.webSocketOrigins.exact = originList(origins);
     if (const char* bind = std::getenv("SC504_BIND"); bind && *bind)
         config.bindAddress = bind;
     if (auto seconds = envNumber<int>("SC504_PEER_TIMEOUT_S"); seconds && *seconds > 0) {

@@ -18,9 +18,9 @@
 
 namespace sc504 {
 
-// Reads SC504_PORT, SC504_WS_PORT, SC504_WS_CERTIFICATE, SC504_WS_KEY, SC504_BIND and
-// SC504_PEER_TIMEOUT_S; unset or invalid values keep defaults. The library's log, log_dll.txt, is
-// in the current folder at start.
+// Reads SC504_PORT, SC504_WS_PORT, SC504_WS_CERTIFICATE, SC504_WS_KEY, SC504_WS_PAGE_PORT,
+// SC504_WS_PAGE_SCHEME, SC504_WS_ORIGINS, SC504_BIND and SC504_PEER_TIMEOUT_S; unset or invalid
+// values keep defaults. The library's log, log_dll.txt, is in the current folder at start.
 ServerConfig configFromEnvironment();
 // When the environment variable `variable` (SC504_PORT_FILE, SC504_WS_PORT_FILE) names a file,
 // writes `port` there (decimal, then a line feed), whole or not at all, so that a program started

@@ -50,7 +50,7 @@ bool LinkServer::start(const ServerConfig& config) {
                     std::to_string(config.webSocketPort);
             webSockets_ = std::make_unique<WebSocketLinks>(
                 *io_, protocol::kHeaderSize + protocol::kMaxPayload, kHelloTimeout,
-                config.webSocketTls);
+                config.webSocketTls, config.webSocketOrigins);
             auto ws = std::make_unique<Listener>();
             ws->makeLink = [links = webSockets_.get()] { return links->make(); };
             webSocketPort_ = listen(*ws, config.webSocketPort);

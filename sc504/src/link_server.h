@@ -34,6 +34,7 @@ struct ServerConfig {
     std::uint16_t port = 7506;
     std::uint16_t webSocketPort = 7507;  // 0: no WebSocket terminals
     WebSocketTls webSocketTls;           // both files named: the WebSocket port speaks TLS
+    WebSocketOrigins webSocketOrigins;   // the pages that may open it (none: native peers only)
     std::chrono::milliseconds peerTimeout = kDefaultPeerTimeout;
     std::filesystem::path notesFile;  // the library's log; empty = none
 };

@@ -185,6 +185,67 @@ TEST_F(WebSocketLinkTest, HandshakesCountAgainstTheBoundsOfTheirAddress) {
     auto late = terminal("127.0.0.6", 1);
 }
 
+TEST_F(WebSocketLinkTest, PingsAreAnsweredAndAStalledPeerIsClosedAtItsBound) {
+    auto reader = terminal("127.0.0.2", 1);
+    auto stalled = terminal("127.0.0.3", 2);
+    const std::vector<std::uint8_t> payload = {'p', 'i', 'n', 'g'};
+    ASSERT_TRUE(stalled->sendMessage(payload, WebSocketPeer::Ping));
+    const auto pong = stalled->readMessage(5s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->opcode, 10);
+    EXPECT_EQ(pong->payload, payload);
+
+    // It reads no more: the frames wait in the library, not inside websocketpp, up to the
+    // terminal's bound; the call that would pass it fails and closes that peer only.
+    RegistroTexto record{};
+    int given = 0;
+    while (given < 1000000 && tc_sendtext(2, &record) == 1)
+        ++given;
+    EXPECT_LT(given, 1000000) << "a peer that reads nothing is not queued for without bound";
+    EXPECT_TRUE(stalled->closedByServer());
+    EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; }));
+    ASSERT_EQ(ClearDisplay(1, 256), 1);
+    const auto frame = reader->readCommand();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->kind, Kind::ClearDisplay);
+}
+
+TEST(WebSocketLinkLife, OnlyThePagesAllowedAndNativeTerminalsOpenALink) {
+    setenv("SC504_WS_PAGE_PORT", "7580", 1);
+    setenv("SC504_WS_ORIGINS", "https://loja.example", 1);
+    RunningLibrary library;
+    unsetenv("SC504_WS_PAGE_PORT");
+    unsetenv("SC504_WS_ORIGINS");
+    ASSERT_TRUE(library.started());
+    const struct {
+        const char* origin;
+        bool allowed;
+    } cases[] = {
+        {"", true},  // a native terminal sends no Origin
+        {"http://127.0.0.1:7580", true},
+        {"https://loja.example", true},
+        {"http://evil.example", false},
+        {"http://127.0.0.1:8080", false},
+        {"http://localhost:7580", false},  // the upgrade was addressed to 127.0.0.1
+    };
+    for (const auto& c : cases) {
+        auto peer = std::make_unique<WebSocketPeer>(library.webSocketPort(), "127.0.0.4", true, "/",
+                                                    c.origin);
+        if (!c.allowed) {
+            EXPECT_EQ(peer->answer().rfind("HTTP/1.1 403", 0), 0u) << c.origin << peer->answer();
+            EXPECT_TRUE(peer->closedByServer()) << c.origin;
+            continue;
+        }
+        ASSERT_TRUE(peer->upgraded()) << c.origin << peer->answer();
+        ASSERT_TRUE(peer->hello());
+        EXPECT_TRUE(waitUntil([] { return connectedCount() == 1; })) << c.origin;
+        ASSERT_EQ(ClearDisplay(1, 256), 1);
+        EXPECT_TRUE(peer->readCommand()) << c.origin;
+        peer.reset();
+        EXPECT_TRUE(waitUntil([] { return connectedCount() == 0; })) << c.origin;
+    }
+}
+
 TEST(WebSocketLinkLife, PortZeroListensNowhereAndABusyPortFailsTheStartSayingWhy) {
     setenv("SC504_BIND", "127.0.0.1", 1);
     setenv("SC504_PORT", "0", 1);

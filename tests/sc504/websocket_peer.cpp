@@ -29,21 +29,22 @@ std::uint16_t freeLoopbackPort() {
 }
 
 WebSocketPeer::WebSocketPeer(std::uint16_t port, const char* source, bool upgrade,
-                             const std::string& path)
+                             const std::string& path, const std::string& origin)
     : peer_(port, source) {
     if (!upgrade || !peer_.connected())
         return;
     const std::string request =
-        "GET " + path +
-        " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-        "Sec-WebSocket-Version: 13\r\n\r\n";
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+        (origin.empty() ? "" : "Origin: " + origin + "\r\n") +
+        "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     peer_.sendBytes(std::vector<std::uint8_t>(request.begin(), request.end()));
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     for (;;) {
         const std::string text(pending_.begin(), pending_.end());
         if (const auto end = text.find("\r\n\r\n"); end != std::string::npos) {
-            upgraded_ = text.rfind("HTTP/1.1 101", 0) == 0;
+            answer_ = text.substr(0, text.find("\r\n"));
+            upgraded_ = answer_.rfind("HTTP/1.1 101", 0) == 0;
             pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(end + 4));
             return;
         }

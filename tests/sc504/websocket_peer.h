@@ -22,11 +22,16 @@ class WebSocketPeer {
   public:
     enum Opcode : std::uint8_t { Text = 1, Binary = 2, Close = 8, Ping = 9 };
 
-    // Connects from `source` and, when `upgrade`, completes the HTTP upgrade of `path`.
+    // Connects from `source` and, when `upgrade`, completes the HTTP upgrade of `path`, naming
+    // `origin` as the page it comes from (as a browser does; empty: no Origin, as a native
+    // terminal).
     WebSocketPeer(std::uint16_t port, const char* source = "127.0.0.1", bool upgrade = true,
-                  const std::string& path = "/");
+                  const std::string& path = "/", const std::string& origin = {});
 
     bool upgraded() const { return upgraded_; }
+    // The status line of the server's answer to the upgrade ("HTTP/1.1 101 Switching
+    // Protocols"); empty when none came.
+    const std::string& answer() const { return answer_; }
     // One WebSocket frame (final unless told), masked, carrying `payload`.
     bool sendMessage(const std::vector<std::uint8_t>& payload, Opcode opcode = Binary,
                      bool final = true);
@@ -53,6 +58,7 @@ class WebSocketPeer {
   private:
     RawPeer peer_;
     bool upgraded_ = false;
+    std::string answer_;
     std::vector<std::uint8_t> pending_;
 };
 
