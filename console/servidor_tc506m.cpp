@@ -8,6 +8,7 @@
 
 #include "console/Principal.h"
 #include "console/console_options.h"
+#include "console/link_environment.h"
 #include "console/program_context.h"
 #include "console/service_notifier.h"
 #include "console/signal_shutdown.h"
@@ -59,13 +60,6 @@ int main(int argc, char* argv[]) {
     } catch (const taliv::RuntimeError& erro) {
         endWithError(host, erro);
     }
-    // A page served over HTTPS may only open a wss:// link: the terminals' WebSocket port takes
-    // the page's certificate unless the environment names its own.
-    if (!programa->settings.webCertificateFile.empty() && !programa->settings.webKeyFile.empty() &&
-        !std::getenv("SC504_WS_CERTIFICATE") && !std::getenv("SC504_WS_KEY")) {
-        ::setenv("SC504_WS_CERTIFICATE", programa->settings.webCertificateFile.c_str(), 1);
-        ::setenv("SC504_WS_KEY", programa->settings.webKeyFile.c_str(), 1);
-    }
     taliv::Principal janela(*programa);
     janela.setServiceMode(opcoes.service);
     taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
@@ -73,21 +67,26 @@ int main(int argc, char* argv[]) {
     // What the status page shows live, published by the window thread.
     taliv::web::StatusBoard quadroStatus;
     janela.DefinirQuadroStatus(&quadroStatus);
+    // The scan journal lives beside the database, in a file of its own.
+    const std::string caminhoDiario =
+        (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
+    // The status page, on threads of its own; it only reads the board and the journal file.
+    std::unique_ptr<taliv::web::StatusPage> paginaStatus;
+    std::string linhaPagina;
     try {
         taliv::dao::InstalarTransporteOdbc(
             programa->engine,
             taliv::dao::senhaSqlServerDasConfiguracoes(taliv::installationSettingsPath()));
 
-        janela.DefinirVerificacaoInicial([&programa = *programa, &janela, &diario] {
+        janela.DefinirVerificacaoInicial([&programa = *programa, &janela, &diario, &caminhoDiario] {
             programa.layer.instance().DefinirSenhasAntigas(
                 programa.settings.formerDatabaseConnects());
             taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
                                               programa.settings.databaseConnect());
-            // The scan journal lives beside the database, in a file of its own; it is opened
-            // only once the database passed, so that a refused start leaves nothing behind.
+            // The journal is opened only once the database passed, so that a refused start
+            // leaves nothing behind.
             taliv::journal::JournalOptions opcoesDiario;
-            opcoesDiario.path =
-                (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
+            opcoesDiario.path = caminhoDiario;
             opcoesDiario.retentionDays = programa.settings.journalRetentionDays;
             opcoesDiario.maxBytes = uint64_t(programa.settings.journalMaxMegabytes) << 20;
             diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
@@ -97,6 +96,20 @@ int main(int argc, char* argv[]) {
             [&programa = *programa] { taliv::FinalizarBancoDados(programa.layer); });
         janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
             host, programa->layer, programa->currencySymbol, programa->settings));
+        // Later lines of the page (a lock-out after wrong passwords) reach the log through the
+        // window thread's event queue.
+        const auto aviso = [&janela](const std::string& texto) {
+            QMetaObject::invokeMethod(
+                &janela, [&janela, texto] { janela.logLine(texto, taliv::LogPriority::Warning); },
+                Qt::QueuedConnection);
+        };
+        // The page starts before the terminals' server, which must know the page's port to let
+        // its kiosk page (and only the pages allowed) open the WebSocket port; the journal comes
+        // later, with the start-up check (the page reads its file once it is there).
+        paginaStatus = taliv::web::startStatusPage(programa->settings, quadroStatus, caminhoDiario,
+                                                   linhaPagina, aviso);
+        taliv::describeConsoleToLink(programa->settings,
+                                     paginaStatus ? paginaStatus->server().port() : 0);
         janela.Form_Load();
         // Without a screen nobody reads the window: a server that cannot serve ends with
         // status 1, as a service manager expects (the reason is the log's last line).
@@ -112,25 +125,11 @@ int main(int argc, char* argv[]) {
         endWithError(host, erro);
     }
     janela.show();
-    // The status page, on threads of its own; it only reads the board and the journal file. A
-    // page that does not start is told in the log; the terminals are served all the same.
-    std::unique_ptr<taliv::web::StatusPage> paginaStatus;
-    {
-        std::string linha;
-        // Later lines of the page (a lock-out after wrong passwords) reach the log through the
-        // window thread's event queue.
-        const auto aviso = [&janela](const std::string& texto) {
-            QMetaObject::invokeMethod(
-                &janela, [&janela, texto] { janela.logLine(texto, taliv::LogPriority::Warning); },
-                Qt::QueuedConnection);
-        };
-        paginaStatus =
-            taliv::web::startStatusPage(programa->settings, quadroStatus,
-                                        diario ? diario->path() : std::string(), linha, aviso);
-        if (!linha.empty()) {
-            janela.logLine(linha,
-                           paginaStatus ? taliv::LogPriority::Info : taliv::LogPriority::Warning);
-        }
+    // Where the status page is (or why it is not), after the server's own line. A page that
+    // does not start is told in the log; the terminals are served all the same.
+    if (!linhaPagina.empty()) {
+        janela.logLine(linhaPagina,
+                       paginaStatus ? taliv::LogPriority::Info : taliv::LogPriority::Warning);
     }
     // Under a service manager: ready once the terminals are served (the scan journal and the
     // status page are optional), then alive while the window's event loop runs.

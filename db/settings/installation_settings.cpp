@@ -268,6 +268,8 @@ InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
         settings.webCertificateFile = *v;
     if (auto* v = read.value("Web", "Chave"))
         settings.webKeyFile = *v;
+    if (auto* v = read.value("Web", "Origens"))
+        settings.webOrigins = *v;
     return settings;
 }
 

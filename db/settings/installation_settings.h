@@ -12,6 +12,8 @@
 //   [Diario]       Dias=90  TamanhoMaximoMB=512  (days the scan journal keeps, its size cap)
 //   [Web]          Endereco=127.0.0.1  Porta=7580  Ativo=1  Senha=(a verifier, never a password)
 //                  Certificado=/etc/x/cert.pem  Chave=/etc/x/key.pem   (both: HTTPS, and wss)
+//                  Origens=https://loja.example   (further pages that may open the terminals'
+//                                                 WebSocket port, comma or space separated)
 #pragma once
 
 #include <iosfwd>
@@ -42,6 +44,9 @@ struct InstallationSettings {
     // HTTPS and the terminals' WebSocket speaks TLS, so that tablets may use their camera.
     std::string webCertificateFile;  // [Web] Certificado
     std::string webKeyFile;          // [Web] Chave
+    // Origins of further pages (besides the status page's own) whose scripts may act as
+    // terminals over the WebSocket port, as written: a comma- or space-separated list.
+    std::string webOrigins;  // [Web] Origens
 
     // Lines for the log, one for each value refused (named as read); its default stands.
     std::vector<std::string> problems;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +114,48 @@ TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSame
 
     console.terminate();
     EXPECT_EQ(console.waitExit(), 0);
+}
+
+// The console tells the library its status page's port (here the system's choice) and the
+// origins of [Web] Origens: those pages' scripts, and terminals that are no page, are let in.
+TEST_F(WebSocketTerminal, OnlyTheConsolesOwnPagesAndTheListedOnesOpenALink) {
+    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, options_).status, 0);
+    std::ofstream(folder_ / "servidor-tc506m.ini")
+        << "[Web]\nPorta=0\nOrigens=https://loja.example, http://caixa.example:8080\n";
+    std::string log;
+    std::uint16_t webSocketPort = 0;
+    auto console = tests::startConsoleWithWebSocket(options_, webSocketPort, log);
+    ASSERT_TRUE(console) << log;
+    std::smatch page;
+    const std::regex where(R"(Página de status: http://127\.0\.0\.1:(\d+)/)");
+    ASSERT_TRUE(waitUntil([&] {
+        log += console->takeOutput();
+        return std::regex_search(log, page, where);
+    })) << log;
+    const std::string pagePort = page[1].str();
+
+    const struct {
+        std::string origin;
+        bool allowed;
+    } cases[] = {
+        {"http://127.0.0.1:" + pagePort, true},
+        {"", true},
+        {"https://loja.example", true},
+        {"http://caixa.example:8080", true},
+        {"https://127.0.0.1:" + pagePort, false},
+        {"http://127.0.0.1:" + std::to_string(webSocketPort), false},
+        {"http://golpe.example:" + pagePort, false},
+    };
+    for (const auto& c : cases) {
+        WebSocketPeer peer(webSocketPort, "127.0.0.3", true, "/", c.origin);
+        EXPECT_EQ(peer.upgraded(), c.allowed) << c.origin << ": " << peer.answer();
+        if (!c.allowed) {
+            EXPECT_EQ(peer.answer().rfind("HTTP/1.1 403 ", 0), 0u) << c.origin;
+        }
+    }
+
+    console->terminate();
+    EXPECT_EQ(console->waitExit(), 0);
 }
 
 }  // namespace
