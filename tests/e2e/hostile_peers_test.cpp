@@ -22,6 +22,7 @@
 #include "link_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "websocket_peer.h"
 
 namespace taliv {
 namespace {
@@ -72,6 +73,21 @@ std::string askPage(const char* source, const char* credentials) {
 
 bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
+}
+
+// The console's WebSocket port (the fixture picks a free one), for the rows that attack it.
+std::uint16_t portaWebSocket = 0;
+
+// Sends 125-byte pings without reading until `parar`, and at least `minimo` of them (enough to
+// show on the console's memory were a pong kept for each); false when the server closed it.
+bool pingar(sc504::testing::WebSocketPeer& peer, std::atomic<bool>& parar, long& enviados,
+            long minimo) {
+    const std::vector<std::uint8_t> ping(125, 'p');
+    for (; !parar || enviados < minimo; ++enviados) {
+        if (!peer.sendMessage(ping, sc504::testing::WebSocketPeer::Ping))
+            return false;
+    }
+    return true;
 }
 
 // An attack: opens its peers (and may keep a thread sending) until `parar` is set.
@@ -191,6 +207,68 @@ const Ataque kAtaques[] = {
              std::this_thread::sleep_for(std::chrono::milliseconds(100));
          }
      }},
+    {"a WebSocket peer pinging without ever reading",
+     [](int, Peers&, std::atomic<bool>& parar) {
+         sc504::testing::WebSocketPeer peer(portaWebSocket, "127.0.0.20");
+         peer.hello();
+         long enviados = 0;
+         pingar(peer, parar, enviados, 1000000);
+     }},
+    {"WebSocket peers pinging before their hello, after an upgrade that never ends",
+     [](int, Peers&, std::atomic<bool>& parar) {
+         sc504::testing::WebSocketPeer grande(portaWebSocket, "127.0.0.21", false);
+         const std::string inicio = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Grande: ";
+         grande.sendBytes({inicio.begin(), inicio.end()});
+         const std::vector<std::uint8_t> cabecalho(64 * 1024, 'a');
+         for (int i = 0; i < 64 && grande.sendBytes(cabecalho); ++i) {
+         }
+         EXPECT_TRUE(grande.closedByServer()) << "an upgrade of 4 MiB of headers";
+         // Each is closed at the end of its hello time; the next one goes on.
+         long enviados = 0;
+         while (!parar || enviados < 1000000) {
+             sc504::testing::WebSocketPeer peer(portaWebSocket, "127.0.0.21");
+             if (!peer.upgraded())
+                 break;
+             pingar(peer, parar, enviados, 1000000);
+         }
+     }},
+    {"WebSocket upgrades from a page of another site",
+     [](int, Peers&, std::atomic<bool>& parar) {
+         sc504::testing::WebSocketPeer alheia(portaWebSocket, "127.0.0.22", true, "/",
+                                              "http://golpe.example");
+         EXPECT_EQ(alheia.answer().rfind("HTTP/1.1 403 ", 0), 0u) << alheia.answer();
+         EXPECT_TRUE(alheia.closedByServer());
+         // A terminal that is no web page sends no Origin, and is served.
+         sc504::testing::WebSocketPeer nativo(portaWebSocket, "127.0.0.22");
+         EXPECT_TRUE(nativo.upgraded()) << nativo.answer();
+         nativo.hello();
+         nativo.scan("ABC");
+         const auto resposta = nativo.readCommand(30s);
+         EXPECT_TRUE(resposta && resposta->kind == Kind::ClearDisplay) << "the native terminal";
+         while (!parar)
+             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+     }},
+    {"16 terminals scanning flat out and reading 2 KiB now and then",
+     [](int porta, Peers& peers, std::atomic<bool>& parar) {
+         // A second stands for ten. The kernel's socket buffers take the first megabytes of
+         // what they leave unread; the library's own backlog for each is bounded (sc504_tests).
+         for (int i = 1; i <= 16; ++i)
+             peers.push_back(terminalCru(porta, "127.0.2." + std::to_string(i)));
+         const auto scan = sc504::protocol::encodeText(Kind::Scan, "999");
+         auto leitura = std::chrono::steady_clock::now();
+         while (!parar) {
+             for (auto& p : peers)
+                 p->sendBytes(scan);
+             if (std::chrono::steady_clock::now() >= leitura) {
+                 for (auto& p : peers) {
+                     std::vector<std::uint8_t> lidos;
+                     p->receive(lidos, 1ms, 2048);
+                 }
+                 leitura += 1s;
+             }
+             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         }
+     }},
 };
 
 long descritores(pid_t pid) {
@@ -245,6 +323,8 @@ class AtaquesTeste : public tests::DataFolderTest {
         opcoes_.environment = {{"SC504_PORT", "0"},
                                {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
                                {"QT_QPA_PLATFORM", "offscreen"}};
+        portaWebSocket = sc504::testing::freeLoopbackPort();
+        opcoes_.environment.emplace_back("SC504_WS_PORT", std::to_string(portaWebSocket));
     }
 
     int porta() {

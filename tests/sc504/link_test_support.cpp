@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -106,14 +107,15 @@ bool RawPeer::sendBytes(const std::vector<std::uint8_t>& bytes) {
     return fd_ >= 0;
 }
 
-bool RawPeer::receive(std::vector<std::uint8_t>& out, std::chrono::milliseconds limit) {
+bool RawPeer::receive(std::vector<std::uint8_t>& out, std::chrono::milliseconds limit,
+                      std::size_t most) {
     if (fd_ < 0 || limit.count() <= 0)
         return false;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(limit.count())) <= 0)
         return false;
     std::uint8_t buffer[65536];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(fd_, buffer, std::min(most, sizeof buffer), 0);
     if (n <= 0)
         return false;
     out.insert(out.end(), buffer, buffer + n);

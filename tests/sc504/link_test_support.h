@@ -54,8 +54,10 @@ class RawPeer {
     std::optional<protocol::Frame> readCommand(std::chrono::milliseconds limit = 5s);
     // True when the server closes the connection within `limit`.
     bool closedByServer(std::chrono::milliseconds limit = 5s);
-    // Appends to `out` what arrives within `limit`; false when nothing came or the link ended.
-    bool receive(std::vector<std::uint8_t>& out, std::chrono::milliseconds limit);
+    // Appends to `out` what arrives within `limit`, at most `most` bytes; false when nothing came
+    // or the link ended.
+    bool receive(std::vector<std::uint8_t>& out, std::chrono::milliseconds limit,
+                 std::size_t most = 65536);
     void close();
 
   private:
