@@ -80,7 +80,7 @@ TEST_F(JanelaTeste, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
 
     // The stand-in library the loader loads has no such export either.
     fs::create_directories(pasta_ / "Dlls");
-    fs::copy_file(STUB_SC504_COMPLETO, pasta_ / "Dlls" / "SC504.DLL");
+    fs::copy_file(STUB_SC504_FULL, pasta_ / "Dlls" / "SC504.DLL");
     ProgramPaths caminhos;
     caminhos.dataFolder = withTrailingSeparator(pasta_.string());
     ProgramContext outroPrograma(host, caminhos, InstallationSettings{}, "$ ");

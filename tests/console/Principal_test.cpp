@@ -86,14 +86,14 @@ TEST_F(JanelaTeste, StartUpCheckRunsFirstAndCanEndTheProgram) {
 TEST_F(JanelaTeste, LibraryLyingInTheProgramFolderIsMovedIntoDllsBeforeLoading) {
     fs::create_directories(pasta_ / "Dlls");
     { std::ofstream(pasta_ / "Dlls" / "SC504.DLL") << "old"; }
-    fs::copy_file(STUB_SC504_COMPLETO, pasta_ / "SC504.DLL");
+    fs::copy_file(STUB_SC504_FULL, pasta_ / "SC504.DLL");
     janela->DefinirCarregadorBiblioteca([] { return loadLinkOperations("Dlls\\SC504.DLL"); });
 
     janela->Form_Load();
 
     EXPECT_EQ(janela->TextoLog(), kInicioPorTimer);
     EXPECT_FALSE(fs::exists(pasta_ / "SC504.DLL"));
-    EXPECT_EQ(fs::file_size(pasta_ / "Dlls" / "SC504.DLL"), fs::file_size(STUB_SC504_COMPLETO));
+    EXPECT_EQ(fs::file_size(pasta_ / "Dlls" / "SC504.DLL"), fs::file_size(STUB_SC504_FULL));
     EXPECT_TRUE(host.boxes.empty());
 }
 
@@ -101,7 +101,7 @@ TEST_F(JanelaTeste, MissingLibraryOrOperationIsLoggedNotFatal) {
     const struct {
         const char* biblioteca;  // nullptr: no file at all
         const char* nomeado;
-    } casos[] = {{nullptr, "Dlls\\SC504.DLL"}, {STUB_SC504_INCOMPLETO, "GetTabConectados"}};
+    } casos[] = {{nullptr, "Dlls\\SC504.DLL"}, {STUB_SC504_PARTIAL, "GetTabConectados"}};
     for (const auto& caso : casos) {
         fs::remove_all(pasta_ / "Dlls");
         fs::create_directories(pasta_ / "Dlls");

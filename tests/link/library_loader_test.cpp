@@ -17,57 +17,55 @@ using taliv::RuntimeError;
 namespace {
 
 // A temporary data folder as the current folder, with Dlls/ inside.
-class PastaDeDados : public taliv::tests::DataFolderTest {
+class LoaderTest : public taliv::tests::DataFolderTest {
   protected:
-    PastaDeDados() : DataFolderTest("link-test") {}
-    void instalar(const char* biblioteca) {
-        fs::copy_file(biblioteca, folder_ / "Dlls" / "SC504.DLL");
-    }
+    LoaderTest() : DataFolderTest("link-test") {}
+    void install(const char* library) { fs::copy_file(library, folder_ / "Dlls" / "SC504.DLL"); }
 };
 
-TEST_F(PastaDeDados, LoadsEveryOperationThroughTheSystemPathForm) {
-    instalar(STUB_SC504_COMPLETO);
+TEST_F(LoaderTest, LoadsEveryOperationThroughTheSystemPathForm) {
+    install(STUB_SC504_FULL);
     auto link = loadLinkOperations("Dlls\\SC504.DLL");
     ASSERT_NE(link, nullptr);
-    int32_t janela = 0;
-    EXPECT_EQ(link->tc_startserver(&janela, 0, 0), 1);
+    int32_t window = 0;
+    EXPECT_EQ(link->tc_startserver(&window, 0, 0), 1);
     EXPECT_EQ(link->tc_pedevolume(1), 7);
     EXPECT_NE(link->tc_sendpresencesensorconf, nullptr);
 }
 
-TEST_F(PastaDeDados, MissingFileRaises48NamingThePath) {
+TEST_F(LoaderTest, MissingFileRaises48NamingThePath) {
     try {
         loadLinkOperations("Dlls\\SC504.DLL");
         FAIL() << "no error raised";
-    } catch (const RuntimeError& erro) {
-        EXPECT_EQ(erro.number(), 48);
-        EXPECT_NE(erro.description().find("Dlls\\SC504.DLL"), std::string::npos)
-            << erro.description();
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), 48);
+        EXPECT_NE(error.description().find("Dlls\\SC504.DLL"), std::string::npos)
+            << error.description();
     }
 }
 
-TEST_F(PastaDeDados, MissingOperationRaises453NamingIt) {
-    instalar(STUB_SC504_INCOMPLETO);
+TEST_F(LoaderTest, MissingOperationRaises453NamingIt) {
+    install(STUB_SC504_PARTIAL);
     try {
         loadLinkOperations("Dlls\\SC504.DLL");
         FAIL() << "no error raised";
-    } catch (const RuntimeError& erro) {
-        EXPECT_EQ(erro.number(), 453);
-        EXPECT_NE(erro.description().find("GetTabConectados"), std::string::npos)
-            << erro.description();
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), 453);
+        EXPECT_NE(error.description().find("GetTabConectados"), std::string::npos)
+            << error.description();
     }
 }
 
-TEST_F(PastaDeDados, NotALibraryRaises48) {
+TEST_F(LoaderTest, NotALibraryRaises48) {
     {
-        std::ofstream lixo(folder_ / "Dlls" / "SC504.DLL");
-        lixo << "not a shared object";
+        std::ofstream junk(folder_ / "Dlls" / "SC504.DLL");
+        junk << "not a shared object";
     }
     try {
         loadLinkOperations("Dlls\\SC504.DLL");
         FAIL() << "no error raised";
-    } catch (const RuntimeError& erro) {
-        EXPECT_EQ(erro.number(), 48);
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), 48);
     }
 }
 

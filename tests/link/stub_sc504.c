@@ -1,5 +1,5 @@
 /* A stand-in SC504.DLL for the loader's tests: every operation answers "done" and does nothing.
- * Built once whole and once with only the server-life operations (SOMENTE_INICIO), so that the
+ * Built once whole and once with only the server-life operations (SERVER_LIFE_ONLY), so that the
  * loader meets a library that lacks the roster's GetTabConectados. */
 #include "SC504.h"
 
@@ -10,7 +10,7 @@ int32_t tc_startserver(int32_t* windowHandle, int16_t reserved1, int16_t reserve
 int32_t tc_setWorkDir(const char* folder) { (void)folder; return 1; }
 int32_t tc_finishserver(void) { return 1; }
 
-#ifndef SOMENTE_INICIO
+#ifndef SERVER_LIFE_ONLY
 int32_t GetTabConectados(uint8_t* table) { (void)table; return 1; }
 int32_t tc_sendlive(uint32_t address) { (void)address; return 1; }
 int32_t tc_TemResposta(int32_t* id, uint8_t* code, int32_t* r1, int32_t* r2) {
