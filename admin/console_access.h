@@ -15,12 +15,13 @@ class ConsoleAccess {
 public:
     virtual ~ConsoleAccess() = default;
     virtual int16_t TerminalSelecionado() const = 0;  // 0 = none
-    virtual void PararTimer1() = 0;                   // roster timer
-    virtual void IniciarTimer1() = 0;
-    virtual void AdicionarLinhaLog(const std::string& line) = 0;  // log panel convention
+    virtual void StopTimer1() = 0;                    // roster timer
+    virtual void StartTimer1() = 0;
+    virtual void AddLogLine(const std::string& line) = 0;         // log panel convention
     virtual const LinkOperations& Link() = 0;                     // loads the library on first use
     virtual Host& host() = 0;
-    virtual std::string PastaDoExecutavel() const = 0;  // folder of the program file, no trailing separator
+    // The folder of the program file, without a trailing separator.
+    virtual std::string ProgramFolder() const = 0;
 };
 
 }  // namespace taliv

@@ -4,37 +4,37 @@
 
 namespace taliv {
 
-std::vector<std::string> EscanearListaMidias(std::span<const uint8_t> bytes) {
-    std::vector<std::string> entradas;
-    bool dentro = false;
-    std::string atual;
+std::vector<std::string> scanMediaList(std::span<const uint8_t> bytes) {
+    std::vector<std::string> entries;
+    bool inside = false;
+    std::string current;
     for (uint8_t b : bytes) {
-        if (!dentro) {
+        if (!inside) {
             if (b == 'I' || b == 'S') {
-                atual.assign(1, static_cast<char>(b));
-                dentro = true;
+                current.assign(1, static_cast<char>(b));
+                inside = true;
             }
-        } else if (atual.size() < kTamanhoEntradaMidia) {
-            atual += static_cast<char>(b);
+        } else if (current.size() < kMediaEntrySize) {
+            current += static_cast<char>(b);
         } else {
             // This byte closes the entry unexamined: a start right here opens nothing.
-            if (entradas.size() < kCapacidadeTabelaMidias)
-                entradas.push_back(atual);
-            dentro = false;
+            if (entries.size() < kMediaTableCapacity)
+                entries.push_back(current);
+            inside = false;
         }
     }
-    return entradas;
+    return entries;
 }
 
-std::vector<std::string> LinhasListaMidias(const std::vector<std::string>& entradas) {
-    std::vector<std::string> linhas;
-    const std::size_t exibidas = std::min(entradas.size(), kMidiasExibidas);
-    for (std::size_t i = 0; i < exibidas; ++i) {
-        std::string texto = entradas[i].substr(0, entradas[i].find('\0'));
-        if (!texto.empty())
-            linhas.push_back(std::move(texto));
+std::vector<std::string> mediaListLines(const std::vector<std::string>& entries) {
+    std::vector<std::string> lines;
+    const std::size_t shown = std::min(entries.size(), kMediaShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::string text = entries[i].substr(0, entries[i].find('\0'));
+        if (!text.empty())
+            lines.push_back(std::move(text));
     }
-    return linhas;
+    return lines;
 }
 
 }  // namespace taliv

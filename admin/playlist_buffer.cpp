@@ -4,24 +4,24 @@
 
 namespace taliv {
 
-DadosPlaylist MontarDadosPlaylist(const std::vector<std::string>& caixasAnsi) {
-    DadosPlaylist dados;
+DadosPlaylist buildPlaylist(const std::vector<std::string>& boxesAnsi) {
+    DadosPlaylist playlist;
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < caixasAnsi.size(); ++i) {
-        const std::string& linha = caixasAnsi[i];
-        if (linha.empty())
+    for (std::size_t i = 0; i < boxesAnsi.size(); ++i) {
+        const std::string& line = boxesAnsi[i];
+        if (line.empty())
             break;
-        if (linha.size() + 2 > dados.bytes.size() - pos) {
-            dados.linhaQueNaoCabe = static_cast<int>(i + 1);
-            return dados;
+        if (line.size() + 2 > playlist.bytes.size() - pos) {
+            playlist.overflowingLine = static_cast<int>(i + 1);
+            return playlist;
         }
-        pos =
-            std::copy(linha.begin(), linha.end(), dados.bytes.begin() + pos) - dados.bytes.begin();
-        dados.bytes[pos++] = 13;
-        dados.bytes[pos++] = 10;
-        ++dados.linhas;
+        pos = std::copy(line.begin(), line.end(), playlist.bytes.begin() + pos) -
+              playlist.bytes.begin();
+        playlist.bytes[pos++] = 13;
+        playlist.bytes[pos++] = 10;
+        ++playlist.lineCount;
     }
-    return dados;
+    return playlist;
 }
 
 }  // namespace taliv

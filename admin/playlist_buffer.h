@@ -12,19 +12,19 @@
 
 namespace taliv {
 
-inline constexpr std::size_t kTamanhoDadosPlaylist = SC504_PLAYLIST_SIZE;
+inline constexpr std::size_t kPlaylistSize = SC504_PLAYLIST_SIZE;
 
 struct DadosPlaylist {
-    std::array<uint8_t, kTamanhoDadosPlaylist> bytes{};
-    int32_t linhas = 0;       // lines written into bytes
-    int linhaQueNaoCabe = 0;  // 1-based box whose line overflows the buffer; 0 = all fit
+    std::array<uint8_t, kPlaylistSize> bytes{};
+    int32_t lineCount = 0;    // lines written into bytes
+    int overflowingLine = 0;  // 1-based box whose line overflows the buffer; 0 = all fit
 
-    bool Cabe() const { return linhaQueNaoCabe == 0; }
+    bool Fits() const { return overflowingLine == 0; }
 };
 
 // Collects the boxes in order up to the first empty one; a line is taken exactly as typed.
 // When a line with its CR LF would pass the end of the buffer, collecting stops and the result
 // names that line: the caller must not send it.
-DadosPlaylist MontarDadosPlaylist(const std::vector<std::string>& caixasAnsi);
+DadosPlaylist buildPlaylist(const std::vector<std::string>& boxesAnsi);
 
 }  // namespace taliv

@@ -13,12 +13,12 @@
 namespace taliv {
 namespace {
 
-constexpr int kTwipsPorPixel = 15;
-constexpr int kLarguraTwips = 7260;
+constexpr int kTwipsPerPixel = 15;
+constexpr int kWidthTwips = 7260;
 
 }  // namespace
 
-const PlaylistWindowModel kJanelaPlaylistMidia = {
+const PlaylistWindowModel kMediaPlaylistWindow = {
     "frm_Configuracao_Midia",
     "Configuração de mídia",
     "midia",
@@ -31,7 +31,7 @@ const PlaylistWindowModel kJanelaPlaylistMidia = {
     "ARQUIVO DE CONFIGURAÇÃO DE MÍDIA NÃO ENVIADO!",
 };
 
-const PlaylistWindowModel kJanelaPlaylistSensor = {
+const PlaylistWindowModel kSensorPlaylistWindow = {
     "frm_Configuracao_Sensor",
     "Configuração do sensor de presença",
     "sensor",
@@ -44,53 +44,53 @@ const PlaylistWindowModel kJanelaPlaylistSensor = {
     "ARQUIVO DE CONFIGURAÇÃO DE SENSOR DE PRESENÇA NÃO ENVIADO!",
 };
 
-PlaylistWindow::PlaylistWindow(const PlaylistWindowModel& modelo, ConsoleAccess& console)
+PlaylistWindow::PlaylistWindow(const PlaylistWindowModel& model, ConsoleAccess& console)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      modelo_(modelo),
+      model_(model),
       console_(console) {
-    setObjectName(modelo.nomeJanela);
-    setWindowTitle(QString::fromUtf8(modelo.titulo));
-    setFixedSize(kLarguraTwips / kTwipsPorPixel, modelo.alturaTwips / kTwipsPorPixel);
+    setObjectName(model.windowName);
+    setWindowTitle(QString::fromUtf8(model.title));
+    setFixedSize(kWidthTwips / kTwipsPerPixel, model.heightTwips / kTwipsPerPixel);
 
     auto* layout = new QVBoxLayout(this);
-    auto* cabecalho = new QLabel(
+    auto* heading = new QLabel(
         QString::fromUtf8("| CAMINHO DA MÍDIA | TEMPO DE EXIBIÇÃO | QUANTIDADE DE REPETIÇÃO |"),
         this);
-    cabecalho->setObjectName("label_cabecalho");
-    layout->addWidget(cabecalho);
-    for (std::size_t i = 0; i < caixas_.size(); ++i) {
-        caixas_[i] = new QLineEdit(QString::fromUtf8(modelo.textosIniciais[i]), this);
-        caixas_[i]->setObjectName(QString::fromUtf8(modelo.prefixoCaixas) + QString::number(i + 1));
-        layout->addWidget(caixas_[i]);
+    heading->setObjectName("label_cabecalho");
+    layout->addWidget(heading);
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        boxes_[i] = new QLineEdit(QString::fromUtf8(model.initialTexts[i]), this);
+        boxes_[i]->setObjectName(QString::fromUtf8(model.boxPrefix) + QString::number(i + 1));
+        layout->addWidget(boxes_[i]);
     }
-    auto* enviar = new QPushButton("ENVIAR", this);
-    enviar->setObjectName(modelo.nomeBotao);
-    layout->addWidget(enviar);
-    connect(enviar, &QPushButton::clicked, this, [this] { button_enviar_Click(); });
+    auto* send = new QPushButton("ENVIAR", this);
+    send->setObjectName(model.buttonName);
+    layout->addWidget(send);
+    connect(send, &QPushButton::clicked, this, [this] { SendClicked(); });
 }
 
-void PlaylistWindow::Abrir() {
+void PlaylistWindow::Open() {
     show();
     raise();
     activateWindow();
 }
 
-void PlaylistWindow::button_enviar_Click() {
+void PlaylistWindow::SendClicked() {
     Host& host = console_.host();
     const int16_t terminal = console_.TerminalSelecionado();
     if (terminal == 0) {
         host.messageBox("SELECIONE UM TERMINAL!", MsgIcon::Exclamation);
         return;
     }
-    RosterTimerPause pausa(console_);
+    RosterTimerPause pause(console_);
 
-    std::vector<std::string> caixas;
-    for (const QLineEdit* caixa : caixas_)
-        caixas.push_back(cp1252FromUtf8(caixa->text().toStdString()));
-    const DadosPlaylist dados = MontarDadosPlaylist(caixas);
-    if (!dados.Cabe()) {
-        host.messageBox("A LINHA " + std::to_string(dados.linhaQueNaoCabe) +
+    std::vector<std::string> boxes;
+    for (const QLineEdit* box : boxes_)
+        boxes.push_back(cp1252FromUtf8(box->text().toStdString()));
+    const DadosPlaylist playlist = buildPlaylist(boxes);
+    if (!playlist.Fits()) {
+        host.messageBox("A LINHA " + std::to_string(playlist.overflowingLine) +
                             " NÃO CABE NO ARQUIVO DE CONFIGURAÇÃO! NADA FOI ENVIADO.",
                         MsgIcon::Exclamation);
         return;
@@ -98,19 +98,19 @@ void PlaylistWindow::button_enviar_Click() {
 
     // The library writes the file from the save path; the terminal is sent the same file named
     // with a doubled separator, as it has always been given.
-    const std::string pasta = console_.PastaDoExecutavel();
-    const std::string caminhoGravar = cp1252FromUtf8(pasta + "\\" + modelo_.arquivo);
-    const std::string caminhoEnviar = cp1252FromUtf8(pasta + "\\\\" + modelo_.arquivo);
+    const std::string folder = console_.ProgramFolder();
+    const std::string savePath = cp1252FromUtf8(folder + "\\" + model_.file);
+    const std::string sendPath = cp1252FromUtf8(folder + "\\\\" + model_.file);
     const LinkOperations& link = console_.Link();
     // A file that was not written is not sent: the terminal would get the previous playlist.
-    const bool enviado =
-        link.tc_savemedias(dados.bytes.data(), dados.linhas, caminhoGravar.c_str()) == 1 &&
-        (link.*modelo_.chamadaEnvio)(terminal, caminhoEnviar.c_str()) == 1;
+    const bool sent =
+        link.tc_savemedias(playlist.bytes.data(), playlist.lineCount, savePath.c_str()) == 1 &&
+        (link.*model_.sendOperation)(terminal, sendPath.c_str()) == 1;
 
-    if (enviado) {
-        host.messageBox(modelo_.mensagemSucesso, MsgIcon::Information);
+    if (sent) {
+        host.messageBox(model_.successMessage, MsgIcon::Information);
     } else {
-        host.messageBox(modelo_.mensagemFalha, MsgIcon::Exclamation);
+        host.messageBox(model_.failureMessage, MsgIcon::Exclamation);
     }
 }
 

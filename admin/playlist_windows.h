@@ -15,34 +15,34 @@ class QPushButton;
 namespace taliv {
 
 struct PlaylistWindowModel {
-    const char* nomeJanela;  // object name of the window
-    const char* titulo;
-    const char* prefixoCaixas;  // "midia" -> midia1..midia4
-    const char* nomeBotao;
-    int alturaTwips;
-    std::array<const char*, 4> textosIniciais;
-    const char* arquivo;  // playlist file in the program file's folder
-    decltype(&::tc_sendmediaconf) LinkOperations::*chamadaEnvio;
-    const char* mensagemSucesso;
-    const char* mensagemFalha;
+    const char* windowName;  // object name of the window
+    const char* title;
+    const char* boxPrefix;  // "midia" -> midia1..midia4
+    const char* buttonName;
+    int heightTwips;
+    std::array<const char*, 4> initialTexts;
+    const char* file;  // playlist file in the program file's folder
+    decltype(&::tc_sendmediaconf) LinkOperations::*sendOperation;
+    const char* successMessage;
+    const char* failureMessage;
 };
 
-extern const PlaylistWindowModel kJanelaPlaylistMidia;
-extern const PlaylistWindowModel kJanelaPlaylistSensor;
+extern const PlaylistWindowModel kMediaPlaylistWindow;
+extern const PlaylistWindowModel kSensorPlaylistWindow;
 
 class PlaylistWindow : public QWidget {
   public:
-    PlaylistWindow(const PlaylistWindowModel& modelo, ConsoleAccess& console);
+    PlaylistWindow(const PlaylistWindowModel& model, ConsoleAccess& console);
 
     // Shows the window, or brings it to the front when it is already open.
-    void Abrir();
+    void Open();
 
   private:
-    void button_enviar_Click();
+    void SendClicked();
 
-    const PlaylistWindowModel& modelo_;
+    const PlaylistWindowModel& model_;
     ConsoleAccess& console_;
-    std::array<QLineEdit*, 4> caixas_{};
+    std::array<QLineEdit*, 4> boxes_{};
 };
 
 }  // namespace taliv

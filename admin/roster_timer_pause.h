@@ -8,22 +8,20 @@ namespace taliv {
 
 class RosterTimerPause {
   public:
-    explicit RosterTimerPause(ConsoleAccess& console) : console_(console) {
-        console_.PararTimer1();
-    }
+    explicit RosterTimerPause(ConsoleAccess& console) : console_(console) { console_.StopTimer1(); }
     ~RosterTimerPause() {
-        if (!manterParado_)
-            console_.IniciarTimer1();
+        if (!keepStopped_)
+            console_.StartTimer1();
     }
     RosterTimerPause(const RosterTimerPause&) = delete;
     RosterTimerPause& operator=(const RosterTimerPause&) = delete;
 
     // The roster stays stopped until someone else starts it (reply 98 does).
-    void ManterParado() { manterParado_ = true; }
+    void KeepStopped() { keepStopped_ = true; }
 
   private:
     ConsoleAccess& console_;
-    bool manterParado_ = false;
+    bool keepStopped_ = false;
 };
 
 }  // namespace taliv

@@ -32,14 +32,14 @@ class SettingsPanel : public QWidget {
 
     // True once the operator has asked a terminal to show a media; never cleared. Reply 167
     // shows its notice only while it is true.
-    bool ExibicaoPedida() const { return exibicaoPedida_; }
+    bool ExibicaoPedida() const { return showRequested_; }
 
     // Shows or hides the media commands (the operator's key for them).
-    void AlternarComandosMidia();
+    void ToggleMediaCommands();
 
   private:
-    QWidget* CriarQuadroConfiguracoes();
-    QWidget* CriarComandosMidia();
+    QWidget* CreateSettingsFrame();
+    QWidget* CreateMediaCommands();
 
     void button_receber_confiuracao_Click();
     void button_enviar_configuracao_Click();
@@ -52,7 +52,7 @@ class SettingsPanel : public QWidget {
     void Abrir_Tela_Sensor_Click();
 
     // Shows "SELECIONE UM TERMINAL!" and answers false when no terminal is selected.
-    bool TerminalEscolhido();
+    bool TerminalChosen();
 
     ConsoleAccess& console_;
     QCheckBox* checked_sensor_habilitado_ = nullptr;
@@ -63,8 +63,8 @@ class SettingsPanel : public QWidget {
     QLineEdit* text_midia_mem_interna_ = nullptr;
     QLineEdit* text_midia_local_ = nullptr;
     QLineEdit* text_deletar_midia_ = nullptr;
-    std::vector<QWidget*> comandosMidia_;  // created hidden
-    bool exibicaoPedida_ = false;
+    std::vector<QWidget*> mediaCommands_;  // created hidden
+    bool showRequested_ = false;
     std::unique_ptr<PlaylistWindow> frm_Configuracao_Midia_;
     std::unique_ptr<PlaylistWindow> frm_Configuracao_Sensor_;
 };

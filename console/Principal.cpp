@@ -260,7 +260,7 @@ void Principal::Form_Load() {
         timer1_->start();
         timer2_->start();
         IniciarDespertar();
-        Link().tc_setWorkDir(cp1252FromUtf8(PastaDoExecutavel()).c_str());
+        Link().tc_setWorkDir(cp1252FromUtf8(ProgramFolder()).c_str());
         InicializarComboBox();
         AnotarInicioServidor();
     } else {
@@ -319,7 +319,7 @@ void Principal::Form_KeyUp(int KeyCode, int /*Shift*/) {
     } else if (KeyCode == kTeclaEsc) {
         SSTab1_->hide();
     } else if (KeyCode == kTeclaF2) {
-        painel_->AlternarComandosMidia();
+        painel_->ToggleMediaCommands();
     }
     AjustarAltura();
 }
@@ -358,10 +358,10 @@ void Principal::InicializarComboBox() {
     combo_fonte_preco_->setCurrentIndex(kIndiceFontePadrao);
 }
 
-void Principal::PararTimer1() {
+void Principal::StopTimer1() {
     timer1_->stop();
 }
-void Principal::IniciarTimer1() {
+void Principal::StartTimer1() {
     // Restarting a running timer would put its next tick off: a roster that is not paused
     // keeps its beat.
     if (!timer1_->isActive())
@@ -374,7 +374,7 @@ const LinkOperations& Principal::Link() {
     return *link_;
 }
 
-std::string Principal::PastaDoExecutavel() const {
+std::string Principal::ProgramFolder() const {
     return programa_.paths.programFolder;
 }
 
@@ -388,7 +388,7 @@ void Principal::DefinirTextoLog(const std::string& textoRecebido) {
     EscreverNaSaida(texto);
 }
 
-void Principal::AdicionarLinhaLog(const std::string& linhaRecebida) {
+void Principal::AddLogLine(const std::string& linhaRecebida) {
     // Peer text (a scanned code, a media name) is shown, never obeyed: no line of the panel or
     // of standard output can be forged by what a terminal sent.
     const std::string linha = visibleText(linhaRecebida);
@@ -405,7 +405,7 @@ void Principal::EscreverNaSaida(const std::string& linha) {
 }
 
 void Principal::logLine(const std::string& line, LogPriority priority) {
-    AdicionarLinhaLog(line);
+    AddLogLine(line);
     logEvent(line, priority);
 }
 

@@ -105,12 +105,12 @@ class Principal : public QWidget, public ConsoleAccess {
 
     // ConsoleAccess, for the administration commands.
     int16_t TerminalSelecionado() const override { return valores_.TerminalSelecionado; }
-    void PararTimer1() override;
-    void IniciarTimer1() override;
-    void AdicionarLinhaLog(const std::string& linha) override;
+    void StopTimer1() override;
+    void StartTimer1() override;
+    void AddLogLine(const std::string& linha) override;
     const LinkOperations& Link() override;
     Host& host() override { return host_; }
-    std::string PastaDoExecutavel() const override;
+    std::string ProgramFolder() const override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

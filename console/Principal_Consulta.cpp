@@ -114,7 +114,7 @@ void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
 }
 
 void Principal::logAnswer(int32_t idTerminal, const std::string& text, LogPriority priority) {
-    AdicionarLinhaLog(valores_.IpTerminalAtual + " " + text);
+    AddLogLine(valores_.IpTerminalAtual + " " + text);
     if (!serviceMode_)
         return;
     const std::string endereco = terminalAddress(idTerminal);

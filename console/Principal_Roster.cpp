@@ -78,7 +78,7 @@ void Principal::RefreshRoster() {
             DefinirTextoLog("Continua...");
             valores_.ContadorLog = 0;
         }
-        AdicionarLinhaLog(valores_.IpTerminalAtual);
+        AddLogLine(valores_.IpTerminalAtual);
         ++valores_.ContadorLog;
         listados.push_back(valores_.IpTerminalAtual);
     }

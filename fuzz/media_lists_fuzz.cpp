@@ -16,10 +16,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);
 
-    auto entries = taliv::EscanearListaMidias(bytes);
-    if (entries.size() > taliv::kCapacidadeTabelaMidias)
+    auto entries = taliv::scanMediaList(bytes);
+    if (entries.size() > taliv::kMediaTableCapacity)
         __builtin_trap();
-    if (taliv::LinhasListaMidias(entries).size() > taliv::kMidiasExibidas)
+    if (taliv::mediaListLines(entries).size() > taliv::kMediaShown)
         __builtin_trap();
 
     std::array<std::uint8_t, sc504::kPlaylistBufferSize> buffer{};
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     boxes.push_back(box);
-    taliv::DadosPlaylist playlist = taliv::MontarDadosPlaylist(boxes);
-    if (playlist.linhas < 0 || static_cast<std::size_t>(playlist.linhas) > boxes.size())
+    taliv::DadosPlaylist playlist = taliv::buildPlaylist(boxes);
+    if (playlist.lineCount < 0 || static_cast<std::size_t>(playlist.lineCount) > boxes.size())
         __builtin_trap();
     return 0;
 }

@@ -11,29 +11,29 @@
 namespace taliv {
 namespace {
 
-using Escritas = std::vector<std::pair<std::size_t, std::string>>;
+using Writes = std::vector<std::pair<std::size_t, std::string>>;
 
-std::vector<uint8_t> Buffer(const Escritas& escritas, std::size_t tamanho = kBytesListaExaminados) {
-    std::vector<uint8_t> bytes(tamanho, 0);
-    for (const auto& [pos, texto] : escritas) {
-        for (std::size_t i = 0; i < texto.size(); ++i)
-            bytes.at(pos + i) = texto[i];
+std::vector<uint8_t> Buffer(const Writes& writes, std::size_t size = kMediaListScanned) {
+    std::vector<uint8_t> bytes(size, 0);
+    for (const auto& [pos, text] : writes) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            bytes.at(pos + i) = text[i];
     }
     return bytes;
 }
 
-std::string Entrada(const std::string& inicio) {
-    std::string e = inicio;
-    e.resize(kTamanhoEntradaMidia, '\0');
+std::string entryOf(const std::string& start) {
+    std::string e = start;
+    e.resize(kMediaEntrySize, '\0');
     return e;
 }
 
-TEST(ListaMidiasScan, CutsTheBufferIntoEntries) {
-    static const struct Caso {
-        const char* nome;
-        Escritas escritas;
-        std::vector<std::string> linhas;
-    } casos[] = {
+TEST(MediaListScan, CutsTheBufferIntoEntries) {
+    static const struct Case {
+        const char* name;
+        Writes writes;
+        std::vector<std::string> lines;
+    } cases[] = {
         {"zeros only", {}, {}},
         {"one entry", {{0, "IMG1.BMP"}}, {"IMG1.BMP"}},
         {"start found after other bytes", {{0, "abc"}, {10, "SOM.WAV"}}, {"SOM.WAV"}},
@@ -45,54 +45,54 @@ TEST(ListaMidiasScan, CutsTheBufferIntoEntries) {
         {"entry still open at the end is dropped", {{7899, "ILAST"}}, {}},
         {"open entry after a kept one is dropped", {{0, "IA"}, {7950, "IB"}}, {"IA"}},
     };
-    for (const Caso& c : casos) {
-        const auto bytes = Buffer(c.escritas);
-        const auto entradas = EscanearListaMidias(bytes);
-        EXPECT_EQ(LinhasListaMidias(entradas), c.linhas) << c.nome;
-        for (const auto& e : entradas)
-            EXPECT_EQ(e.size(), kTamanhoEntradaMidia) << c.nome;
+    for (const Case& c : cases) {
+        const auto bytes = Buffer(c.writes);
+        const auto entries = scanMediaList(bytes);
+        EXPECT_EQ(mediaListLines(entries), c.lines) << c.name;
+        for (const auto& e : entries)
+            EXPECT_EQ(e.size(), kMediaEntrySize) << c.name;
     }
 }
 
-TEST(ListaMidiasScan, KeepsZeroBytesInsideAnEntryAndShowsUpToTheFirst) {
+TEST(MediaListScan, KeepsZeroBytesInsideAnEntryAndShowsUpToTheFirst) {
     const auto bytes = Buffer({{0, std::string("IAB\0CD", 6)}, {100, "Z"}});
-    const auto entradas = EscanearListaMidias(bytes);
-    ASSERT_EQ(entradas.size(), 1u);
-    EXPECT_EQ(entradas[0].substr(0, 6), std::string("IAB\0CD", 6));
-    EXPECT_EQ(entradas[0][100], 'Z');  // the 101st character is still taken
-    EXPECT_EQ(LinhasListaMidias(entradas), std::vector<std::string>{"IAB"});
+    const auto entries = scanMediaList(bytes);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].substr(0, 6), std::string("IAB\0CD", 6));
+    EXPECT_EQ(entries[0][100], 'Z');  // the 101st character is still taken
+    EXPECT_EQ(mediaListLines(entries), std::vector<std::string>{"IAB"});
 }
 
-TEST(ListaMidiasScan, EightThousandBytesHoldSeventyEightEntries) {
-    Escritas escritas;
-    for (std::size_t p = 0; p + 1 < kBytesListaExaminados; p += 102) {
-        escritas.push_back({p, "I" + std::to_string(p)});
+TEST(MediaListScan, EightThousandBytesHoldSeventyEightEntries) {
+    Writes writes;
+    for (std::size_t p = 0; p + 1 < kMediaListScanned; p += 102) {
+        writes.push_back({p, "I" + std::to_string(p)});
     }
-    const auto entradas = EscanearListaMidias(Buffer(escritas));
-    ASSERT_EQ(entradas.size(), 78u);
-    EXPECT_EQ(LinhasListaMidias(entradas).back(), "I7854");
+    const auto entries = scanMediaList(Buffer(writes));
+    ASSERT_EQ(entries.size(), 78u);
+    EXPECT_EQ(mediaListLines(entries).back(), "I7854");
 }
 
-TEST(ListaMidiasScan, TableKeeps201EntriesAndShowsTheFirst200NonEmpty) {
-    Escritas escritas;
+TEST(MediaListScan, TableKeeps201EntriesAndShowsTheFirst200NonEmpty) {
+    Writes writes;
     for (std::size_t i = 0; i < 250; ++i)
-        escritas.push_back({i * 102, "S" + std::to_string(i)});
-    const auto entradas = EscanearListaMidias(Buffer(escritas, 250 * 102 + 10));
-    EXPECT_EQ(entradas.size(), kCapacidadeTabelaMidias);
-    const auto linhas = LinhasListaMidias(entradas);
-    ASSERT_EQ(linhas.size(), 200u);
-    EXPECT_EQ(linhas.back(), "S199");
+        writes.push_back({i * 102, "S" + std::to_string(i)});
+    const auto entries = scanMediaList(Buffer(writes, 250 * 102 + 10));
+    EXPECT_EQ(entries.size(), kMediaTableCapacity);
+    const auto lines = mediaListLines(entries);
+    ASSERT_EQ(lines.size(), 200u);
+    EXPECT_EQ(lines.back(), "S199");
 
-    const std::vector<std::string> comVazia = {Entrada("IA"), Entrada(""), Entrada("SB")};
-    EXPECT_EQ(LinhasListaMidias(comVazia), (std::vector<std::string>{"IA", "SB"}));
+    const std::vector<std::string> withEmpty = {entryOf("IA"), entryOf(""), entryOf("SB")};
+    EXPECT_EQ(mediaListLines(withEmpty), (std::vector<std::string>{"IA", "SB"}));
 }
 
 std::string Bytes(const DadosPlaylist& d, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(d.bytes.data()), n);
 }
 
-bool ZerosDesde(const DadosPlaylist& d, std::size_t inicio) {
-    for (std::size_t i = inicio; i < d.bytes.size(); ++i) {
+bool ZerosFrom(const DadosPlaylist& d, std::size_t start) {
+    for (std::size_t i = start; i < d.bytes.size(); ++i) {
         if (d.bytes[i] != 0)
             return false;
     }
@@ -100,39 +100,39 @@ bool ZerosDesde(const DadosPlaylist& d, std::size_t inicio) {
 }
 
 TEST(DadosPlaylist, CollectsLinesUpToTheFirstEmptyBox) {
-    static const struct Caso {
-        const char* nome;
-        std::vector<std::string> caixas;
-        int32_t linhas;
+    static const struct Case {
+        const char* name;
+        std::vector<std::string> boxes;
+        int32_t lines;
         std::string bytes;
-    } casos[] = {
+    } cases[] = {
         {"first box empty", {"", "|B|1|1|", "|C|1|1|", ""}, 0, ""},
         {"gap at box 3", {"|A|1|1|", "|B|2|3|", "", "|D|1|1|"}, 2, "|A|1|1|\r\n|B|2|3|\r\n"},
         {"all four", {"1", "2", "3", "4"}, 4, "1\r\n2\r\n3\r\n4\r\n"},
         {"spaces kept", {"  | A |1|1|  ", " "}, 2, "  | A |1|1|  \r\n \r\n"},
     };
-    for (const Caso& c : casos) {
-        const DadosPlaylist d = MontarDadosPlaylist(c.caixas);
-        EXPECT_TRUE(d.Cabe()) << c.nome;
-        EXPECT_EQ(d.linhas, c.linhas) << c.nome;
-        EXPECT_EQ(Bytes(d, c.bytes.size()), c.bytes) << c.nome;
-        EXPECT_TRUE(ZerosDesde(d, c.bytes.size())) << c.nome;
+    for (const Case& c : cases) {
+        const DadosPlaylist d = buildPlaylist(c.boxes);
+        EXPECT_TRUE(d.Fits()) << c.name;
+        EXPECT_EQ(d.lineCount, c.lines) << c.name;
+        EXPECT_EQ(Bytes(d, c.bytes.size()), c.bytes) << c.name;
+        EXPECT_TRUE(ZerosFrom(d, c.bytes.size())) << c.name;
     }
 }
 
 TEST(DadosPlaylist, RefusesTheLineThatPassesTheEndOfTheBuffer) {
     // 4000 + 2 and 3997 + 2 fill the 8001 bytes exactly; nothing more fits.
     const std::string a(4000, 'a'), b(3997, 'b');
-    const DadosPlaylist cheio = MontarDadosPlaylist({a, b});
-    EXPECT_TRUE(cheio.Cabe());
-    EXPECT_EQ(cheio.linhas, 2);
-    EXPECT_EQ(cheio.bytes[8000], 10);
+    const DadosPlaylist full = buildPlaylist({a, b});
+    EXPECT_TRUE(full.Fits());
+    EXPECT_EQ(full.lineCount, 2);
+    EXPECT_EQ(full.bytes[8000], 10);
 
-    EXPECT_EQ(MontarDadosPlaylist({a, b, "x"}).linhaQueNaoCabe, 3);
-    EXPECT_EQ(MontarDadosPlaylist({a, b + "b"}).linhaQueNaoCabe, 2);
-    EXPECT_EQ(MontarDadosPlaylist({std::string(8000, 'z')}).linhaQueNaoCabe, 1);
+    EXPECT_EQ(buildPlaylist({a, b, "x"}).overflowingLine, 3);
+    EXPECT_EQ(buildPlaylist({a, b + "b"}).overflowingLine, 2);
+    EXPECT_EQ(buildPlaylist({std::string(8000, 'z')}).overflowingLine, 1);
     // A long line after the first empty box is never collected, so it cannot overflow.
-    EXPECT_TRUE(MontarDadosPlaylist({"a", "", std::string(9000, 'z')}).Cabe());
+    EXPECT_TRUE(buildPlaylist({"a", "", std::string(9000, 'z')}).Fits());
 }
 
 }  // namespace

@@ -15,15 +15,15 @@
 
 namespace taliv::tests {
 
-struct Chamada {
-    Chamada(std::string n, int32_t i = 0, std::vector<std::string> t = {},
-            std::vector<int32_t> v = {})
-        : nome(std::move(n)), id(i), textos(std::move(t)), valores(std::move(v)) {}
+struct LinkCall {
+    LinkCall(std::string n, int32_t i = 0, std::vector<std::string> t = {},
+             std::vector<int32_t> v = {})
+        : name(std::move(n)), id(i), texts(std::move(t)), numbers(std::move(v)) {}
 
-    std::string nome;
+    std::string name;
     int32_t id;
-    std::vector<std::string> textos;  // text arguments, as the library got them (ANSI bytes)
-    std::vector<int32_t> valores;     // number arguments after the id
+    std::vector<std::string> texts;  // text arguments, as the library got them (ANSI bytes)
+    std::vector<int32_t> numbers;    // number arguments after the id
 };
 
 class FakeLink {
@@ -33,27 +33,27 @@ class FakeLink {
     FakeLink(const FakeLink&) = delete;
     FakeLink& operator=(const FakeLink&) = delete;
 
-    const LinkOperations& tabela() const { return tabela_; }
+    const LinkOperations& table() const { return table_; }
     // Names of the recorded calls, in order.
-    std::vector<std::string> Nomes() const;
+    std::vector<std::string> Names() const;
     // Result of an operation: the table below, or the library's success value.
-    int32_t Resultado(const std::string& nome) const;
-    void Registrar(Chamada chamada) { chamadas.push_back(std::move(chamada)); }
+    int32_t Result(const std::string& name) const;
+    void Record(LinkCall call) { calls.push_back(std::move(call)); }
 
-    std::vector<Chamada> chamadas;
-    std::map<std::string, int32_t> resultados;
+    std::vector<LinkCall> calls;
+    std::map<std::string, int32_t> results;
     // What the terminal answers to get calls.
-    int32_t volume = 0, brilho = 0, sensor = 0;
+    int32_t volume = 0, brightness = 0, sensor = 0;
     int16_t audio = 0;
     // Bytes copied into the media list buffer (at most 8000).
-    std::vector<uint8_t> listaMidias;
-    bool bufferMidiasZerado = false;        // the 8001 bytes were zero when handed over
-    std::vector<uint8_t> playlistRecebida;  // the 8001 bytes given to tc_savemedias
+    std::vector<uint8_t> mediaList;
+    bool mediaBufferWasZero = false;     // the 8001 bytes were zero when handed over
+    std::vector<uint8_t> savedPlaylist;  // the 8001 bytes given to tc_savemedias
 
-    static FakeLink* atual;
+    static FakeLink* current;
 
   private:
-    LinkOperations tabela_;
+    LinkOperations table_;
 };
 
 class FakeConsole : public ConsoleAccess {
@@ -61,27 +61,27 @@ class FakeConsole : public ConsoleAccess {
     explicit FakeConsole(FakeLink& link) : link_(link) {}
 
     int16_t TerminalSelecionado() const override { return terminal; }
-    void PararTimer1() override {
-        link_.Registrar({"PararTimer1"});
-        timer1Ativo = false;
-        if (aoPararTimer1)
-            aoPararTimer1();
+    void StopTimer1() override {
+        link_.Record({"StopTimer1"});
+        timer1Active = false;
+        if (onStopTimer1)
+            onStopTimer1();
     }
-    void IniciarTimer1() override {
-        link_.Registrar({"IniciarTimer1"});
-        timer1Ativo = true;
+    void StartTimer1() override {
+        link_.Record({"StartTimer1"});
+        timer1Active = true;
     }
-    void AdicionarLinhaLog(const std::string& line) override { log.push_back(line); }
-    const LinkOperations& Link() override { return link_.tabela(); }
-    Host& host() override { return hostGravador; }
-    std::string PastaDoExecutavel() const override { return pasta; }
+    void AddLogLine(const std::string& line) override { log.push_back(line); }
+    const LinkOperations& Link() override { return link_.table(); }
+    Host& host() override { return recordingHost; }
+    std::string ProgramFolder() const override { return folder; }
 
     int16_t terminal = 2;
-    bool timer1Ativo = true;
+    bool timer1Active = true;
     std::vector<std::string> log;
-    std::string pasta = "/opt/taliv/bin";
-    std::function<void()> aoPararTimer1;
-    RecordingHost hostGravador;
+    std::string folder = "/opt/taliv/bin";
+    std::function<void()> onStopTimer1;
+    RecordingHost recordingHost;
 
   private:
     FakeLink& link_;

@@ -11,47 +11,47 @@
 
 namespace taliv::tests {
 
-class PainelTeste : public ::testing::Test {
+class PanelTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         static int argc = 1;
-        static char nome[] = "admin_tests";
-        static char* argv[] = {nome, nullptr};
+        static char name[] = "admin_tests";
+        static char* argv[] = {name, nullptr};
         if (QApplication::instance() == nullptr)
             new QApplication(argc, argv);
     }
 
-    void SetUp() override { painel.show(); }
+    void SetUp() override { panel.show(); }
 
     template <typename W = QWidget>
-    W* Achar(const char* nome, QWidget* dentro = nullptr) {
-        W* w = (dentro ? dentro : &painel)->findChild<W*>(nome);
-        EXPECT_NE(w, nullptr) << nome;
+    W* Find(const char* name, QWidget* inside = nullptr) {
+        W* w = (inside ? inside : &panel)->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
         return w;
     }
 
-    void Clicar(QWidget* dentro, const char* nome) {
-        QPushButton* botao = Achar<QPushButton>(nome, dentro);
-        ASSERT_NE(botao, nullptr);
-        ASSERT_TRUE(botao->isVisible()) << nome;
-        QTest::mouseClick(botao, Qt::LeftButton);
+    void Click(QWidget* inside, const char* name) {
+        QPushButton* button = Find<QPushButton>(name, inside);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
     }
-    void Clicar(const char* nome) { Clicar(&painel, nome); }
+    void Click(const char* name) { Click(&panel, name); }
 
     // The open top-level window with this object name, or null.
-    static QWidget* Janela(const char* nome) {
+    static QWidget* TopLevel(const char* name) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == nome)
+            if (w->objectName() == name)
                 return w;
         }
         return nullptr;
     }
 
-    const std::vector<RecordingHost::Box>& Caixas() { return console.hostGravador.boxes; }
+    const std::vector<RecordingHost::Box>& Boxes() { return console.recordingHost.boxes; }
 
     FakeLink link;
     FakeConsole console{link};
-    SettingsPanel painel{console};
+    SettingsPanel panel{console};
 };
 
 }  // namespace taliv::tests

@@ -9,54 +9,54 @@
 namespace taliv::tests {
 namespace {
 
-using Nomes = std::vector<std::string>;
+using Names = std::vector<std::string>;
 
-class Configuracoes : public PainelTeste {};
+class SettingsFrameTest : public PanelTest {};
 
-TEST_F(Configuracoes, FrameHoldsTheSettingsControls) {
-    EXPECT_EQ(Achar<QGroupBox>("frame_configuracoes")->title().toStdString(), "CONFIGURAÇÕES");
-    EXPECT_EQ(Achar<QCheckBox>("checked_sensor_habilitado")->text().toStdString(),
+TEST_F(SettingsFrameTest, FrameHoldsTheSettingsControls) {
+    EXPECT_EQ(Find<QGroupBox>("frame_configuracoes")->title().toStdString(), "CONFIGURAÇÕES");
+    EXPECT_EQ(Find<QCheckBox>("checked_sensor_habilitado")->text().toStdString(),
               "SENSOR HABILITADO");
-    EXPECT_EQ(Achar<QCheckBox>("checked_sensor_ativado")->text().toStdString(), "SENSOR ATIVADO");
-    EXPECT_EQ(Achar<QCheckBox>("checked_audio_habilitado")->text().toStdString(),
+    EXPECT_EQ(Find<QCheckBox>("checked_sensor_ativado")->text().toStdString(), "SENSOR ATIVADO");
+    EXPECT_EQ(Find<QCheckBox>("checked_audio_habilitado")->text().toStdString(),
               "ÁUDIO HABILITADO");
-    EXPECT_EQ(Achar<QPushButton>("button_receber_confiuracao")->text().toStdString(),
+    EXPECT_EQ(Find<QPushButton>("button_receber_confiuracao")->text().toStdString(),
               "RECEBER CONFIGURAÇÃO");
-    EXPECT_EQ(Achar<QPushButton>("button_enviar_configuracao")->text().toStdString(),
+    EXPECT_EQ(Find<QPushButton>("button_enviar_configuracao")->text().toStdString(),
               "ENVIAR CONFIGURAÇÃO");
-    EXPECT_EQ(Achar<QLabel>("label_volume")->text().toStdString(), "VOLUME");
-    EXPECT_EQ(Achar<QLabel>("label_brilho")->text().toStdString(), "BRILHO DO DISPLAY");
-    for (const char* nome : {"slider_volume", "slider_brilho"}) {
-        auto* s = Achar<QSlider>(nome);
-        EXPECT_EQ(s->orientation(), Qt::Horizontal) << nome;
-        EXPECT_EQ(s->minimum(), 0) << nome;
-        EXPECT_EQ(s->maximum(), 100) << nome;
-        EXPECT_EQ(s->pageStep(), 5) << nome;
-        EXPECT_EQ(s->singleStep(), 1) << nome;
+    EXPECT_EQ(Find<QLabel>("label_volume")->text().toStdString(), "VOLUME");
+    EXPECT_EQ(Find<QLabel>("label_brilho")->text().toStdString(), "BRILHO DO DISPLAY");
+    for (const char* name : {"slider_volume", "slider_brilho"}) {
+        auto* s = Find<QSlider>(name);
+        EXPECT_EQ(s->orientation(), Qt::Horizontal) << name;
+        EXPECT_EQ(s->minimum(), 0) << name;
+        EXPECT_EQ(s->maximum(), 100) << name;
+        EXPECT_EQ(s->pageStep(), 5) << name;
+        EXPECT_EQ(s->singleStep(), 1) << name;
     }
 }
 
-TEST_F(Configuracoes, ReceiveSendsFourRequestsWithTheRosterPaused) {
-    Clicar("button_receber_confiuracao");
-    EXPECT_EQ(link.Nomes(), (Nomes{"PararTimer1", "tc_pedeaudiostatus", "tc_pedevolume",
-                                   "tc_pedebrightness", "tc_pedesensorstatus", "IniciarTimer1"}));
-    for (const auto& c : link.chamadas) {
-        if (c.nome.starts_with("tc_")) {
-            EXPECT_EQ(c.id, 2) << c.nome;
+TEST_F(SettingsFrameTest, ReceiveSendsFourRequestsWithTheRosterPaused) {
+    Click("button_receber_confiuracao");
+    EXPECT_EQ(link.Names(), (Names{"StopTimer1", "tc_pedeaudiostatus", "tc_pedevolume",
+                                   "tc_pedebrightness", "tc_pedesensorstatus", "StartTimer1"}));
+    for (const auto& c : link.calls) {
+        if (c.name.starts_with("tc_")) {
+            EXPECT_EQ(c.id, 2) << c.name;
         }
     }
-    ASSERT_EQ(Caixas().size(), 1u);
-    EXPECT_EQ(Caixas()[0].text, "CONFIGURAÇÃO RECEBIDA COM SUCESSO!");
-    EXPECT_EQ(Caixas()[0].icon, MsgIcon::Exclamation);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "CONFIGURAÇÃO RECEBIDA COM SUCESSO!");
+    EXPECT_EQ(Boxes()[0].icon, MsgIcon::Exclamation);
 }
 
-TEST_F(Configuracoes, EveryCallIsMadeAndTheCountDecidesTheMessage) {
-    static const struct Caso {
-        const char* botao;
-        const char* operacao;
-        int32_t resultado;
-        const char* mensagem;
-    } casos[] = {
+TEST_F(SettingsFrameTest, EveryCallIsMadeAndTheCountDecidesTheMessage) {
+    static const struct Case {
+        const char* button;
+        const char* operation;
+        int32_t result;
+        const char* message;
+    } cases[] = {
         {"button_receber_confiuracao", "tc_pedevolume", 7, "CONFIGURAÇÃO RECEBIDA COM SUCESSO!"},
         {"button_receber_confiuracao", "tc_pedeaudiostatus", 0, "CONFIGURAÇÃO NÃO RECEBIDA!"},
         {"button_receber_confiuracao", "tc_pedesensorstatus", 11, "CONFIGURAÇÃO NÃO RECEBIDA!"},
@@ -66,99 +66,99 @@ TEST_F(Configuracoes, EveryCallIsMadeAndTheCountDecidesTheMessage) {
         {"button_enviar_configuracao", "tc_setbrightness", 7, "CONFIGURAÇÃO NÃO ENVIADA!"},
         {"button_enviar_configuracao", "tc_setsensor", 1, "CONFIGURAÇÃO NÃO ENVIADA!"},
     };
-    for (const Caso& c : casos) {
-        link.chamadas.clear();
-        link.resultados = {{c.operacao, c.resultado}};
-        console.hostGravador.boxes.clear();
-        Clicar(c.botao);
-        EXPECT_EQ(link.chamadas.size(), 6u) << c.operacao;  // four calls inside the pause
-        ASSERT_EQ(Caixas().size(), 1u) << c.operacao;
-        EXPECT_EQ(Caixas()[0].text, c.mensagem) << c.operacao << " = " << c.resultado;
-        EXPECT_EQ(Caixas()[0].icon, MsgIcon::Exclamation);
-        EXPECT_TRUE(console.timer1Ativo);
+    for (const Case& c : cases) {
+        link.calls.clear();
+        link.results = {{c.operation, c.result}};
+        console.recordingHost.boxes.clear();
+        Click(c.button);
+        EXPECT_EQ(link.calls.size(), 6u) << c.operation;  // four calls inside the pause
+        ASSERT_EQ(Boxes().size(), 1u) << c.operation;
+        EXPECT_EQ(Boxes()[0].text, c.message) << c.operation << " = " << c.result;
+        EXPECT_EQ(Boxes()[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(console.timer1Active);
     }
 }
 
-TEST_F(Configuracoes, SendPushesTheFourValuesButNeverTheActiveSensor) {
-    Achar<QCheckBox>("checked_audio_habilitado")->setChecked(true);
-    Achar<QCheckBox>("checked_sensor_habilitado")->setChecked(false);
-    Achar<QCheckBox>("checked_sensor_ativado")->setChecked(true);
-    Achar<QSlider>("slider_volume")->setValue(37);
-    Achar<QSlider>("slider_brilho")->setValue(80);
-    Clicar("button_enviar_configuracao");
+TEST_F(SettingsFrameTest, SendPushesTheFourValuesButNeverTheActiveSensor) {
+    Find<QCheckBox>("checked_audio_habilitado")->setChecked(true);
+    Find<QCheckBox>("checked_sensor_habilitado")->setChecked(false);
+    Find<QCheckBox>("checked_sensor_ativado")->setChecked(true);
+    Find<QSlider>("slider_volume")->setValue(37);
+    Find<QSlider>("slider_brilho")->setValue(80);
+    Click("button_enviar_configuracao");
 
-    auto enviados = [&] {
+    auto sent = [&] {
         std::vector<std::pair<std::string, int32_t>> v;
-        for (const auto& c : link.chamadas) {
-            if (c.nome.starts_with("tc_"))
-                v.push_back({c.nome, c.valores.at(0)});
+        for (const auto& c : link.calls) {
+            if (c.name.starts_with("tc_"))
+                v.push_back({c.name, c.numbers.at(0)});
         }
         return v;
     };
-    const std::vector<std::pair<std::string, int32_t>> esperado = {
+    const std::vector<std::pair<std::string, int32_t>> expected = {
         {"tc_setaudio", 1}, {"tc_setvolume", 37}, {"tc_setsensor", 0}, {"tc_setbrightness", 80}};
-    EXPECT_EQ(enviados(), esperado);
+    EXPECT_EQ(sent(), expected);
 
-    link.chamadas.clear();
-    Achar<QCheckBox>("checked_sensor_ativado")->setChecked(false);
-    Clicar("button_enviar_configuracao");
-    EXPECT_EQ(enviados(), esperado);
+    link.calls.clear();
+    Find<QCheckBox>("checked_sensor_ativado")->setChecked(false);
+    Click("button_enviar_configuracao");
+    EXPECT_EQ(sent(), expected);
 }
 
-TEST_F(Configuracoes, PartiallyCheckedBoxesSendOne) {
-    for (const char* nome : {"checked_audio_habilitado", "checked_sensor_habilitado"}) {
-        auto* box = Achar<QCheckBox>(nome);
+TEST_F(SettingsFrameTest, PartiallyCheckedBoxesSendOne) {
+    for (const char* name : {"checked_audio_habilitado", "checked_sensor_habilitado"}) {
+        auto* box = Find<QCheckBox>(name);
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
     }
-    Clicar("button_enviar_configuracao");
-    for (const auto& c : link.chamadas) {
-        if (c.nome == "tc_setaudio" || c.nome == "tc_setsensor") {
-            EXPECT_EQ(c.valores.at(0), 1) << c.nome;
+    Click("button_enviar_configuracao");
+    for (const auto& c : link.calls) {
+        if (c.name == "tc_setaudio" || c.name == "tc_setsensor") {
+            EXPECT_EQ(c.numbers.at(0), 1) << c.name;
         }
     }
 }
 
-TEST_F(Configuracoes, SensorWordCarriesActiveInBit0AndEnabledInBit8) {
+TEST_F(SettingsFrameTest, SensorWordCarriesActiveInBit0AndEnabledInBit8) {
     static const struct {
-        int32_t palavra;
-        bool ativado, habilitado;
-    } casos[] = {{257, true, true}, {256, false, true},  {1, true, false},
+        int32_t word;
+        bool active, enabled;
+    } cases[] = {{257, true, true}, {256, false, true},  {1, true, false},
                  {0, false, false}, {512, false, false}, {0x301, true, true}};
-    auto* ativado = Achar<QCheckBox>("checked_sensor_ativado");
-    auto* habilitado = Achar<QCheckBox>("checked_sensor_habilitado");
-    for (const auto& c : casos) {
-        link.sensor = c.palavra;
-        painel.ConfigSensor();
-        EXPECT_EQ(ativado->isChecked(), c.ativado) << c.palavra;
-        EXPECT_EQ(habilitado->isChecked(), c.habilitado) << c.palavra;
+    auto* active = Find<QCheckBox>("checked_sensor_ativado");
+    auto* enabled = Find<QCheckBox>("checked_sensor_habilitado");
+    for (const auto& c : cases) {
+        link.sensor = c.word;
+        panel.ConfigSensor();
+        EXPECT_EQ(active->isChecked(), c.active) << c.word;
+        EXPECT_EQ(enabled->isChecked(), c.enabled) << c.word;
     }
 }
 
-TEST_F(Configuracoes, AudioIsCheckedOnlyForStatusOne) {
-    auto* audio = Achar<QCheckBox>("checked_audio_habilitado");
-    for (auto [status, marcado] :
+TEST_F(SettingsFrameTest, AudioIsCheckedOnlyForStatusOne) {
+    auto* audio = Find<QCheckBox>("checked_audio_habilitado");
+    for (auto [status, checked] :
          {std::pair<int16_t, bool>{1, true}, {2, false}, {0, false}, {-1, false}, {257, false}}) {
-        audio->setChecked(!marcado);
+        audio->setChecked(!checked);
         link.audio = status;
-        painel.ConfigAudio();
-        EXPECT_EQ(audio->isChecked(), marcado) << status;
+        panel.ConfigAudio();
+        EXPECT_EQ(audio->isChecked(), checked) << status;
     }
 }
 
-TEST_F(Configuracoes, RepliesReadTheTerminalSelectedWhenTheyArrive) {
-    Clicar("button_receber_confiuracao");
+TEST_F(SettingsFrameTest, RepliesReadTheTerminalSelectedWhenTheyArrive) {
+    Click("button_receber_confiuracao");
     console.terminal = 5;  // the operator picked another line before the answers came
-    link.chamadas.clear();
+    link.calls.clear();
     link.volume = 42;
-    link.brilho = 9;
-    painel.ConfigVolume();
-    painel.ConfigContraste();
-    EXPECT_EQ(Achar<QSlider>("slider_volume")->value(), 42);
-    EXPECT_EQ(Achar<QSlider>("slider_brilho")->value(), 9);
-    ASSERT_EQ(link.Nomes(), (Nomes{"tc_getvolume", "tc_getbrightness"}));  // no roster pause
-    EXPECT_EQ(link.chamadas[0].id, 5);
-    EXPECT_EQ(link.chamadas[1].id, 5);
+    link.brightness = 9;
+    panel.ConfigVolume();
+    panel.ConfigContraste();
+    EXPECT_EQ(Find<QSlider>("slider_volume")->value(), 42);
+    EXPECT_EQ(Find<QSlider>("slider_brilho")->value(), 9);
+    ASSERT_EQ(link.Names(), (Names{"tc_getvolume", "tc_getbrightness"}));  // no roster pause
+    EXPECT_EQ(link.calls[0].id, 5);
+    EXPECT_EQ(link.calls[1].id, 5);
 }
 
 }  // namespace
