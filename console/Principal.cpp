@@ -212,7 +212,7 @@ void Principal::Form_Load() {
         TituloPrincipal(TALIV_VERSAO_MAJOR, TALIV_VERSAO_MINOR, TALIV_VERSAO_REVISAO)));
 
     // 6. Theme of the command bars and the control pass.
-    TemaJanelaPrincipal(formularioMenu_, *this);
+    themeMainWindow(formularioMenu_, *this);
 
     // 7. Frames and setting boxes in the button-face colour.
     const QColor faceBotao = palette().color(QPalette::Button);

@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
         janela.Form_Load();
         // Without a screen nobody reads the window: a server that cannot serve ends with
         // status 1, as a service manager expects (the reason is the log's last line).
-        if (!janela.ServidorIniciado() && taliv::semTela())
+        if (!janela.ServidorIniciado() && taliv::noScreen())
             janela.Form_Unload(1);
         // What stands in for a setting the start could not take: prices without the region's
         // currency, a value of the settings file refused.

@@ -97,7 +97,7 @@ MsgAnswer answerOf(int button, MsgButtons buttons) {
 
 }  // namespace
 
-bool semTela() {
+bool noScreen() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
@@ -115,7 +115,7 @@ MsgAnswer QtHost::messageBox(const std::string& text, MsgIcon icon, MsgButtons b
     } else {
         std::cerr << text << std::endl;
     }
-    if (semTela() || QApplication::instance() == nullptr)
+    if (noScreen() || QApplication::instance() == nullptr)
         return defaultAnswer(buttons);
     if (!boxesWait()) {
         showWithoutWaiting(text, icon, title);

@@ -39,6 +39,6 @@ class QtHost : public Host {
 };
 
 // True when the program runs without a screen (QT_QPA_PLATFORM=offscreen).
-bool semTela();
+bool noScreen();
 
 }  // namespace taliv

@@ -11,17 +11,17 @@
 namespace taliv::tests {
 namespace {
 
-TEST_F(TemaTeste, ThemeCodeFilesAndFallback) {
+TEST_F(ThemeTest, ThemeCodeFilesAndFallback) {
     const struct {
-        const char* caso;
-        int32_t pedido;
-        std::vector<const char*> arquivos;
+        const char* testCase;
+        int32_t requested;
+        std::vector<const char*> files;
         bool ribbon;
-        int32_t codigo;     // the code after the call
-        int32_t estilo;     // visual style of the bars
-        const char* secao;  // resources loaded
-        int opcaoRibbon;    // -1: not given
-    } casos[] = {
+        int32_t code;         // the code after the call
+        int32_t style;        // visual style of the bars
+        const char* section;  // resources loaded
+        int ribbonOption;     // -1: not given
+    } cases[] = {
         {"0 with Office2013.dll",
          0,
          {"Office2013.dll"},
@@ -53,82 +53,82 @@ TEST_F(TemaTeste, ThemeCodeFilesAndFallback) {
         {"2900", 2900, {}, true, 2900, 3, "", 1},
         {"2903", 2903, {}, false, 2903, 2, "", -1},
     };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.caso);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.testCase);
         fs::remove_all(folder_ / "Dlls");
         fs::create_directories(folder_ / "Dlls");
-        for (const char* arquivo : c.arquivos)
-            colocar({arquivo});
-        auto janela = janelaComBarras(c.ribbon);
-        CommandBars barras(*janela);
-        int32_t codigo = c.pedido;
-        menu.CarregarTema(codigo, barras);
-        EXPECT_EQ(codigo, c.codigo);
-        EXPECT_EQ(barras.VisualStyle(), c.estilo);
-        EXPECT_EQ(barras.SecaoCarregada(), c.secao);
-        EXPECT_EQ(barras.OpcaoRibbon().value_or(-1), c.opcaoRibbon);
-        EXPECT_EQ(barras.BarraMenu()->property("VisualStyle").toInt(), c.estilo);
+        for (const char* file : c.files)
+            place({file});
+        auto window = windowWithBars(c.ribbon);
+        CommandBars bars(*window);
+        int32_t code = c.requested;
+        menu.CarregarTema(code, bars);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(bars.VisualStyle(), c.style);
+        EXPECT_EQ(bars.LoadedSection(), c.section);
+        EXPECT_EQ(bars.RibbonOption().value_or(-1), c.ribbonOption);
+        EXPECT_EQ(bars.MenuBar()->property("VisualStyle").toInt(), c.style);
     }
 }
 
-TEST_F(TemaTeste, ProgramThemeItselfChangesAndSetsOddRowsAndFont) {
-    colocar({"Office2013.dll"});
-    auto janela = janelaComBarras();
-    CommandBars barras(*janela);
-    menu.CarregarTema(menu.TemaAtual, barras);
+TEST_F(ThemeTest, ProgramThemeItselfChangesAndSetsOddRowsAndFont) {
+    place({"Office2013.dll"});
+    auto window = windowWithBars();
+    CommandBars bars(*window);
+    menu.CarregarTema(menu.TemaAtual, bars);
     EXPECT_EQ(menu.TemaAtual, 2899);
     EXPECT_EQ(menu.CorLinhaImpar, 0xEEECEAu);
     EXPECT_EQ(menu.FonteNome, "Segoe UI");
     EXPECT_EQ(menu.FonteTamanho, 8);
     // The resources reach the menu bar: palette and style sheet of the section.
-    QMenuBar* barra = barras.BarraMenu();
-    EXPECT_EQ(barra->palette().color(QPalette::Highlight), QColor(0xCD, 0xE6, 0xF7));
-    EXPECT_TRUE(barra->styleSheet().contains(QStringLiteral("QMenuBar { background: #FFFFFF;")));
+    QMenuBar* bar = bars.MenuBar();
+    EXPECT_EQ(bar->palette().color(QPalette::Highlight), QColor(0xCD, 0xE6, 0xF7));
+    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("QMenuBar { background: #FFFFFF;")));
     // Without UsarFonte the bars keep their font.
-    EXPECT_EQ(barra->font().family(), QApplication::font().family());
+    EXPECT_EQ(bar->font().family(), QApplication::font().family());
 
     // Odd rows follow TemaAtual, not the code handed in.
     menu.TemaAtual = 2892;
-    int32_t outro = 2899;
-    menu.CarregarTema(outro, barras);
+    int32_t other = 2899;
+    menu.CarregarTema(other, bars);
     EXPECT_EQ(menu.CorLinhaImpar, 0xE5E5E5u);
     menu.TemaAtual = 2898;
-    outro = 2898;
-    menu.CarregarTema(outro, barras);
+    other = 2898;
+    menu.CarregarTema(other, bars);
     EXPECT_EQ(menu.CorLinhaImpar, 0xFCEADCu);
-    EXPECT_EQ(barras.SecaoCarregada(), "") << "a theme without file drops the resources";
+    EXPECT_EQ(bars.LoadedSection(), "") << "a theme without file drops the resources";
 }
 
-TEST_F(TemaTeste, FontsOfTheBarsWhenAsked) {
-    auto janela = janelaComBarras();
-    CommandBars barras(*janela);
+TEST_F(ThemeTest, FontsOfTheBarsWhenAsked) {
+    auto window = windowWithBars();
+    CommandBars bars(*window);
     menu.UsarFonte = true;
     menu.FonteNome = "DejaVu Sans";
-    int32_t codigo = 2902;
-    menu.CarregarTema(codigo, barras);
+    int32_t code = 2902;
+    menu.CarregarTema(code, bars);
     EXPECT_EQ(menu.FonteTamanho, 8);
-    EXPECT_EQ(barras.BarraMenu()->font().family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(barras.BarraMenu()->font().pointSize(), 8);
-    EXPECT_FALSE(barras.BarraMenu()->font().italic());
+    EXPECT_EQ(bars.MenuBar()->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(bars.MenuBar()->font().pointSize(), 8);
+    EXPECT_FALSE(bars.MenuBar()->font().italic());
 }
 
-TEST_F(TemaTeste, DamagedThemeFileStillOpensTheWindow) {
+TEST_F(ThemeTest, DamagedThemeFileStillOpensTheWindow) {
     std::ofstream(folder_ / "Dlls" / "Office2013.dll")
         << "[Office2013White.ini]\nPaleta.Window=x\n";
-    auto janela = janelaComBarras();
-    CommandBars barras(*janela);
-    int32_t codigo = 0;
-    menu.CarregarTema(codigo, barras);
-    EXPECT_EQ(codigo, 2899);
-    EXPECT_EQ(barras.VisualStyle(), 12);
-    EXPECT_EQ(barras.SecaoCarregada(), "");
+    auto window = windowWithBars();
+    CommandBars bars(*window);
+    int32_t code = 0;
+    menu.CarregarTema(code, bars);
+    EXPECT_EQ(code, 2899);
+    EXPECT_EQ(bars.VisualStyle(), 12);
+    EXPECT_EQ(bars.LoadedSection(), "");
 }
 
-TEST_F(TemaTeste, UpdateWarnsOnlyWhenItFellBack) {
-    auto janela = janelaComBarras();
-    CommandBars barras(*janela);
+TEST_F(ThemeTest, UpdateWarnsOnlyWhenItFellBack) {
+    auto window = windowWithBars();
+    CommandBars bars(*window);
     // No stored theme (no database): the default 2899, whose file is missing.
-    menu.AtualizarTemaFuncionario(barras);
+    menu.AtualizarTemaFuncionario(bars);
     EXPECT_EQ(menu.TemaAtual, 2902);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text,
@@ -138,10 +138,10 @@ TEST_F(TemaTeste, UpdateWarnsOnlyWhenItFellBack) {
     EXPECT_EQ(host.boxes[0].icon, MsgIcon::Exclamation);
 
     // With the file present the default loads silently; again with the same theme, nothing.
-    colocar({"Office2013.dll"});
-    menu.AtualizarTemaFuncionario(barras);
+    place({"Office2013.dll"});
+    menu.AtualizarTemaFuncionario(bars);
     EXPECT_EQ(menu.TemaAtual, 2899);
-    menu.AtualizarTemaFuncionario(barras);
+    menu.AtualizarTemaFuncionario(bars);
     EXPECT_EQ(host.boxes.size(), 1u);
 }
 

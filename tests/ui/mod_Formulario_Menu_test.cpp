@@ -9,38 +9,38 @@
 namespace taliv::tests {
 namespace {
 
-class TemaFuncionario : public TemaTeste {
+class EmployeeThemeTest : public ThemeTest {
   protected:
     void SetUp() override {
-        TemaTeste::SetUp();
+        ThemeTest::SetUp();
         dao::Engine::CreateDatabase("TALIV.MDB", "quintajo");
-        camada.BancoDados = motor.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
+        layer.BancoDados = engine.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
         for (const char* sql : {"CREATE TABLE Tabela_Fun (Codigo INTEGER, Nome TEXT(40), "
                                 "TemaTaliv TEXT(10))",
                                 "INSERT INTO Tabela_Fun VALUES (1, 'Ana', '2895')",
                                 "INSERT INTO Tabela_Fun VALUES (2, 'Bia', NULL)",
                                 "INSERT INTO Tabela_Fun VALUES (3, 'Caio', '')",
                                 "INSERT INTO Tabela_Fun VALUES (0, 'Loja', '2899')"}) {
-            camada.BancoDados->Execute(sql, dao::dbFailOnError);
+            layer.BancoDados->Execute(sql, dao::dbFailOnError);
         }
     }
     void TearDown() override {
-        camada.BancoDados->Close();
-        camada.BancoDados.reset();
-        TemaTeste::TearDown();
+        layer.BancoDados->Close();
+        layer.BancoDados.reset();
+        ThemeTest::TearDown();
     }
 
-    dao::Engine motor{host, "R$ "};
-    Camada_BaseDados camada{host, motor, ProgramPaths{}};
-    mod_Formulario_Menu doFuncionario{host, [this] { return &camada; }};
+    dao::Engine engine{host, "R$ "};
+    Camada_BaseDados layer{host, engine, ProgramPaths{}};
+    mod_Formulario_Menu employeeMenu{host, [this] { return &layer; }};
 };
 
-TEST_F(TemaFuncionario, StoredThemeOrNoneOrDefault) {
+TEST_F(EmployeeThemeTest, StoredThemeOrNoneOrDefault) {
     const struct {
-        const char* funcionario;
-        bool padrao;
-        int32_t tema;
-    } casos[] = {
+        const char* employee;
+        bool useDefault;
+        int32_t themeCode;
+    } cases[] = {
         {"1", false, 2895},     {"1", true, 2895},  // stored
         {"2", false, 0},        {"2", true, 2899},  // NULL
         {"3", false, 0},        {"3", true, 2899},  // empty
@@ -48,25 +48,25 @@ TEST_F(TemaFuncionario, StoredThemeOrNoneOrDefault) {
         {"", false, 2899},                          // empty code reads employee 0
         {"1 OR 1=1", false, 0},                     // not a code: nothing is looked up
     };
-    for (const auto& c : casos) {
-        EXPECT_EQ(doFuncionario.BuscarTemaFuncionario(c.funcionario, c.padrao), c.tema)
-            << c.funcionario << " " << c.padrao;
+    for (const auto& c : cases) {
+        EXPECT_EQ(employeeMenu.BuscarTemaFuncionario(c.employee, c.useDefault), c.themeCode)
+            << c.employee << " " << c.useDefault;
     }
     EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(TemaFuncionario, QueryErrorsReachTheCaller) {
-    camada.BancoDados->Execute("DROP TABLE Tabela_Fun", dao::dbFailOnError);
-    EXPECT_THROW(doFuncionario.BuscarTemaFuncionario("1", false), RuntimeError);
+TEST_F(EmployeeThemeTest, QueryErrorsReachTheCaller) {
+    layer.BancoDados->Execute("DROP TABLE Tabela_Fun", dao::dbFailOnError);
+    EXPECT_THROW(employeeMenu.BuscarTemaFuncionario("1", false), RuntimeError);
     EXPECT_TRUE(host.boxes.empty()) << "the layer does not report it";
 }
 
-TEST_F(TemaFuncionario, ConfiguredThemeMissingItsFileIsReported) {
-    doFuncionario.FuncionarioAtual = 1;
-    auto janela = janelaComBarras();
-    CommandBars barras(*janela);
-    doFuncionario.AtualizarTemaFuncionario(barras);
-    EXPECT_EQ(doFuncionario.TemaAtual, 2902);
+TEST_F(EmployeeThemeTest, ConfiguredThemeMissingItsFileIsReported) {
+    employeeMenu.FuncionarioAtual = 1;
+    auto window = windowWithBars();
+    CommandBars bars(*window);
+    employeeMenu.AtualizarTemaFuncionario(bars);
+    EXPECT_EQ(employeeMenu.TemaAtual, 2902);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text,
               "Não foi possível carregar o tema CONFIGURADO [Azul 2010], não foi encontrado o "
@@ -76,22 +76,22 @@ TEST_F(TemaFuncionario, ConfiguredThemeMissingItsFileIsReported) {
 
 // The console's AplicarTema: the stored theme replaces the program's, and the control pass runs
 // with the stored code even when its bars fell back.
-TEST_F(TemaFuncionario, ConsoleTakesTheStoredTheme) {
-    colocar({"Office2013.dll", "Office2010.dll"});
-    doFuncionario.FuncionarioAtual = 1;
-    auto janela = janelaComBarras();
-    TemaJanelaPrincipal(doFuncionario, *janela);
-    EXPECT_EQ(doFuncionario.TemaAtual, 2895);
-    EXPECT_EQ(janela->property("BackColor").toUInt(), 0x8000000Fu);
-    EXPECT_TRUE(janela->findChild<QMenuBar*>()->isHidden());
+TEST_F(EmployeeThemeTest, ConsoleTakesTheStoredTheme) {
+    place({"Office2013.dll", "Office2010.dll"});
+    employeeMenu.FuncionarioAtual = 1;
+    auto window = windowWithBars();
+    themeMainWindow(employeeMenu, *window);
+    EXPECT_EQ(employeeMenu.TemaAtual, 2895);
+    EXPECT_EQ(window->property("BackColor").toUInt(), 0x8000000Fu);
+    EXPECT_TRUE(window->findChild<QMenuBar*>()->isHidden());
 
     // A damaged table leaves the theme of the program and the window still opens.
-    camada.BancoDados->Execute("DROP TABLE Tabela_Fun", dao::dbFailOnError);
-    mod_Formulario_Menu outro{host, [this] { return &camada; }};
-    auto outraJanela = janelaComBarras();
-    TemaJanelaPrincipal(outro, *outraJanela);
-    EXPECT_EQ(outro.TemaAtual, 2899);
-    EXPECT_EQ(outraJanela->property("BackColor").toUInt(), 0xFFFFFFu);
+    layer.BancoDados->Execute("DROP TABLE Tabela_Fun", dao::dbFailOnError);
+    mod_Formulario_Menu other{host, [this] { return &layer; }};
+    auto otherWindow = windowWithBars();
+    themeMainWindow(other, *otherWindow);
+    EXPECT_EQ(other.TemaAtual, 2899);
+    EXPECT_EQ(otherWindow->property("BackColor").toUInt(), 0xFFFFFFu);
 }
 
 }  // namespace

@@ -11,21 +11,21 @@ namespace taliv {
 namespace {
 
 TEST(QtHost, WithoutAScreenBoxesAnswerTheDefaultAndGoToStandardError) {
-    ASSERT_TRUE(semTela());
+    ASSERT_TRUE(noScreen());
     QtHost host;
-    std::ostringstream capturado;
-    std::streambuf* anterior = std::cerr.rdbuf(capturado.rdbuf());
+    std::ostringstream captured;
+    std::streambuf* previous = std::cerr.rdbuf(captured.rdbuf());
     Host& h = host;
     const MsgAnswer ok = h.messageBox("SELECIONE UM TERMINAL!", MsgIcon::Exclamation);
     const MsgAnswer cancel =
         h.messageBox("Tentar de novo?", MsgIcon::Question, MsgButtons::RetryCancel);
-    const MsgAnswer sim = h.messageBox("Continuar?", MsgIcon::Question, MsgButtons::YesNo);
-    std::cerr.rdbuf(anterior);
+    const MsgAnswer yes = h.messageBox("Continuar?", MsgIcon::Question, MsgButtons::YesNo);
+    std::cerr.rdbuf(previous);
 
     EXPECT_EQ(ok, MsgAnswer::OK);
     EXPECT_EQ(cancel, MsgAnswer::Cancel);
-    EXPECT_EQ(sim, MsgAnswer::Yes);
-    EXPECT_EQ(capturado.str(), "SELECIONE UM TERMINAL!\nTentar de novo?\nContinuar?\n");
+    EXPECT_EQ(yes, MsgAnswer::Yes);
+    EXPECT_EQ(captured.str(), "SELECIONE UM TERMINAL!\nTentar de novo?\nContinuar?\n");
     EXPECT_EQ(h.programTitle(), "servidor-tc506m");
 }
 

@@ -22,26 +22,26 @@ namespace taliv::tests {
 
 namespace fs = std::filesystem;
 
-class TemaTeste : public taliv::tests::DataFolderTest {
+class ThemeTest : public taliv::tests::DataFolderTest {
   protected:
-    TemaTeste() : DataFolderTest("tema-test") {}
+    ThemeTest() : DataFolderTest("tema-test") {}
 
     // Copies the built theme files ("Office2013.dll", ...) into this folder's Dlls.
-    void colocar(std::initializer_list<const char*> arquivos) {
-        for (const char* arquivo : arquivos) {
-            fs::copy_file(fs::path(DLLS_TEMA) / arquivo, folder_ / "Dlls" / arquivo,
+    void place(std::initializer_list<const char*> files) {
+        for (const char* file : files) {
+            fs::copy_file(fs::path(THEME_DLLS_DIR) / file, folder_ / "Dlls" / file,
                           fs::copy_options::overwrite_existing);
         }
     }
 
     // A window with a menu bar; with `ribbon` the menu bar's type name is "IRibbonBar".
-    std::unique_ptr<QWidget> janelaComBarras(bool ribbon = false) {
-        auto janela = std::make_unique<QWidget>();
-        janela->setObjectName(QStringLiteral("frm_Teste"));
-        auto* menu = new QMenuBar(janela.get());
+    std::unique_ptr<QWidget> windowWithBars(bool ribbon = false) {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName(QStringLiteral("frm_Teste"));
+        auto* menu = new QMenuBar(window.get());
         if (ribbon)
             menu->setProperty("TypeName", QStringLiteral("IRibbonBar"));
-        return janela;
+        return window;
     }
 
     RecordingHost host;

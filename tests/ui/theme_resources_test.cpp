@@ -10,8 +10,8 @@ namespace taliv::theme {
 namespace {
 
 TEST(ThemeResources, SectionsWithPaletteAndStyleSheet) {
-    std::string erro;
-    const ThemeResources r = LerRecursosTema(
+    std::string error;
+    const ThemeResources r = readThemeResources(
         "# themes\n"
         "[Office2013White.ini]\n"
         "  Paleta.Window = #FFFFFF\r\n"
@@ -20,24 +20,23 @@ TEST(ThemeResources, SectionsWithPaletteAndStyleSheet) {
         "Estilo = QMenu { color: #444444; }\n"
         "[Outra.ini]\n"
         "Paleta.Highlight=#cde6f7\n",
-        erro);
-    ASSERT_EQ(erro, "");
-    ASSERT_EQ(r.secoes.size(), 2u);
-    const ResourceSection* branco = r.Secao("office2013white.INI");
-    ASSERT_NE(branco, nullptr);
-    EXPECT_EQ(branco->paleta,
+        error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(r.sections.size(), 2u);
+    const ResourceSection* white = r.Section("office2013white.INI");
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->palette,
               (std::vector<std::pair<std::string, std::string>>{{"Window", "#FFFFFF"}}));
-    EXPECT_EQ(branco->folhaEstilo,
-              "QMenuBar { background: #FFFFFF; }\nQMenu { color: #444444; }\n");
-    EXPECT_EQ(r.Secao("Outra.ini")->paleta.front().second, "#cde6f7");
-    EXPECT_EQ(r.Secao("Office2010Blue.ini"), nullptr);
+    EXPECT_EQ(white->styleSheet, "QMenuBar { background: #FFFFFF; }\nQMenu { color: #444444; }\n");
+    EXPECT_EQ(r.Section("Outra.ini")->palette.front().second, "#cde6f7");
+    EXPECT_EQ(r.Section("Office2010Blue.ini"), nullptr);
 }
 
 TEST(ThemeResources, MalformedLineThemesNothing) {
     const struct {
-        const char* texto;
-        const char* erro;
-    } casos[] = {
+        const char* text;
+        const char* error;
+    } cases[] = {
         {"Paleta.Window = #FFFFFF\n", "linha 1: valor fora de uma seção"},
         {"[A]\nPaleta.Janela = #FFFFFF\n", "linha 2: papel de cor desconhecido: Janela"},
         {"[A]\nPaleta.Window = white\n", "linha 2: cor inválida: white"},
@@ -47,33 +46,33 @@ TEST(ThemeResources, MalformedLineThemesNothing) {
         {"[A\n", "linha 1: nome de seção inválido"},
         {"[]\n", "linha 1: nome de seção inválido"},
     };
-    for (const auto& c : casos) {
-        std::string erro;
-        const ThemeResources r = LerRecursosTema(c.texto, erro);
-        EXPECT_EQ(erro, c.erro) << c.texto;
-        EXPECT_TRUE(r.secoes.empty()) << c.texto;
+    for (const auto& c : cases) {
+        std::string error;
+        const ThemeResources r = readThemeResources(c.text, error);
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_TRUE(r.sections.empty()) << c.text;
     }
-    std::string erro;
-    LerArquivoRecursosTema("/nao/existe/Office2013.dll", erro);
-    EXPECT_EQ(erro, "não foi possível ler o arquivo");
+    std::string error;
+    readThemeResourceFile("/nao/existe/Office2013.dll", error);
+    EXPECT_EQ(error, "não foi possível ler o arquivo");
 }
 
 // Every theme of the table finds its section, with a palette and a style sheet, in the file
 // the build placed in the program's Dlls folder.
 TEST(ThemeResources, BuiltFilesHoldEverySectionOfTheTable) {
-    for (int32_t codigo = 2890; codigo <= 2903; ++codigo) {
-        const ThemeEntry& entrada = EntradaDoTema(codigo);
-        if (entrada.arquivo.empty())
+    for (int32_t code = 2890; code <= 2903; ++code) {
+        const ThemeEntry& entry = themeEntry(code);
+        if (entry.file.empty())
             continue;
-        std::string erro;
-        const ThemeResources r = LerArquivoRecursosTema(
-            std::string(DLLS_TEMA) + "/" + std::string(entrada.arquivo.substr(5)), erro);
-        ASSERT_EQ(erro, "") << entrada.arquivo;
-        const ResourceSection* secao = r.Secao(std::string(entrada.secao));
-        ASSERT_NE(secao, nullptr) << entrada.secao;
-        EXPECT_EQ(secao->nome, entrada.secao);
-        EXPECT_FALSE(secao->paleta.empty()) << entrada.secao;
-        EXPECT_NE(secao->folhaEstilo.find("QMenuBar"), std::string::npos) << entrada.secao;
+        std::string error;
+        const ThemeResources r = readThemeResourceFile(
+            std::string(THEME_DLLS_DIR) + "/" + std::string(entry.file.substr(5)), error);
+        ASSERT_EQ(error, "") << entry.file;
+        const ResourceSection* section = r.Section(std::string(entry.section));
+        ASSERT_NE(section, nullptr) << entry.section;
+        EXPECT_EQ(section->name, entry.section);
+        EXPECT_FALSE(section->palette.empty()) << entry.section;
+        EXPECT_NE(section->styleSheet.find("QMenuBar"), std::string::npos) << entry.section;
     }
 }
 

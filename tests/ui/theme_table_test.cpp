@@ -6,16 +6,16 @@
 namespace taliv {
 namespace {
 
-TEST(TabelaTemas, EntryOfEveryCode) {
+TEST(ThemeTable, EntryOfEveryCode) {
     const struct {
-        int32_t codigo;
-        const char* nome;
-        const char* arquivo;
-        const char* secao;
-        int32_t estilo;
+        int32_t code;
+        const char* name;
+        const char* file;
+        const char* section;
+        int32_t style;
         int32_t ribbon;
-        uint32_t linhaImpar;
-    } casos[] = {
+        uint32_t oddRow;
+    } cases[] = {
         {2890, "Azul 2007", "Office2007.dll", "Office2007Blue.ini", 6, 0, 0xFCEADC},
         {2891, "Prata 2007", "Office2007.dll", "Office2007Silver.ini", 6, 0, 0xEEECEA},
         {2892, "Preto 2007", "Office2007.dll", "Office2007Black.ini", 6, 0, 0xE5E5E5},
@@ -33,37 +33,37 @@ TEST(TabelaTemas, EntryOfEveryCode) {
         {0, "", "", "", 2, 0, 0xFCEADC},
         {-5, "", "", "", 2, 0, 0xFCEADC},
     };
-    for (const auto& c : casos) {
-        const theme::ThemeEntry& e = theme::EntradaDoTema(c.codigo);
-        EXPECT_EQ(NomeTema(c.codigo), c.nome) << c.codigo;
-        EXPECT_EQ(ArquivoTema(c.codigo), c.arquivo) << c.codigo;
-        EXPECT_EQ(e.secao, c.secao) << c.codigo;
-        EXPECT_EQ(e.estilo, c.estilo) << c.codigo;
-        EXPECT_EQ(e.opcaoRibbon, c.ribbon) << c.codigo;
-        EXPECT_EQ(theme::CorLinhaImparDoTema(c.codigo), c.linhaImpar) << c.codigo;
+    for (const auto& c : cases) {
+        const theme::ThemeEntry& e = theme::themeEntry(c.code);
+        EXPECT_EQ(NomeTema(c.code), c.name) << c.code;
+        EXPECT_EQ(ArquivoTema(c.code), c.file) << c.code;
+        EXPECT_EQ(e.section, c.section) << c.code;
+        EXPECT_EQ(e.style, c.style) << c.code;
+        EXPECT_EQ(e.ribbonOption, c.ribbon) << c.code;
+        EXPECT_EQ(theme::oddRowColour(c.code), c.oddRow) << c.code;
     }
-    EXPECT_EQ(theme::EntradaDoTema(2899).arquivo, "Dlls\\Office2013.dll");
+    EXPECT_EQ(theme::themeEntry(2899).file, "Dlls\\Office2013.dll");
 }
 
-TEST(TabelaTemas, ControlStylesAndBackground) {
+TEST(ThemeTable, ControlStylesAndBackground) {
     const struct {
-        int32_t codigo;
-        int32_t aparencia, estilo1, estilo2;
-        uint32_t fundo;
-    } casos[] = {
-        {2890, 6, 12, 65535, theme::kFaceBotao}, {2893, 6, 12, 65535, theme::kFaceBotao},
-        {2894, 1, 0, 1, theme::kFaceBotao},      {2895, 6, 12, 65535, theme::kFaceBotao},
-        {2897, 6, 12, 65535, theme::kFaceBotao}, {2898, 1, 0, 1, theme::kFaceBotao},
-        {2899, 12, 14, 2048, 0xFFFFFF},          {2900, 1, 0, 1, theme::kFaceBotao},
-        {2902, 4, 0, 1, theme::kFaceBotao},      {2903, 5, 0, 65535, theme::kFaceBotao},
-        {0, 1, 0, 1, theme::kFaceBotao},
+        int32_t code;
+        int32_t appearance, style1, style2;
+        uint32_t background;
+    } cases[] = {
+        {2890, 6, 12, 65535, theme::kButtonFace}, {2893, 6, 12, 65535, theme::kButtonFace},
+        {2894, 1, 0, 1, theme::kButtonFace},      {2895, 6, 12, 65535, theme::kButtonFace},
+        {2897, 6, 12, 65535, theme::kButtonFace}, {2898, 1, 0, 1, theme::kButtonFace},
+        {2899, 12, 14, 2048, 0xFFFFFF},           {2900, 1, 0, 1, theme::kButtonFace},
+        {2902, 4, 0, 1, theme::kButtonFace},      {2903, 5, 0, 65535, theme::kButtonFace},
+        {0, 1, 0, 1, theme::kButtonFace},
     };
-    for (const auto& c : casos) {
-        const theme::ControlStyle e = theme::EstiloControlesDoTema(c.codigo);
-        EXPECT_EQ(e.aparencia, c.aparencia) << c.codigo;
-        EXPECT_EQ(e.estilo1, c.estilo1) << c.codigo;
-        EXPECT_EQ(e.estilo2, c.estilo2) << c.codigo;
-        EXPECT_EQ(theme::CorFundoDoTema(c.codigo), c.fundo) << c.codigo;
+    for (const auto& c : cases) {
+        const theme::ControlStyle e = theme::controlStyle(c.code);
+        EXPECT_EQ(e.appearance, c.appearance) << c.code;
+        EXPECT_EQ(e.style1, c.style1) << c.code;
+        EXPECT_EQ(e.style2, c.style2) << c.code;
+        EXPECT_EQ(theme::backgroundColour(c.code), c.background) << c.code;
     }
 }
 

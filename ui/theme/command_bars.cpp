@@ -18,10 +18,10 @@ namespace {
 // The look of each visual style number before any theme resources: what the bars draw with
 // no theme file (2900 to 2903 and codes outside the table) and under the resources otherwise.
 struct VisualStyle {
-    int32_t numero;
-    std::string_view folha;
+    int32_t number;
+    std::string_view sheet;
 };
-constexpr std::array<VisualStyle, 5> kEstilosVisuais = {{
+constexpr std::array<VisualStyle, 5> kVisualStyles = {{
     {0, "QMenuBar { background: palette(button); border-bottom: 1px solid palette(dark); }\n"},
     {1,
      "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #DDECFE, "
@@ -36,92 +36,93 @@ constexpr std::array<VisualStyle, 5> kEstilosVisuais = {{
     {12, "QMenuBar::item { padding: 3px 10px; }\nQToolBar { border: none; }\n"},
 }};
 
-std::string_view FolhaDoEstilo(int32_t numero) {
-    for (const VisualStyle& estilo : kEstilosVisuais) {
-        if (estilo.numero == numero)
-            return estilo.folha;
+std::string_view styleSheetOf(int32_t number) {
+    for (const VisualStyle& style : kVisualStyles) {
+        if (style.number == number)
+            return style.sheet;
     }
     return {};  // the style's own drawing (native look)
 }
 
-QPalette PaletaDaSecao(const theme::ResourceSection& secao) {
-    QPalette paleta = QApplication::palette();
-    const QMetaEnum papeis = QMetaEnum::fromType<QPalette::ColorRole>();
-    for (const auto& [papel, cor] : secao.paleta) {
+QPalette sectionPalette(const theme::ResourceSection& section) {
+    QPalette palette = QApplication::palette();
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    for (const auto& [role, colour] : section.palette) {
         bool ok = false;
-        const int valor = papeis.keyToValue(papel.c_str(), &ok);
+        const int value = roles.keyToValue(role.c_str(), &ok);
         if (ok)
-            paleta.setColor(static_cast<QPalette::ColorRole>(valor),
-                            QColor(QString::fromStdString(cor)));
+            palette.setColor(static_cast<QPalette::ColorRole>(value),
+                             QColor(QString::fromStdString(colour)));
     }
-    return paleta;
+    return palette;
 }
 
 }  // namespace
 
-CommandBars::CommandBars(QWidget& janela) : janela_(janela) {}
+CommandBars::CommandBars(QWidget& window) : window_(window) {}
 
-QMenuBar* CommandBars::BarraMenu() const {
-    return janela_.findChild<QMenuBar*>();
+QMenuBar* CommandBars::MenuBar() const {
+    return window_.findChild<QMenuBar*>();
 }
 
-QList<QToolBar*> CommandBars::BarrasFerramentas() const {
-    return janela_.findChildren<QToolBar*>();
+QList<QToolBar*> CommandBars::ToolBars() const {
+    return window_.findChildren<QToolBar*>();
 }
 
-QList<QWidget*> CommandBars::Barras() const {
-    QList<QWidget*> barras;
-    if (QMenuBar* menu = BarraMenu())
-        barras.append(menu);
-    for (QToolBar* barra : BarrasFerramentas())
-        barras.append(barra);
-    return barras;
+QList<QWidget*> CommandBars::Bars() const {
+    QList<QWidget*> bars;
+    if (QMenuBar* menu = MenuBar())
+        bars.append(menu);
+    for (QToolBar* bar : ToolBars())
+        bars.append(bar);
+    return bars;
 }
 
-bool CommandBars::TemRibbon() const {
-    QMenuBar* menu = BarraMenu();
-    return menu != nullptr && NomeTipo(*menu).compare("IRibbonBar", Qt::CaseInsensitive) == 0;
+bool CommandBars::HasRibbon() const {
+    QMenuBar* menu = MenuBar();
+    return menu != nullptr && suiteTypeName(*menu).compare("IRibbonBar", Qt::CaseInsensitive) == 0;
 }
 
-void CommandBars::DefinirOpcaoRibbon(int32_t opcao) {
-    opcaoRibbon_ = opcao;
-    if (QMenuBar* menu = BarraMenu())
-        menu->setProperty("OpcaoRibbon", opcao);
+void CommandBars::SetRibbonOption(int32_t option) {
+    ribbonOption_ = option;
+    if (QMenuBar* menu = MenuBar())
+        menu->setProperty("OpcaoRibbon", option);
 }
 
-void CommandBars::CarregarRecursos(const theme::ResourceSection& secao) {
-    secao_ = secao;
+void CommandBars::LoadResources(const theme::ResourceSection& section) {
+    section_ = section;
 }
 
-void CommandBars::DefinirEstiloVisual(int32_t estilo) {
-    estilo_ = estilo;
+void CommandBars::SetVisualStyle(int32_t style) {
+    style_ = style;
 }
 
-void CommandBars::DefinirFonte(const std::string& nome, int16_t tamanho) {
-    fonteNome_ = QString::fromStdString(nome);
-    fonteTamanho_ = tamanho;
+void CommandBars::SetFont(const std::string& name, int16_t size) {
+    fontName_ = QString::fromStdString(name);
+    fontSize_ = size;
 }
 
-void CommandBars::RecalcularLayout() {
-    const QString folha = QString::fromUtf8(FolhaDoEstilo(estilo_).data(),
-                                            static_cast<qsizetype>(FolhaDoEstilo(estilo_).size())) +
-                          QString::fromStdString(secao_.folhaEstilo);
-    const QPalette paleta = secao_.nome.empty() ? QApplication::palette() : PaletaDaSecao(secao_);
-    for (QWidget* barra : Barras()) {
-        barra->setProperty("VisualStyle", estilo_);
-        barra->setPalette(paleta);
-        barra->setStyleSheet(folha);
-        if (!fonteNome_.isEmpty()) {
-            QFont fonte = barra->font();
-            fonte.setFamily(fonteNome_);
-            if (fonteTamanho_ > 0)
-                fonte.setPointSize(fonteTamanho_);
-            fonte.setItalic(false);
-            barra->setFont(fonte);
+void CommandBars::RecalcLayout() {
+    const QString sheet = QString::fromUtf8(styleSheetOf(style_).data(),
+                                            static_cast<qsizetype>(styleSheetOf(style_).size())) +
+                          QString::fromStdString(section_.styleSheet);
+    const QPalette palette =
+        section_.name.empty() ? QApplication::palette() : sectionPalette(section_);
+    for (QWidget* bar : Bars()) {
+        bar->setProperty("VisualStyle", style_);
+        bar->setPalette(palette);
+        bar->setStyleSheet(sheet);
+        if (!fontName_.isEmpty()) {
+            QFont font = bar->font();
+            font.setFamily(fontName_);
+            if (fontSize_ > 0)
+                font.setPointSize(fontSize_);
+            font.setItalic(false);
+            bar->setFont(font);
         }
-        barra->updateGeometry();
+        bar->updateGeometry();
     }
-    if (QLayout* layout = janela_.layout())
+    if (QLayout* layout = window_.layout())
         layout->activate();
 }
 

@@ -22,39 +22,39 @@ namespace taliv {
 
 class CommandBars {
   public:
-    explicit CommandBars(QWidget& janela);
+    explicit CommandBars(QWidget& window);
 
-    QWidget& Janela() const { return janela_; }
+    QWidget& Window() const { return window_; }
     // The menu bar (the window's first QMenuBar), or nullptr.
-    QMenuBar* BarraMenu() const;
-    QList<QToolBar*> BarrasFerramentas() const;
+    QMenuBar* MenuBar() const;
+    QList<QToolBar*> ToolBars() const;
 
-    bool TemRibbon() const;
-    void DefinirOpcaoRibbon(int32_t opcao);
+    bool HasRibbon() const;
+    void SetRibbonOption(int32_t option);
     // The ribbon option last given, when the window has a ribbon.
-    std::optional<int32_t> OpcaoRibbon() const { return opcaoRibbon_; }
+    std::optional<int32_t> RibbonOption() const { return ribbonOption_; }
 
     // The resource section that themes the bars from now on (palette and style sheet).
-    void CarregarRecursos(const theme::ResourceSection& secao);
-    const std::string& SecaoCarregada() const { return secao_.nome; }
+    void LoadResources(const theme::ResourceSection& section);
+    const std::string& LoadedSection() const { return section_.name; }
 
-    void DefinirEstiloVisual(int32_t estilo);
-    int32_t VisualStyle() const { return estilo_; }
+    void SetVisualStyle(int32_t style);
+    int32_t VisualStyle() const { return style_; }
 
-    void DefinirFonte(const std::string& nome, int16_t tamanho);
+    void SetFont(const std::string& name, int16_t size);
 
     // Applies style, resources and fonts to the bars and lays the window out again.
-    void RecalcularLayout();
+    void RecalcLayout();
 
   private:
-    QList<QWidget*> Barras() const;
+    QList<QWidget*> Bars() const;
 
-    QWidget& janela_;
-    theme::ResourceSection secao_;
-    int32_t estilo_ = 0;
-    std::optional<int32_t> opcaoRibbon_;
-    QString fonteNome_;
-    int16_t fonteTamanho_ = 0;
+    QWidget& window_;
+    theme::ResourceSection section_;
+    int32_t style_ = 0;
+    std::optional<int32_t> ribbonOption_;
+    QString fontName_;
+    int16_t fontSize_ = 0;
 };
 
 }  // namespace taliv

@@ -8,28 +8,28 @@
 
 namespace taliv {
 
-void TemaJanelaPrincipal(mod_Formulario_Menu& menu, QWidget& janela) {
-    CommandBars barras(janela);
-    menu.CarregarTema(menu.TemaAtual, barras);
-    if (QMenuBar* barraMenu = barras.BarraMenu())
-        barraMenu->hide();
-    AplicarTema(menu, barras);
+void themeMainWindow(mod_Formulario_Menu& menu, QWidget& window) {
+    CommandBars bars(window);
+    menu.CarregarTema(menu.TemaAtual, bars);
+    if (QMenuBar* menuBar = bars.MenuBar())
+        menuBar->hide();
+    AplicarTema(menu, bars);
 }
 
-void AplicarTema(mod_Formulario_Menu& menu, CommandBars& barras) {
+void AplicarTema(mod_Formulario_Menu& menu, CommandBars& bars) {
     try {
-        const int32_t tema =
+        const int32_t themeCode =
             menu.BuscarTemaFuncionario(std::to_string(menu.FuncionarioAtual), false);
-        if (tema > 0 && tema != menu.TemaAtual) {
-            menu.TemaAtual = tema;
-            int32_t copia = menu.TemaAtual;
-            menu.CarregarTema(copia, barras);
+        if (themeCode > 0 && themeCode != menu.TemaAtual) {
+            menu.TemaAtual = themeCode;
+            int32_t code = menu.TemaAtual;
+            menu.CarregarTema(code, bars);
         }
-    } catch (const RuntimeError& erro) {
-        std::cerr << "Tema do funcionário não lido: " << erro.number() << " - "
-                  << erro.description() << std::endl;
+    } catch (const RuntimeError& error) {
+        std::cerr << "Tema do funcionário não lido: " << error.number() << " - "
+                  << error.description() << std::endl;
     }
-    menu.AjustarFormulario(barras.Janela(), false, false, false, false);
+    menu.AjustarFormulario(bars.Window(), false, false, false, false);
 }
 
 }  // namespace taliv

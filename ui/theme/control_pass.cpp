@@ -26,7 +26,7 @@ namespace taliv {
 namespace {
 
 // The suite's type names of the Qt widgets in use (most derived class first).
-constexpr std::pair<std::string_view, std::string_view> kNomesTipo[] = {
+constexpr std::pair<std::string_view, std::string_view> kTypeNames[] = {
     {"QCheckBox", "CheckBox"},   {"QRadioButton", "OptionButton"}, {"QGroupBox", "Frame"},
     {"QLabel", "Label"},         {"QTabWidget", "SSTab"},          {"QPushButton", "CommandButton"},
     {"QLineEdit", "TextBox"},    {"QPlainTextEdit", "TextBox"},    {"QTextEdit", "TextBox"},
@@ -35,50 +35,50 @@ constexpr std::pair<std::string_view, std::string_view> kNomesTipo[] = {
 };
 
 // Component kinds offered by Qt classes; other kinds come from the "TipoComponente" property.
-constexpr std::pair<const char*, int> kTiposPorClasse[] = {
+constexpr std::pair<const char*, int> kKindsByClass[] = {
     {"QToolBox", 4},      {"QTabBar", 5},     {"QDateTimeEdit", 6}, {"QCalendarWidget", 7},
     {"QProgressBar", 10}, {"QTableView", 11}, {"QTreeView", 12},
 };
 
-double TwipsParaPixels(double twips) {
+double twipsToPixels(double twips) {
     return twips / 15.0;
 }
 
 }  // namespace
 
-QString NomeTipo(const QWidget& controle) {
-    const QVariant proprio = controle.property("TypeName");
-    if (proprio.isValid())
-        return proprio.toString();
-    for (const QMetaObject* meta = controle.metaObject(); meta; meta = meta->superClass()) {
-        const std::string_view classe = meta->className();
-        for (const auto& [qt, nome] : kNomesTipo) {
-            if (qt == classe)
-                return QString::fromLatin1(nome.data(), static_cast<qsizetype>(nome.size()));
+QString suiteTypeName(const QWidget& control) {
+    const QVariant own = control.property("TypeName");
+    if (own.isValid())
+        return own.toString();
+    for (const QMetaObject* meta = control.metaObject(); meta; meta = meta->superClass()) {
+        const std::string_view qtClass = meta->className();
+        for (const auto& [qt, name] : kTypeNames) {
+            if (qt == qtClass)
+                return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
         }
     }
-    QString classe = QString::fromLatin1(controle.metaObject()->className());
-    return classe.mid(classe.lastIndexOf(':') + 1);
+    QString qtClass = QString::fromLatin1(control.metaObject()->className());
+    return qtClass.mid(qtClass.lastIndexOf(':') + 1);
 }
 
-std::bitset<13> TiposComponente(const QWidget& controle) {
-    std::bitset<13> tipos;
-    for (const auto& [classe, tipo] : kTiposPorClasse) {
-        if (controle.inherits(classe))
-            tipos.set(static_cast<size_t>(tipo));
+std::bitset<13> componentKinds(const QWidget& control) {
+    std::bitset<13> kinds;
+    for (const auto& [qtClass, kind] : kKindsByClass) {
+        if (control.inherits(qtClass))
+            kinds.set(static_cast<size_t>(kind));
     }
-    const QVariant declarados = controle.property("TipoComponente");
-    if (declarados.isValid()) {
-        const QVariantList lista = declarados.typeId() == QMetaType::QVariantList
-                                       ? declarados.toList()
-                                       : QVariantList{declarados};
-        for (const QVariant& tipo : lista) {
-            const int numero = tipo.toInt();
-            if (numero >= 1 && numero <= 12)
-                tipos.set(static_cast<size_t>(numero));
+    const QVariant declared = control.property("TipoComponente");
+    if (declared.isValid()) {
+        const QVariantList list = declared.typeId() == QMetaType::QVariantList
+                                      ? declared.toList()
+                                      : QVariantList{declared};
+        for (const QVariant& kind : list) {
+            const int number = kind.toInt();
+            if (number >= 1 && number <= 12)
+                kinds.set(static_cast<size_t>(number));
         }
     }
-    return tipos;
+    return kinds;
 }
 
 namespace theme {
@@ -87,271 +87,270 @@ namespace {
 
 // Where a setting's value comes from.
 enum class Origin {
-    CorFundo,    // B
-    Aparencia,   // appearance of the theme's control style
-    Estilo1,     // style value 1
-    Estilo2,     // style value 2
-    LinhaImpar,  // CorLinhaImpar
-    Inteiro,     // the constant
+    Background,  // B
+    Appearance,  // appearance of the theme's control style
+    Style1,      // style value 1
+    Style2,      // style value 2
+    OddRow,      // CorLinhaImpar
+    Integer,     // the constant
     Real,        // the constant
-    Booleano,    // the constant, non-zero = true
+    Boolean,     // the constant, non-zero = true
 };
 
-struct Ajuste {
-    const char* propriedade;
-    Origin origem;
-    double constante = 0;
+struct Setting {
+    const char* propertyName;
+    Origin origin;
+    double constant = 0;
 };
 
 // Effects that are more than a setting.
 enum class Special {
-    Nenhum,
-    Largura300,      // with UsarFonte: width = parent's text width of the caption + 300 twips
-    Largura450,      // the same with 450 twips
-    FonteCabecalho,  // grids: header font
-    TemaHospedado,   // hosted controls: SetTemaAtual(TemaAtual)
+    None,
+    Width300,     // with UsarFonte: width = parent's text width of the caption + 300 twips
+    Width450,     // the same with 450 twips
+    HeaderFont,   // grids: header font
+    HostedTheme,  // hosted controls: SetTemaAtual(TemaAtual)
 };
 
 struct Rule {
-    std::vector<std::string_view> nomesTipo;  // upper case
-    std::vector<int> tipos;                   // component kinds
-    std::vector<Ajuste> ajustes;
-    Special especial = Special::Nenhum;
-    bool excetoRotulos = false;  // not for labels
-    bool eGrade = false;         // skipped when the second option is true
+    std::vector<std::string_view> typeNames;  // upper case
+    std::vector<int> kinds;                   // component kinds
+    std::vector<Setting> settings;
+    Special special = Special::None;
+    bool notForLabels = false;  // not for labels
+    bool isGrid = false;        // skipped when the second option is true
 };
 
-const std::vector<Rule>& Regras() {
-    static const std::vector<Rule> regras = {
+const std::vector<Rule>& rules() {
+    static const std::vector<Rule> table = {
         {{"PAGTOBAIXA", "GROUPBOX", "CFOP", "CURVAABC", "CBSELECAO", "ENDERECO",
           "PARCELASPAGAMENTO", "DIASSEMANA", "CHECKBOX", "OPTIONBUTTON", "FRAME"},
          {1, 2, 3},
-         {{"BackColor", Origin::CorFundo}}},
-        {{"ATUALIZACOMBO"}, {}, {{"BackColorImage", Origin::CorFundo}}},
-        {{"JUROS", "CTLCOMPETENCIA"}, {}, {{"CorFundo", Origin::CorFundo}}},
-        {{}, {4}, {{"BackColor", Origin::CorFundo}}},
+         {{"BackColor", Origin::Background}}},
+        {{"ATUALIZACOMBO"}, {}, {{"BackColorImage", Origin::Background}}},
+        {{"JUROS", "CTLCOMPETENCIA"}, {}, {{"CorFundo", Origin::Background}}},
+        {{}, {4}, {{"BackColor", Origin::Background}}},
         {{},
          {5},
-         {{"Estilo1", Origin::Estilo1},
-          {"Estilo2", Origin::Estilo2},
-          {"OpcaoEstilo", Origin::Booleano, 1}}},
-        {{}, {1, 6, 7}, {{"Appearance", Origin::Aparencia}}},
+         {{"Estilo1", Origin::Style1},
+          {"Estilo2", Origin::Style2},
+          {"OpcaoEstilo", Origin::Boolean, 1}}},
+        {{}, {1, 6, 7}, {{"Appearance", Origin::Appearance}}},
         {{},
          {8},
-         {{"Appearance", Origin::Aparencia}, {"BackColor", Origin::CorFundo}},
-         Special::Largura300},
-        {{"PICTUREBOX"}, {}, {{"Appearance", Origin::Inteiro, 0}, {"BackColor", Origin::CorFundo}}},
-        {{"FLATEDIT"}, {}, {{"Appearance", Origin::Aparencia}, {"BackColor", Origin::CorFundo}}},
-        {{"SSPANEL", "SSTAB"}, {}, {{"BackColor", Origin::CorFundo}}},
-        {{"LABEL"}, {}, {{"BackStyle", Origin::Inteiro, 0}}},
-        {{}, {9}, {{"Transparent", Origin::Booleano, 1}}, Special::Nenhum, true},
+         {{"Appearance", Origin::Appearance}, {"BackColor", Origin::Background}},
+         Special::Width300},
+        {{"PICTUREBOX"},
+         {},
+         {{"Appearance", Origin::Integer, 0}, {"BackColor", Origin::Background}}},
+        {{"FLATEDIT"}, {}, {{"Appearance", Origin::Appearance}, {"BackColor", Origin::Background}}},
+        {{"SSPANEL", "SSTAB"}, {}, {{"BackColor", Origin::Background}}},
+        {{"LABEL"}, {}, {{"BackStyle", Origin::Integer, 0}}},
+        {{}, {9}, {{"Transparent", Origin::Boolean, 1}}, Special::None, true},
         {{},
          {10},
-         {{"BarColor", Origin::Inteiro, 13603685},
-          {"Appearance", Origin::Aparencia},
-          {"Scrolling", Origin::Inteiro, 1}}},
+         {{"BarColor", Origin::Integer, 13603685},
+          {"Appearance", Origin::Appearance},
+          {"Scrolling", Origin::Integer, 1}}},
         {{},
          {11},
-         {{"BackColorOdd", Origin::LinhaImpar},
-          {"BevelColorFace", Origin::Inteiro, kFaceBotao},
-          {"BevelColorFrame", Origin::Inteiro, kSombraBotao},
-          {"BevelColorHighlight", Origin::Inteiro, kBranco},
-          {"BevelColorShadow", Origin::Inteiro, kFaceBotao},
-          {"DividerStyle", Origin::Inteiro, 2},
-          {"DividerType", Origin::Inteiro, 1},
+         {{"BackColorOdd", Origin::OddRow},
+          {"BevelColorFace", Origin::Integer, kButtonFace},
+          {"BevelColorFrame", Origin::Integer, kButtonShadow},
+          {"BevelColorHighlight", Origin::Integer, kWhite},
+          {"BevelColorShadow", Origin::Integer, kButtonFace},
+          {"DividerStyle", Origin::Integer, 2},
+          {"DividerType", Origin::Integer, 1},
           {"RowHeight", Origin::Real, 269.8583},
-          {"RowSelectionStyle", Origin::Inteiro, 0},
-          {"AllowDragDrop", Origin::Booleano, 0},
-          {"UseExactRowCount", Origin::Booleano, 1}},
-         Special::FonteCabecalho,
+          {"RowSelectionStyle", Origin::Integer, 0},
+          {"AllowDragDrop", Origin::Boolean, 0},
+          {"UseExactRowCount", Origin::Boolean, 1}},
+         Special::HeaderFont,
          false,
          true},
-        {{"CHECKBOX"}, {}, {}, Special::Largura450},
+        {{"CHECKBOX"}, {}, {}, Special::Width450},
         {{},
          {12},
-         {{"Appearance", Origin::Inteiro, 0},
+         {{"Appearance", Origin::Integer, 0},
           {"Indentation", Origin::Real, 56.69292},
-          {"LineStyle", Origin::Inteiro, 1}}},
-        {{"HOSTCONTAINER"}, {}, {}, Special::TemaHospedado},
+          {"LineStyle", Origin::Integer, 1}}},
+        {{"HOSTCONTAINER"}, {}, {}, Special::HostedTheme},
         {{"GRAPH"},
          {},
-         {{"AutoInc", Origin::Inteiro, 0},
-          {"Background", Origin::Inteiro, 15},
-          {"BorderStyle", Origin::Inteiro, 0},
-          {"FontFamily", Origin::Inteiro, 0},
-          {"YAxisMax", Origin::Inteiro, 0}}},
+         {{"AutoInc", Origin::Integer, 0},
+          {"Background", Origin::Integer, 15},
+          {"BorderStyle", Origin::Integer, 0},
+          {"FontFamily", Origin::Integer, 0},
+          {"YAxisMax", Origin::Integer, 0}}},
     };
-    return regras;
+    return table;
 }
 
-QVariant ValorDe(const Ajuste& ajuste, const AdjustContext& contexto) {
-    const ControlStyle estilo = EstiloControlesDoTema(contexto.TemaAtual);
-    switch (ajuste.origem) {
-        case Origin::CorFundo:
-            return QVariant::fromValue<uint>(CorFundoDoTema(contexto.TemaAtual));
-        case Origin::Aparencia:
-            return estilo.aparencia;
-        case Origin::Estilo1:
-            return estilo.estilo1;
-        case Origin::Estilo2:
-            return estilo.estilo2;
-        case Origin::LinhaImpar:
-            return QVariant::fromValue<uint>(contexto.CorLinhaImpar);
-        case Origin::Inteiro:
-            return QVariant::fromValue<qlonglong>(static_cast<qlonglong>(ajuste.constante));
+QVariant valueOf(const Setting& setting, const AdjustContext& context) {
+    const ControlStyle style = controlStyle(context.TemaAtual);
+    switch (setting.origin) {
+        case Origin::Background:
+            return QVariant::fromValue<uint>(backgroundColour(context.TemaAtual));
+        case Origin::Appearance:
+            return style.appearance;
+        case Origin::Style1:
+            return style.style1;
+        case Origin::Style2:
+            return style.style2;
+        case Origin::OddRow:
+            return QVariant::fromValue<uint>(context.CorLinhaImpar);
+        case Origin::Integer:
+            return QVariant::fromValue<qlonglong>(static_cast<qlonglong>(setting.constant));
         case Origin::Real:
-            return ajuste.constante;
-        case Origin::Booleano:
-            return ajuste.constante != 0;
+            return setting.constant;
+        case Origin::Boolean:
+            return setting.constant != 0;
     }
     return {};
 }
 
-bool Corresponde(const Rule& regra, const QString& nomeTipo, const std::bitset<13>& tipos) {
-    for (std::string_view nome : regra.nomesTipo) {
-        if (nomeTipo.compare(QLatin1String(nome.data(), static_cast<qsizetype>(nome.size())),
+bool matches(const Rule& rule, const QString& typeName, const std::bitset<13>& kinds) {
+    for (std::string_view name : rule.typeNames) {
+        if (typeName.compare(QLatin1String(name.data(), static_cast<qsizetype>(name.size())),
                              Qt::CaseInsensitive) == 0)
             return true;
     }
-    for (int tipo : regra.tipos) {
-        if (tipos.test(static_cast<size_t>(tipo)))
+    for (int kind : rule.kinds) {
+        if (kinds.test(static_cast<size_t>(kind)))
             return true;
     }
     return false;
 }
 
-QString Legenda(const QWidget& controle) {
-    if (auto* botao = qobject_cast<const QAbstractButton*>(&controle))
-        return botao->text();
-    if (auto* grupo = qobject_cast<const QGroupBox*>(&controle))
-        return grupo->title();
-    if (auto* rotulo = qobject_cast<const QLabel*>(&controle))
-        return rotulo->text();
-    return controle.property("Caption").toString();
+QString captionOf(const QWidget& control) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(&control))
+        return group->title();
+    if (auto* isLabel = qobject_cast<const QLabel*>(&control))
+        return isLabel->text();
+    return control.property("Caption").toString();
 }
 
-void AjustarLargura(QWidget& controle, double twipsExtras) {
-    const QWidget* pai = controle.parentWidget() ? controle.parentWidget() : &controle;
-    const int largura = pai->fontMetrics().horizontalAdvance(Legenda(controle)) +
-                        static_cast<int>(std::lround(TwipsParaPixels(twipsExtras)));
-    controle.resize(largura, controle.height());
-    controle.setProperty("Width", largura * 15);
+void adjustWidth(QWidget& control, double extraTwips) {
+    const QWidget* parent = control.parentWidget() ? control.parentWidget() : &control;
+    const int width = parent->fontMetrics().horizontalAdvance(captionOf(control)) +
+                      static_cast<int>(std::lround(twipsToPixels(extraTwips)));
+    control.resize(width, control.height());
+    control.setProperty("Width", width * 15);
 }
 
-void DefinirFonte(QWidget& controle, const AdjustContext& contexto, const AdjustOptions& opcoes) {
-    if (!contexto.UsarFonte)
+void applyFont(QWidget& control, const AdjustContext& context, const AdjustOptions& options) {
+    if (!context.UsarFonte)
         return;
-    QFont fonte = controle.font();
-    fonte.setFamily(QString::fromStdString(contexto.FonteNome));
-    controle.setProperty("FontName", QString::fromStdString(contexto.FonteNome));
-    if (!opcoes.manterTamanhoFonte && contexto.FonteTamanho > 0) {
-        fonte.setPointSize(contexto.FonteTamanho);
-        controle.setProperty("FontSize", contexto.FonteTamanho);
+    QFont font = control.font();
+    font.setFamily(QString::fromStdString(context.FonteNome));
+    control.setProperty("FontName", QString::fromStdString(context.FonteNome));
+    if (!options.keepFontSize && context.FonteTamanho > 0) {
+        font.setPointSize(context.FonteTamanho);
+        control.setProperty("FontSize", context.FonteTamanho);
     }
-    controle.setFont(fonte);
+    control.setFont(font);
 }
 
-void DefinirCor(QWidget& controle, QPalette::ColorRole papel, const QVariant& valor) {
-    QPalette paleta = controle.palette();
-    paleta.setColor(papel, CorOle(valor.toUInt(), paleta));
-    controle.setPalette(paleta);
+void setColour(QWidget& control, QPalette::ColorRole role, const QVariant& value) {
+    QPalette palette = control.palette();
+    palette.setColor(role, oleColour(value.toUInt(), palette));
+    control.setPalette(palette);
 }
 
 // The palette role that shows a control's background colour.
-QPalette::ColorRole PapelDoFundo(const QWidget& controle) {
-    const bool caixaTexto = controle.inherits("QAbstractScrollArea") ||
-                            controle.inherits("QLineEdit") || controle.inherits("QAbstractSpinBox");
-    return caixaTexto ? QPalette::Base : QPalette::Window;
+QPalette::ColorRole backgroundRoleOf(const QWidget& control) {
+    const bool textBox = control.inherits("QAbstractScrollArea") || control.inherits("QLineEdit") ||
+                         control.inherits("QAbstractSpinBox");
+    return textBox ? QPalette::Base : QPalette::Window;
 }
 
-void Repolir(QWidget& controle) {
-    controle.style()->unpolish(&controle);
-    controle.style()->polish(&controle);
+void repolish(QWidget& control) {
+    control.style()->unpolish(&control);
+    control.style()->polish(&control);
 }
 
 }  // namespace
 
-void AplicarAjuste(QWidget& controle, const char* propriedade, const QVariant& valor) {
-    controle.setProperty(propriedade, valor);
-    const std::string_view nome = propriedade;
-    if (nome == "BackColor" || nome == "BackColorImage" || nome == "CorFundo") {
-        DefinirCor(controle, PapelDoFundo(controle), valor);
-        controle.setAutoFillBackground(true);
-    } else if (nome == "BackStyle" || nome == "Transparent") {
-        const bool transparente = nome == "Transparent" ? valor.toBool() : valor.toInt() == 0;
-        controle.setAutoFillBackground(!transparente);
-    } else if (nome == "BarColor") {
-        DefinirCor(controle, QPalette::Highlight, valor);
-    } else if (nome == "BackColorOdd") {
-        DefinirCor(controle, QPalette::AlternateBase, valor);
-        if (auto* vista = qobject_cast<QAbstractItemView*>(&controle))
-            vista->setAlternatingRowColors(true);
-    } else if (nome == "RowHeight") {
-        if (auto* tabela = qobject_cast<QTableView*>(&controle)) {
-            tabela->verticalHeader()->setDefaultSectionSize(
-                static_cast<int>(std::lround(TwipsParaPixels(valor.toDouble()))));
+void applySetting(QWidget& control, const char* propertyName, const QVariant& value) {
+    control.setProperty(propertyName, value);
+    const std::string_view name = propertyName;
+    if (name == "BackColor" || name == "BackColorImage" || name == "CorFundo") {
+        setColour(control, backgroundRoleOf(control), value);
+        control.setAutoFillBackground(true);
+    } else if (name == "BackStyle" || name == "Transparent") {
+        const bool transparent = name == "Transparent" ? value.toBool() : value.toInt() == 0;
+        control.setAutoFillBackground(!transparent);
+    } else if (name == "BarColor") {
+        setColour(control, QPalette::Highlight, value);
+    } else if (name == "BackColorOdd") {
+        setColour(control, QPalette::AlternateBase, value);
+        if (auto* view = qobject_cast<QAbstractItemView*>(&control))
+            view->setAlternatingRowColors(true);
+    } else if (name == "RowHeight") {
+        if (auto* table = qobject_cast<QTableView*>(&control)) {
+            table->verticalHeader()->setDefaultSectionSize(
+                static_cast<int>(std::lround(twipsToPixels(value.toDouble()))));
         }
-    } else if (nome == "Indentation") {
-        if (auto* arvore = qobject_cast<QTreeView*>(&controle))
-            arvore->setIndentation(
-                static_cast<int>(std::lround(TwipsParaPixels(valor.toDouble()))));
-    } else if (nome == "AllowDragDrop") {
-        if (auto* vista = qobject_cast<QAbstractItemView*>(&controle))
-            vista->setDragEnabled(valor.toBool());
-    } else if (nome == "OpcaoEstilo") {
-        if (auto* abas = qobject_cast<QTabBar*>(&controle))
-            abas->setDrawBase(valor.toBool());
-    } else if (nome == "Appearance" || nome == "Estilo1" || nome == "Estilo2") {
-        Repolir(controle);  // style sheets may select on these properties
+    } else if (name == "Indentation") {
+        if (auto* tree = qobject_cast<QTreeView*>(&control))
+            tree->setIndentation(static_cast<int>(std::lround(twipsToPixels(value.toDouble()))));
+    } else if (name == "AllowDragDrop") {
+        if (auto* view = qobject_cast<QAbstractItemView*>(&control))
+            view->setDragEnabled(value.toBool());
+    } else if (name == "OpcaoEstilo") {
+        if (auto* tabs = qobject_cast<QTabBar*>(&control))
+            tabs->setDrawBase(value.toBool());
+    } else if (name == "Appearance" || name == "Estilo1" || name == "Estilo2") {
+        repolish(control);  // style sheets may select on these properties
     }
 }
 
-void AjustarJanela(QWidget& janela, const AdjustContext& contexto, const AdjustOptions& opcoes) {
-    if (opcoes.manterJanela || janela.objectName() == QStringLiteral("frm_Favoritos"))
+void adjustWindow(QWidget& window, const AdjustContext& context, const AdjustOptions& options) {
+    if (options.keepWindow || window.objectName() == QStringLiteral("frm_Favoritos"))
         return;
-    AplicarAjuste(janela, "BackColor",
-                  QVariant::fromValue<uint>(CorFundoDoTema(contexto.TemaAtual)));
-    DefinirFonte(janela, contexto, opcoes);
+    applySetting(window, "BackColor",
+                 QVariant::fromValue<uint>(backgroundColour(context.TemaAtual)));
+    applyFont(window, context, options);
 }
 
-void AjustarControle(QWidget& controle, const AdjustContext& contexto,
-                     const AdjustOptions& opcoes) {
-    DefinirFonte(controle, contexto, opcoes);
-    const QString nomeTipo = NomeTipo(controle);
-    const std::bitset<13> tipos = TiposComponente(controle);
-    const bool rotulo = nomeTipo.compare(QStringLiteral("Label"), Qt::CaseInsensitive) == 0;
-    for (const Rule& regra : Regras()) {
-        if (!Corresponde(regra, nomeTipo, tipos))
+void adjustControl(QWidget& control, const AdjustContext& context, const AdjustOptions& options) {
+    applyFont(control, context, options);
+    const QString typeName = suiteTypeName(control);
+    const std::bitset<13> kinds = componentKinds(control);
+    const bool isLabel = typeName.compare(QStringLiteral("Label"), Qt::CaseInsensitive) == 0;
+    for (const Rule& rule : rules()) {
+        if (!matches(rule, typeName, kinds))
             continue;
-        if ((regra.excetoRotulos && rotulo) || (regra.eGrade && opcoes.ignorarGrades))
+        if ((rule.notForLabels && isLabel) || (rule.isGrid && options.skipGrids))
             continue;
-        for (const Ajuste& ajuste : regra.ajustes)
-            AplicarAjuste(controle, ajuste.propriedade, ValorDe(ajuste, contexto));
-        switch (regra.especial) {
-            case Special::Largura300:
-                if (contexto.UsarFonte)
-                    AjustarLargura(controle, 300);
+        for (const Setting& setting : rule.settings)
+            applySetting(control, setting.propertyName, valueOf(setting, context));
+        switch (rule.special) {
+            case Special::Width300:
+                if (context.UsarFonte)
+                    adjustWidth(control, 300);
                 break;
-            case Special::Largura450:
-                if (contexto.UsarFonte)
-                    AjustarLargura(controle, 450);
+            case Special::Width450:
+                if (context.UsarFonte)
+                    adjustWidth(control, 450);
                 break;
-            case Special::FonteCabecalho:
-                if (contexto.UsarFonte) {
-                    if (auto* tabela = qobject_cast<QTableView*>(&controle)) {
-                        QFont fonte = tabela->horizontalHeader()->font();
-                        fonte.setFamily(QString::fromStdString(contexto.FonteNome));
-                        if (contexto.FonteTamanho > 0)
-                            fonte.setPointSize(contexto.FonteTamanho);
-                        tabela->horizontalHeader()->setFont(fonte);
+            case Special::HeaderFont:
+                if (context.UsarFonte) {
+                    if (auto* table = qobject_cast<QTableView*>(&control)) {
+                        QFont font = table->horizontalHeader()->font();
+                        font.setFamily(QString::fromStdString(context.FonteNome));
+                        if (context.FonteTamanho > 0)
+                            font.setPointSize(context.FonteTamanho);
+                        table->horizontalHeader()->setFont(font);
                     }
                 }
                 break;
-            case Special::TemaHospedado:
-                QMetaObject::invokeMethod(&controle, "SetTemaAtual",
-                                          Q_ARG(int, contexto.TemaAtual));
+            case Special::HostedTheme:
+                QMetaObject::invokeMethod(&control, "SetTemaAtual", Q_ARG(int, context.TemaAtual));
                 break;
-            case Special::Nenhum:
+            case Special::None:
                 break;
         }
     }
@@ -359,24 +358,24 @@ void AjustarControle(QWidget& controle, const AdjustContext& contexto,
 
 namespace {
 
-void ListarControles(QWidget& pai, QList<QWidget*>& controles) {
-    for (QWidget* filho : pai.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (filho->isWindow())
+void listControls(QWidget& parent, QList<QWidget*>& controls) {
+    for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
             continue;
         // Inner parts of Qt's composite widgets are not controls, but what they hold may be
         // (the pages of a tab panel live in its inner stack).
-        if (!filho->objectName().startsWith(QStringLiteral("qt_")))
-            controles.append(filho);
-        ListarControles(*filho, controles);
+        if (!child->objectName().startsWith(QStringLiteral("qt_")))
+            controls.append(child);
+        listControls(*child, controls);
     }
 }
 
 }  // namespace
 
-QList<QWidget*> ControlesDaJanela(QWidget& janela) {
-    QList<QWidget*> controles;
-    ListarControles(janela, controles);
-    return controles;
+QList<QWidget*> windowControls(QWidget& window) {
+    QList<QWidget*> controls;
+    listControls(window, controls);
+    return controls;
 }
 
 }  // namespace theme

@@ -13,86 +13,86 @@ namespace taliv {
 
 namespace {
 
-constexpr std::string_view kArquivoTemaPadrao = "Dlls\\Office2013.dll";
+constexpr std::string_view kDefaultThemeFile = "Dlls\\Office2013.dll";
 
 // The resources of a theme file; a file that cannot be read themes nothing and says why on
 // standard error (the window still opens).
-theme::ThemeResources LerRecursos(const std::string& arquivo) {
-    std::string erro;
-    theme::ThemeResources recursos = theme::LerArquivoRecursosTema(arquivo, erro);
-    if (!erro.empty())
-        std::cerr << "Tema: " << arquivo << ": " << erro << std::endl;
-    return recursos;
+theme::ThemeResources readResources(const std::string& file) {
+    std::string error;
+    theme::ThemeResources resources = theme::readThemeResourceFile(file, error);
+    if (!error.empty())
+        std::cerr << "Tema: " << file << ": " << error << std::endl;
+    return resources;
 }
 
 }  // namespace
 
-mod_Formulario_Menu::mod_Formulario_Menu(Host& host, std::function<Camada_BaseDados*()> camada)
-    : host_(host), camada_(std::move(camada)) {}
+mod_Formulario_Menu::mod_Formulario_Menu(Host& host, std::function<Camada_BaseDados*()> layer)
+    : host_(host), layer_(std::move(layer)) {}
 
-void mod_Formulario_Menu::CarregarTema(int32_t& vTema, CommandBars& barras) {
-    if (vTema == 0) {
-        vTema = ExisteArquivo(host_, std::string(kArquivoTemaPadrao)) ? theme::kTemaPadrao
-                                                                      : theme::kTemaAlternativo;
+void mod_Formulario_Menu::CarregarTema(int32_t& themeCode, CommandBars& bars) {
+    if (themeCode == 0) {
+        themeCode = ExisteArquivo(host_, std::string(kDefaultThemeFile)) ? theme::kDefaultTheme
+                                                                         : theme::kFallbackTheme;
     }
-    const bool ribbon = barras.TemRibbon();
+    const bool ribbon = bars.HasRibbon();
 
-    const theme::ThemeEntry& entrada = theme::EntradaDoTema(vTema);
-    std::string arquivo(entrada.arquivo);
-    std::string secao(entrada.secao);
-    int32_t estilo = entrada.estilo;
-    const int32_t opcaoRibbon = entrada.opcaoRibbon;
-    if (!arquivo.empty() && !ExisteArquivo(host_, arquivo)) {
-        arquivo.clear();
-        secao.clear();
-        vTema = theme::kTemaAlternativo;
-        estilo = theme::kEstiloAlternativo;
+    const theme::ThemeEntry& entry = theme::themeEntry(themeCode);
+    std::string file(entry.file);
+    std::string section(entry.section);
+    int32_t style = entry.style;
+    const int32_t ribbonOption = entry.ribbonOption;
+    if (!file.empty() && !ExisteArquivo(host_, file)) {
+        file.clear();
+        section.clear();
+        themeCode = theme::kFallbackTheme;
+        style = theme::kFallbackStyle;
     }
 
     if (ribbon)
-        barras.DefinirOpcaoRibbon(opcaoRibbon);
+        bars.SetRibbonOption(ribbonOption);
     // Without a theme file the bars draw in their style alone.
-    theme::ResourceSection carregada;
-    if (!arquivo.empty()) {
-        const theme::ThemeResources recursos = LerRecursos(arquivo);
-        if (const theme::ResourceSection* encontrada = recursos.Secao(secao)) {
-            carregada = *encontrada;
-        } else if (!recursos.secoes.empty()) {
-            std::cerr << "Tema: " << arquivo << ": falta a seção " << secao << std::endl;
+    theme::ResourceSection loaded;
+    if (!file.empty()) {
+        const theme::ThemeResources resources = readResources(file);
+        if (const theme::ResourceSection* found = resources.Section(section)) {
+            loaded = *found;
+        } else if (!resources.sections.empty()) {
+            std::cerr << "Tema: " << file << ": falta a seção " << section << std::endl;
         }
     }
-    barras.CarregarRecursos(carregada);
-    CorLinhaImpar = theme::CorLinhaImparDoTema(TemaAtual);
+    bars.LoadResources(loaded);
+    CorLinhaImpar = theme::oddRowColour(TemaAtual);
     DefinirFontePadrao();
-    barras.DefinirEstiloVisual(estilo);
+    bars.SetVisualStyle(style);
     if (UsarFonte)
-        barras.DefinirFonte(FonteNome, FonteTamanho);
-    barras.RecalcularLayout();
+        bars.SetFont(FonteNome, FonteTamanho);
+    bars.RecalcLayout();
 }
 
-int32_t mod_Formulario_Menu::BuscarTemaFuncionario(const std::string& vFuncionario,
-                                                   bool vUsarPadrao) {
+int32_t mod_Formulario_Menu::BuscarTemaFuncionario(const std::string& employee, bool useDefault) {
     // The code goes into the SQL text: only a whole number is looked up, anything else has no
     // row (the column is numeric).
-    std::string codigo = vFuncionario.empty() ? std::string("0") : vFuncionario;
-    const bool numero =
-        codigo.find_first_not_of("0123456789", codigo[0] == '-' ? 1 : 0) == std::string::npos &&
-        codigo != "-";
-    int32_t tema = 0;
-    Camada_BaseDados* camada = camada_ ? camada_() : nullptr;
-    if (numero && camada != nullptr) {
-        if (auto rs = camada->CONSULTA_Carregar(
-                "SELECT TemaTaliv FROM Tabela_Fun WHERE Codigo = " + codigo, false, true, 270)) {
+    std::string employeeCode = employee.empty() ? std::string("0") : employee;
+    const bool isNumber = employeeCode.find_first_not_of(
+                              "0123456789", employeeCode[0] == '-' ? 1 : 0) == std::string::npos &&
+                          employeeCode != "-";
+    int32_t themeCode = 0;
+    Camada_BaseDados* layer = layer_ ? layer_() : nullptr;
+    if (isNumber && layer != nullptr) {
+        if (auto rs = layer->CONSULTA_Carregar(
+                "SELECT TemaTaliv FROM Tabela_Fun WHERE Codigo = " + employeeCode, false, true,
+                270)) {
             if (!rs->Eof()) {
-                const Variant valor = rs->Fields("TemaTaliv").Value();
-                if (!valor.isNull() && !valor.textOrEmpty().empty())
-                    tema = valor.toInt32();
+                const Variant value = rs->Fields("TemaTaliv").Value();
+                if (!value.isNull() && !value.textOrEmpty().empty())
+                    themeCode = value.toInt32();
             }
         }
     }
-    if (tema == 0 && vUsarPadrao)
-        return theme::kTemaPadrao;
-    return tema;
+    if (themeCode == 0 && useDefault)
+        return theme::kDefaultTheme;
+    return themeCode;
 }
 
 void mod_Formulario_Menu::DefinirFontePadrao() {
@@ -102,57 +102,53 @@ void mod_Formulario_Menu::DefinirFontePadrao() {
         FonteTamanho = 8;
 }
 
-theme::AdjustContext mod_Formulario_Menu::Contexto() const {
+theme::AdjustContext mod_Formulario_Menu::Context() const {
     return {TemaAtual, CorLinhaImpar, UsarFonte, FonteNome, FonteTamanho};
 }
 
-void mod_Formulario_Menu::AjustarControles(const QList<QWidget*>& controles,
-                                           const theme::AdjustOptions& opcoes) {
-    for (QWidget* controle : controles) {
+void mod_Formulario_Menu::AdjustControls(const QList<QWidget*>& controls,
+                                         const theme::AdjustOptions& options) {
+    for (QWidget* control : controls) {
         DefinirFontePadrao();
-        theme::AjustarControle(*controle, Contexto(), opcoes);
+        theme::adjustControl(*control, Context(), options);
     }
 }
 
-void mod_Formulario_Menu::AjustarFormulario(QWidget& vFormulario, bool vManterJanela,
-                                            bool vIgnorarGrades, bool vOutraJanela,
-                                            bool vManterTamanhoFonte) {
-    const theme::AdjustOptions opcoes{vManterJanela, vIgnorarGrades, vOutraJanela,
-                                      vManterTamanhoFonte};
-    if (!vFormulario.isWindow()) {
-        AjustarControles(theme::ControlesDaJanela(vFormulario), opcoes);
+void mod_Formulario_Menu::AjustarFormulario(QWidget& form, bool keepWindow, bool skipGrids,
+                                            bool otherWindow, bool keepFontSize) {
+    const theme::AdjustOptions options{keepWindow, skipGrids, otherWindow, keepFontSize};
+    if (!form.isWindow()) {
+        AdjustControls(theme::windowControls(form), options);
         return;
     }
     DefinirFontePadrao();
-    theme::AjustarJanela(vFormulario, Contexto(), opcoes);
-    AjustarControles(theme::ControlesDaJanela(vFormulario), opcoes);
-    if (vFormulario.objectName().toUpper().startsWith(QStringLiteral("FRM_DLL_")))
-        QMetaObject::invokeMethod(&vFormulario, "TrocarTema");
+    theme::adjustWindow(form, Context(), options);
+    AdjustControls(theme::windowControls(form), options);
+    if (form.objectName().toUpper().startsWith(QStringLiteral("FRM_DLL_")))
+        QMetaObject::invokeMethod(&form, "TrocarTema");
 }
 
-void mod_Formulario_Menu::AjustarFormulario(const QList<QWidget*>& vControles, bool vManterJanela,
-                                            bool vIgnorarGrades, bool vOutraJanela,
-                                            bool vManterTamanhoFonte) {
-    AjustarControles(vControles,
-                     {vManterJanela, vIgnorarGrades, vOutraJanela, vManterTamanhoFonte});
+void mod_Formulario_Menu::AjustarFormulario(const QList<QWidget*>& controls, bool keepWindow,
+                                            bool skipGrids, bool otherWindow, bool keepFontSize) {
+    AdjustControls(controls, {keepWindow, skipGrids, otherWindow, keepFontSize});
 }
 
-void mod_Formulario_Menu::AtualizarTemaFuncionario(CommandBars& barras) {
-    int32_t tema = BuscarTemaFuncionario(std::to_string(FuncionarioAtual), false);
-    const bool padrao = tema == 0;
-    if (padrao)
-        tema = theme::kTemaPadrao;
-    if (tema == TemaAtual || tema <= 0)
+void mod_Formulario_Menu::AtualizarTemaFuncionario(CommandBars& bars) {
+    int32_t themeCode = BuscarTemaFuncionario(std::to_string(FuncionarioAtual), false);
+    const bool isDefault = themeCode == 0;
+    if (isDefault)
+        themeCode = theme::kDefaultTheme;
+    if (themeCode == TemaAtual || themeCode <= 0)
         return;
-    TemaAtual = tema;
-    CarregarTema(TemaAtual, barras);
-    if (TemaAtual == tema)
+    TemaAtual = themeCode;
+    CarregarTema(TemaAtual, bars);
+    if (TemaAtual == themeCode)
         return;
     host_.messageBox("Não foi possível carregar o tema " +
-                         std::string(padrao ? "PADRÃO" : "CONFIGURADO") + " [" + NomeTema(tema) +
-                         "], não foi encontrado o aquivo " + ArquivoTema(tema) +
-                         " na pasta DLLs, foi carregado o tema [" + NomeTema(TemaAtual) +
-                         "] que estava disponível.",
+                         std::string(isDefault ? "PADRÃO" : "CONFIGURADO") + " [" +
+                         NomeTema(themeCode) + "], não foi encontrado o aquivo " +
+                         ArquivoTema(themeCode) + " na pasta DLLs, foi carregado o tema [" +
+                         NomeTema(TemaAtual) + "] que estava disponível.",
                      MsgIcon::Exclamation);
 }
 

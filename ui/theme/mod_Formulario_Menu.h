@@ -23,10 +23,10 @@ class Camada_BaseDados;
 
 class mod_Formulario_Menu {
   public:
-    // `host` tests for files and shows the fallback warning; `camada` gives the program-wide
+    // `host` tests for files and shows the fallback warning; `layer` gives the program-wide
     // database layer the employee's theme is read from, or nullptr while there is none (no
     // theme is stored then).
-    mod_Formulario_Menu(Host& host, std::function<Camada_BaseDados*()> camada);
+    mod_Formulario_Menu(Host& host, std::function<Camada_BaseDados*()> layer);
 
     // ---- program-wide appearance values ----
     int32_t TemaAtual = 0;         // theme code of the program; 0 = none applied yet
@@ -36,30 +36,29 @@ class mod_Formulario_Menu {
     int16_t FonteTamanho = 0;      // filled by DefinirFontePadrao
     uint32_t CorLinhaImpar = 0;    // odd-row background of grids, set by CarregarTema
 
-    // Applies theme `vTema` to the command bars. 0 becomes the default theme (2899) when its
+    // Applies theme `themeCode` to the command bars. 0 becomes the default theme (2899) when its
     // file exists, else 2902; a code whose theme file is missing becomes 2902.
-    void CarregarTema(int32_t& vTema, CommandBars& barras);
+    void CarregarTema(int32_t& themeCode, CommandBars& bars);
     // The theme stored for the employee in Tabela_Fun, or 0; 2899 instead of 0 when
-    // `vUsarPadrao`. Query errors reach the caller.
-    int32_t BuscarTemaFuncionario(const std::string& vFuncionario, bool vUsarPadrao);
+    // `useDefault`. Query errors reach the caller.
+    int32_t BuscarTemaFuncionario(const std::string& employee, bool useDefault);
     // "Segoe UI" and 8 for a font name and size not yet set.
     void DefinirFontePadrao();
     // The control pass over a window (its background too) or over a list of controls.
-    void AjustarFormulario(QWidget& vFormulario, bool vManterJanela = false,
-                           bool vIgnorarGrades = false, bool vOutraJanela = false,
-                           bool vManterTamanhoFonte = false);
-    void AjustarFormulario(const QList<QWidget*>& vControles, bool vManterJanela = false,
-                           bool vIgnorarGrades = false, bool vOutraJanela = false,
-                           bool vManterTamanhoFonte = false);
+    void AjustarFormulario(QWidget& form, bool keepWindow = false, bool skipGrids = false,
+                           bool otherWindow = false, bool keepFontSize = false);
+    void AjustarFormulario(const QList<QWidget*>& controls, bool keepWindow = false,
+                           bool skipGrids = false, bool otherWindow = false,
+                           bool keepFontSize = false);
     // Re-reads the current user's theme, applies it, and warns when it had to fall back.
-    void AtualizarTemaFuncionario(CommandBars& barras);
+    void AtualizarTemaFuncionario(CommandBars& bars);
 
   private:
-    theme::AdjustContext Contexto() const;
-    void AjustarControles(const QList<QWidget*>& controles, const theme::AdjustOptions& opcoes);
+    theme::AdjustContext Context() const;
+    void AdjustControls(const QList<QWidget*>& controls, const theme::AdjustOptions& options);
 
     Host& host_;
-    std::function<Camada_BaseDados*()> camada_;
+    std::function<Camada_BaseDados*()> layer_;
 };
 
 }  // namespace taliv

@@ -11,102 +11,100 @@ namespace taliv::theme {
 
 namespace {
 
-bool ehCorHex(const std::string& valor) {
-    return valor.size() == 7 && valor[0] == '#' &&
-           valor.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+bool isHexColour(const std::string& value) {
+    return value.size() == 7 && value[0] == '#' &&
+           value.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
 }
 
 }  // namespace
 
-const std::vector<std::string>& PapeisDePaleta() {
-    static const std::vector<std::string> papeis = {"Window",
-                                                    "WindowText",
-                                                    "Base",
-                                                    "AlternateBase",
-                                                    "ToolTipBase",
-                                                    "ToolTipText",
-                                                    "Text",
-                                                    "Button",
-                                                    "ButtonText",
-                                                    "BrightText",
-                                                    "Light",
-                                                    "Midlight",
-                                                    "Dark",
-                                                    "Mid",
-                                                    "Shadow",
-                                                    "Highlight",
-                                                    "HighlightedText",
-                                                    "Link",
-                                                    "LinkVisited",
-                                                    "PlaceholderText"};
-    return papeis;
+const std::vector<std::string>& paletteRoles() {
+    static const std::vector<std::string> roles = {"Window",
+                                                   "WindowText",
+                                                   "Base",
+                                                   "AlternateBase",
+                                                   "ToolTipBase",
+                                                   "ToolTipText",
+                                                   "Text",
+                                                   "Button",
+                                                   "ButtonText",
+                                                   "BrightText",
+                                                   "Light",
+                                                   "Midlight",
+                                                   "Dark",
+                                                   "Mid",
+                                                   "Shadow",
+                                                   "Highlight",
+                                                   "HighlightedText",
+                                                   "Link",
+                                                   "LinkVisited",
+                                                   "PlaceholderText"};
+    return roles;
 }
 
-const ResourceSection* ThemeResources::Secao(const std::string& nome) const {
-    for (const ResourceSection& secao : secoes) {
-        if (equalsIgnoreCase(secao.nome, nome))
-            return &secao;
+const ResourceSection* ThemeResources::Section(const std::string& name) const {
+    for (const ResourceSection& section : sections) {
+        if (equalsIgnoreCase(section.name, name))
+            return &section;
     }
     return nullptr;
 }
 
-ThemeResources LerRecursosTema(const std::string& texto, std::string& erro) {
-    ThemeResources recursos;
-    erro.clear();
-    std::istringstream linhas(texto);
-    std::string linha;
-    int numero = 0;
-    auto falha = [&](const std::string& motivo) {
-        erro = "linha " + std::to_string(numero) + ": " + motivo;
+ThemeResources readThemeResources(const std::string& text, std::string& error) {
+    ThemeResources resources;
+    error.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& reason) {
+        error = "linha " + std::to_string(number) + ": " + reason;
         return ThemeResources{};
     };
-    while (std::getline(linhas, linha)) {
-        ++numero;
-        linha = std::string(trimmed(linha));
-        if (linha.empty() || linha[0] == '#' || linha[0] == ';')
+    while (std::getline(lines, line)) {
+        ++number;
+        line = std::string(trimmed(line));
+        if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;
-        if (linha.front() == '[') {
-            if (linha.back() != ']' || linha.size() < 3)
-                return falha("nome de seção inválido");
-            recursos.secoes.push_back(
-                {std::string(trimmed(std::string_view(linha).substr(1, linha.size() - 2))),
-                 {},
-                 {}});
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3)
+                return fail("nome de seção inválido");
+            resources.sections.push_back(
+                {std::string(trimmed(std::string_view(line).substr(1, line.size() - 2))), {}, {}});
             continue;
         }
-        const size_t igual = linha.find('=');
-        if (igual == std::string::npos)
-            return falha("falta '='");
-        if (recursos.secoes.empty())
-            return falha("valor fora de uma seção");
-        ResourceSection& secao = recursos.secoes.back();
-        const std::string chave(trimmed(std::string_view(linha).substr(0, igual)));
-        const std::string valor(trimmed(std::string_view(linha).substr(igual + 1)));
-        if (chave == "Estilo") {
-            secao.folhaEstilo += valor + "\n";
-        } else if (chave.starts_with("Paleta.")) {
-            const std::string papel = chave.substr(7);
-            if (std::ranges::find(PapeisDePaleta(), papel) == PapeisDePaleta().end())
-                return falha("papel de cor desconhecido: " + papel);
-            if (!ehCorHex(valor))
-                return falha("cor inválida: " + valor);
-            secao.paleta.emplace_back(papel, valor);
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return fail("falta '='");
+        if (resources.sections.empty())
+            return fail("valor fora de uma seção");
+        ResourceSection& section = resources.sections.back();
+        const std::string key(trimmed(std::string_view(line).substr(0, equals)));
+        const std::string value(trimmed(std::string_view(line).substr(equals + 1)));
+        if (key == "Estilo") {
+            section.styleSheet += value + "\n";
+        } else if (key.starts_with("Paleta.")) {
+            const std::string role = key.substr(7);
+            if (std::ranges::find(paletteRoles(), role) == paletteRoles().end())
+                return fail("papel de cor desconhecido: " + role);
+            if (!isHexColour(value))
+                return fail("cor inválida: " + value);
+            section.palette.emplace_back(role, value);
         } else {
-            return falha("chave desconhecida: " + chave);
+            return fail("chave desconhecida: " + key);
         }
     }
-    return recursos;
+    return resources;
 }
 
-ThemeResources LerArquivoRecursosTema(const std::string& caminho, std::string& erro) {
-    std::ifstream arquivo(caminhoNativo(caminho), std::ios::binary);
-    if (!arquivo) {
-        erro = "não foi possível ler o arquivo";
+ThemeResources readThemeResourceFile(const std::string& path, std::string& error) {
+    std::ifstream file(caminhoNativo(path), std::ios::binary);
+    if (!file) {
+        error = "não foi possível ler o arquivo";
         return {};
     }
-    std::ostringstream texto;
-    texto << arquivo.rdbuf();
-    return LerRecursosTema(texto.str(), erro);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return readThemeResources(text.str(), error);
 }
 
 }  // namespace taliv::theme

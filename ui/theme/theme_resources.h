@@ -17,24 +17,24 @@
 namespace taliv::theme {
 
 struct ResourceSection {
-    std::string nome;
-    std::vector<std::pair<std::string, std::string>> paleta;  // role name, "#RRGGBB"
-    std::string folhaEstilo;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> palette;  // role name, "#RRGGBB"
+    std::string styleSheet;
 };
 
 struct ThemeResources {
-    std::vector<ResourceSection> secoes;
+    std::vector<ResourceSection> sections;
     // The section of that name (letter case ignored), or nullptr.
-    const ResourceSection* Secao(const std::string& nome) const;
+    const ResourceSection* Section(const std::string& name) const;
 };
 
 // The colour roles a section may set (the names of QPalette::ColorRole).
-const std::vector<std::string>& PapeisDePaleta();
+const std::vector<std::string>& paletteRoles();
 
-// Reads a resource text. On a malformed line `erro` tells the line and why, and the result is
+// Reads a resource text. On a malformed line `error` tells the line and why, and the result is
 // empty: a damaged file themes nothing rather than half of it.
-ThemeResources LerRecursosTema(const std::string& texto, std::string& erro);
-// Reads the file at `caminho` ('\' or '/'); `erro` is set when it cannot be read or parsed.
-ThemeResources LerArquivoRecursosTema(const std::string& caminho, std::string& erro);
+ThemeResources readThemeResources(const std::string& text, std::string& error);
+// Reads the file at `path` ('\' or '/'); `error` is set when it cannot be read or parsed.
+ThemeResources readThemeResourceFile(const std::string& path, std::string& error);
 
 }  // namespace taliv::theme

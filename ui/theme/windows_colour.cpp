@@ -7,10 +7,10 @@ namespace taliv::theme {
 
 namespace {
 
-constexpr uint32_t kCorSistema = 0x80000000;
+constexpr uint32_t kSystemColour = 0x80000000;
 
 // System colour index -> palette role.
-constexpr std::array<std::pair<uint32_t, QPalette::ColorRole>, 16> kCoresSistema = {{
+constexpr std::array<std::pair<uint32_t, QPalette::ColorRole>, 16> kSystemColours = {{
     {0x00, QPalette::Button},           // scroll bar
     {0x01, QPalette::Window},           // desktop
     {0x04, QPalette::Window},           // menu
@@ -31,17 +31,17 @@ constexpr std::array<std::pair<uint32_t, QPalette::ColorRole>, 16> kCoresSistema
 
 }  // namespace
 
-QColor CorOle(uint32_t cor, const QPalette& paleta) {
-    if ((cor & kCorSistema) != 0) {
-        const uint32_t indice = cor & 0xFF;
-        for (const auto& [sistema, papel] : kCoresSistema) {
-            if (sistema == indice)
-                return paleta.color(QPalette::Active, papel);
+QColor oleColour(uint32_t colour, const QPalette& palette) {
+    if ((colour & kSystemColour) != 0) {
+        const uint32_t index = colour & 0xFF;
+        for (const auto& [system, role] : kSystemColours) {
+            if (system == index)
+                return palette.color(QPalette::Active, role);
         }
-        return paleta.color(QPalette::Active, QPalette::Window);
+        return palette.color(QPalette::Active, QPalette::Window);
     }
-    return QColor(static_cast<int>(cor & 0xFF), static_cast<int>((cor >> 8) & 0xFF),
-                  static_cast<int>((cor >> 16) & 0xFF));
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
 }
 
 }  // namespace taliv::theme

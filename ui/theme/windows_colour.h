@@ -9,6 +9,6 @@
 
 namespace taliv::theme {
 
-QColor CorOle(uint32_t cor, const QPalette& paleta);
+QColor oleColour(uint32_t colour, const QPalette& palette);
 
 }  // namespace taliv::theme
