@@ -33,43 +33,43 @@
 namespace taliv {
 namespace {
 
-constexpr int kLarguraJanela = 13005;  // twips
-constexpr int kAlturaFrameConsulta = 885;
+constexpr int kWindowWidth = 13005;  // twips
+constexpr int kLookupFrameHeight = 885;
 
-QRect retanguloTwips(int esquerda, int topo, int largura, int altura) {
-    return QRect(Twips(esquerda), Twips(topo), Twips(largura), Twips(altura));
+QRect twipsRect(int left, int top, int width, int height) {
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }
 
-QComboBox* novaLista(QWidget* pai, const char* nome) {
-    auto* lista = new QComboBox(pai);
-    lista->setObjectName(QString::fromLatin1(nome));
-    lista->setEditable(false);
-    return lista;
+QComboBox* newList(QWidget* parent, const char* name) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(false);
+    return list;
 }
 
-QLineEdit* caixaOculta(QWidget* pai, const char* nome, const char* valor) {
-    auto* caixa = new QLineEdit(QString::fromLatin1(valor), pai);
-    caixa->setObjectName(QString::fromLatin1(nome));
-    caixa->hide();
-    return caixa;
+QLineEdit* hiddenBox(QWidget* parent, const char* name, const char* value) {
+    auto* box = new QLineEdit(QString::fromLatin1(value), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->hide();
+    return box;
 }
 
 }  // namespace
 
-Principal::Principal(ProgramContext& programa, QWidget* parent)
+Principal::Principal(ProgramContext& program, QWidget* parent)
     : QWidget(parent),
-      programa_(programa),
-      host_(programa.host),
-      formularioMenu_(programa.host, [&programa] { return programa.layer.existing(); }),
-      buscarProduto_([](const std::string&, std::string&, std::string&) { return false; }),
-      carregadorBiblioteca_([] { return loadLinkOperations("Dlls\\SC504.DLL"); }) {
+      program_(program),
+      host_(program.host),
+      formMenu_(program.host, [&program] { return program.layer.existing(); }),
+      productLookup_([](const std::string&, std::string&, std::string&) { return false; }),
+      libraryLoader_([] { return loadLinkOperations("Dlls\\SC504.DLL"); }) {
     setObjectName(QStringLiteral("Principal"));
     // Fixed single border, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Twips(kLarguraJanela), Twips(kAlturaSemPainel));
-    MontarControles();
+    setFixedSize(Twips(kWindowWidth), Twips(kHeightWithoutPanel));
+    BuildControls();
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -79,14 +79,14 @@ Principal::Principal(ProgramContext& programa, QWidget* parent)
     timer2_->setInterval(10);
     timer2_->setTimerType(Qt::PreciseTimer);  // the period is the answer latency of a scan
     connect(timer1_, &QTimer::timeout, this,
-            [this] { ExecutarTick("Timer1", &Principal::RefreshRoster); });
-    connect(timer2_, &QTimer::timeout, this, [this] { TickDeEventos(); });
+            [this] { RunTick("Timer1", &Principal::RefreshRoster); });
+    connect(timer2_, &QTimer::timeout, this, [this] { EventTick(); });
 
     // Key preview: keys reach Form_KeyUp before any control.
     qApp->installEventFilter(this);
 
-    if (QScreen* tela = QGuiApplication::primaryScreen()) {
-        move(tela->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
     }
 }
 
@@ -95,99 +95,100 @@ Principal::~Principal() {
         qApp->removeEventFilter(this);
 }
 
-void Principal::DefinirVerificacaoInicial(std::function<void()> verificacao) {
-    verificacaoInicial_ = std::move(verificacao);
+void Principal::SetStartupCheck(std::function<void()> check) {
+    startupCheck_ = std::move(check);
 }
-void Principal::DefinirLiberacaoCamada(std::function<void()> liberacao) {
-    liberacaoCamada_ = std::move(liberacao);
+void Principal::SetLayerRelease(std::function<void()> release) {
+    layerRelease_ = std::move(release);
 }
-void Principal::DefinirBuscarProduto(BuscarProdutoFn buscar) {
-    buscarProduto_ = std::move(buscar);
+void Principal::SetProductLookup(ProductLookupFn lookup) {
+    productLookup_ = std::move(lookup);
 }
-void Principal::DefinirCarregadorBiblioteca(LinkLoader carregador) {
-    carregadorBiblioteca_ = std::move(carregador);
+void Principal::SetLibraryLoader(LinkLoader loader) {
+    libraryLoader_ = std::move(loader);
     link_.reset();
 }
 
-void Principal::MontarControles() {
+void Principal::BuildControls() {
     commandBars_ = new QMenuBar(this);
     commandBars_->setObjectName(QStringLiteral("CommandBars"));
-    commandBars_->setGeometry(0, 0, Twips(kLarguraJanela), Twips(330));
+    commandBars_->setGeometry(0, 0, Twips(kWindowWidth), Twips(330));
 
     listTerminais_ = new QListWidget(this);
     listTerminais_->setObjectName(QStringLiteral("listTerminais"));
     listTerminais_->setSelectionMode(QAbstractItemView::SingleSelection);
-    listTerminais_->setGeometry(retanguloTwips(120, 885, 2415, 4350));
+    listTerminais_->setGeometry(twipsRect(120, 885, 2415, 4350));
 
     listLogs_ = new LogPanel(this);
     listLogs_->setObjectName(QStringLiteral("listLogs"));
     listLogs_->setReadOnly(true);
     listLogs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listLogs_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    listLogs_->setGeometry(retanguloTwips(2640, 885, 10215, 4365));
+    listLogs_->setGeometry(twipsRect(2640, 885, 10215, 4365));
     listLogs_->setLogText("Text1");
 
     auto* logo = new QLabel(QStringLiteral("<b>TALIV</b>"), this);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setGeometry(retanguloTwips(11700, 225, 1050, 450));
+    logo->setGeometry(twipsRect(11700, 225, 1050, 450));
 
     SSTab1_ = new QTabWidget(this);
     SSTab1_->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1_->setGeometry(retanguloTwips(120, 5400, 12735, 2865));
+    SSTab1_->setGeometry(twipsRect(120, 5400, 12735, 2865));
 
-    auto* abaConsultas = new QWidget;
-    abaConsultas->setObjectName(QStringLiteral("abaConsultas"));
-    frameDescricao_ = MontarFrameConsulta(abaConsultas, "DESCRIÇÃO", 120, combo_fonte_produto_,
-                                          combo_cor_letra_produto_, combo_cor_fundo_produto_);
-    framePreco_ = MontarFrameConsulta(abaConsultas, "PREÇO", 6420, combo_fonte_preco_,
-                                      combo_cor_letra_preco_, combo_cor_fundo_preco_);
+    auto* lookupTab = new QWidget;
+    lookupTab->setObjectName(QStringLiteral("abaConsultas"));
+    descriptionFrame_ = BuildLookupFrame(lookupTab, "DESCRIÇÃO", 120, combo_fonte_produto_,
+                                         combo_cor_letra_produto_, combo_cor_fundo_produto_);
+    priceFrame_ = BuildLookupFrame(lookupTab, "PREÇO", 6420, combo_fonte_preco_,
+                                   combo_cor_letra_preco_, combo_cor_fundo_preco_);
     combo_fonte_produto_->setObjectName(QStringLiteral("combo_fonte_produto"));
     combo_cor_letra_produto_->setObjectName(QStringLiteral("combo_cor_letra_produto"));
     combo_cor_fundo_produto_->setObjectName(QStringLiteral("combo_cor_fundo_produto"));
     combo_fonte_preco_->setObjectName(QStringLiteral("combo_fonte_preco"));
     combo_cor_letra_preco_->setObjectName(QStringLiteral("combo_cor_letra_preco"));
     combo_cor_fundo_preco_->setObjectName(QStringLiteral("combo_cor_fundo_preco"));
-    posY_produto_ = caixaOculta(abaConsultas, "posY_produto", "50");
-    tamanho_produto_ = caixaOculta(abaConsultas, "tamanho_produto", "26");
-    posY_preco_ = caixaOculta(abaConsultas, "posY_preco", "150");
+    posY_produto_ = hiddenBox(lookupTab, "posY_produto", "50");
+    tamanho_produto_ = hiddenBox(lookupTab, "tamanho_produto", "26");
+    posY_preco_ = hiddenBox(lookupTab, "posY_preco", "150");
 
-    auto* abaConfiguracao = new QWidget;
-    abaConfiguracao->setObjectName(QStringLiteral("abaConfiguracao"));
-    painel_ = new SettingsPanel(*this, abaConfiguracao);
-    painel_->move(Twips(120), Twips(120));
+    auto* settingsTab = new QWidget;
+    settingsTab->setObjectName(QStringLiteral("abaConfiguracao"));
+    panel_ = new SettingsPanel(*this, settingsTab);
+    panel_->move(Twips(120), Twips(120));
 
-    SSTab1_->addTab(abaConsultas, QStringLiteral("Consultas"));
-    SSTab1_->addTab(abaConfiguracao, QStringLiteral("Configuração"));
+    SSTab1_->addTab(lookupTab, QStringLiteral("Consultas"));
+    SSTab1_->addTab(settingsTab, QStringLiteral("Configuração"));
     SSTab1_->setCurrentIndex(1);  // "Configuração" in front when the panel first shows
     SSTab1_->hide();
 }
 
-QGroupBox* Principal::MontarFrameConsulta(QWidget* aba, const char* titulo, int esquerda,
-                                          QComboBox*& fonte, QComboBox*& corLetra,
-                                          QComboBox*& corFundo) {
-    auto* frame = new QGroupBox(QString::fromUtf8(titulo), aba);
-    frame->setGeometry(retanguloTwips(esquerda, 120, 6180, kAlturaFrameConsulta));
+QGroupBox* Principal::BuildLookupFrame(QWidget* tab, const char* title, int left,
+                                       QComboBox*& fontList, QComboBox*& textColourList,
+                                       QComboBox*& backColourList) {
+    auto* frame = new QGroupBox(QString::fromUtf8(title), tab);
+    frame->setGeometry(twipsRect(left, 120, 6180, kLookupFrameHeight));
     const struct {
-        const char* rotulo;
-        QComboBox** lista;
-        bool fontes;
-    } colunas[] = {
-        {"FONTE", &fonte, true}, {"COR LETRA", &corLetra, false}, {"COR FUNDO", &corFundo, false}};
+        const char* label;
+        QComboBox** list;
+        bool fonts;
+    } columns[] = {{"FONTE", &fontList, true},
+                   {"COR LETRA", &textColourList, false},
+                   {"COR FUNDO", &backColourList, false}};
     int x = Twips(120);
-    for (const auto& coluna : colunas) {
-        auto* rotulo = new QLabel(QString::fromUtf8(coluna.rotulo), frame);
-        rotulo->setGeometry(x, 19, Twips(1950), 14);
-        *coluna.lista = novaLista(frame, "");
-        (*coluna.lista)->setGeometry(x, 33, Twips(1950), 22);
-        if (coluna.fontes) {
-            for (const char* nome : NomesFontes())
-                (*coluna.lista)->addItem(QString::fromUtf8(nome));
+    for (const auto& column : columns) {
+        auto* label = new QLabel(QString::fromUtf8(column.label), frame);
+        label->setGeometry(x, 19, Twips(1950), 14);
+        *column.list = newList(frame, "");
+        (*column.list)->setGeometry(x, 33, Twips(1950), 22);
+        if (column.fonts) {
+            for (const char* name : fontNames())
+                (*column.list)->addItem(QString::fromUtf8(name));
         } else {
-            for (const char* nome : NomesCores())
-                (*coluna.lista)->addItem(QString::fromUtf8(nome));
+            for (const char* name : colourNames())
+                (*column.list)->addItem(QString::fromUtf8(name));
         }
-        (*coluna.lista)->setCurrentIndex(-1);  // no choice until the server has started
+        (*column.list)->setCurrentIndex(-1);  // no choice until the server has started
         x += Twips(2010);
     }
     return frame;
@@ -195,117 +196,117 @@ QGroupBox* Principal::MontarFrameConsulta(QWidget* aba, const char* titulo, int 
 
 void Principal::Form_Load() {
     // 1. Start-up check (the database), which ends the program when it fails.
-    if (verificacaoInicial_)
-        verificacaoInicial_();
+    if (startupCheck_)
+        startupCheck_();
 
     // 2 and 3, the data folder (CaminhoPrograma) and the currency symbol, were read at start-up
     // into the program context.
-    const std::string& pasta = programa_.paths.dataFolder;
+    const std::string& folder = program_.paths.dataFolder;
 
     // 4. Library files go to the Dlls folder; the link library is first loaded after this.
-    if (!ExistePasta(pasta + "Dlls\\"))
-        CriarPasta(pasta + "Dlls\\");
-    OrganizarArquivos(host_, pasta, "DLL", "Dlls\\");
+    if (!ExistePasta(folder + "Dlls\\"))
+        CriarPasta(folder + "Dlls\\");
+    OrganizarArquivos(host_, folder, "DLL", "Dlls\\");
 
     // 5. Caption.
     setWindowTitle(QString::fromStdString(
-        TituloPrincipal(TALIV_VERSAO_MAJOR, TALIV_VERSAO_MINOR, TALIV_VERSAO_REVISAO)));
+        mainCaption(TALIV_VERSION_MAJOR, TALIV_VERSION_MINOR, TALIV_VERSION_PATCH)));
 
     // 6. Theme of the command bars and the control pass.
-    themeMainWindow(formularioMenu_, *this);
+    themeMainWindow(formMenu_, *this);
 
     // 7. Frames and setting boxes in the button-face colour.
-    const QColor faceBotao = palette().color(QPalette::Button);
-    std::vector<QWidget*> comFundo = {frameDescricao_, framePreco_};
+    const QColor buttonFace = palette().color(QPalette::Button);
+    std::vector<QWidget*> withBackground = {descriptionFrame_, priceFrame_};
     for (QGroupBox* frame : findChildren<QGroupBox*>()) {
         if (frame->title() == QStringLiteral("CONFIGURAÇÕES"))
-            comFundo.push_back(frame);
+            withBackground.push_back(frame);
     }
-    for (const char* nome :
+    for (const char* name :
          {"checked_sensor_habilitado", "checked_sensor_ativado", "checked_audio_habilitado"}) {
-        if (auto* caixa = findChild<QWidget*>(QString::fromLatin1(nome)))
-            comFundo.push_back(caixa);
+        if (auto* box = findChild<QWidget*>(QString::fromLatin1(name)))
+            withBackground.push_back(box);
     }
-    for (QWidget* controle : comFundo) {
-        QPalette cores = controle->palette();
-        cores.setColor(QPalette::Window, faceBotao);
-        controle->setPalette(cores);
-        controle->setAutoFillBackground(true);
+    for (QWidget* control : withBackground) {
+        QPalette colours = control->palette();
+        colours.setColor(QPalette::Window, buttonFace);
+        control->setPalette(colours);
+        control->setAutoFillBackground(true);
     }
 
     // 8. Heights; the settings panel starts hidden.
-    setFixedHeight(Twips(kAlturaSemPainel));
-    frameDescricao_->setFixedHeight(Twips(kAlturaFrameConsulta));
-    framePreco_->setFixedHeight(Twips(kAlturaFrameConsulta));
+    setFixedHeight(Twips(kHeightWithoutPanel));
+    descriptionFrame_->setFixedHeight(Twips(kLookupFrameHeight));
+    priceFrame_->setFixedHeight(Twips(kLookupFrameHeight));
     SSTab1_->hide();
 
     // 9.
-    valores_.ContadorLog = 0;
-    valores_.JanelaServidor = static_cast<int32_t>(winId());
+    values_.ContadorLog = 0;
+    values_.JanelaServidor = static_cast<int32_t>(winId());
 
     // 10. Start the terminal server. The third argument is a setting nothing assigns: 0.
-    int32_t resultado = 0;
-    std::string falha;
+    int32_t result = 0;
+    std::string failure;
     try {
-        resultado = Link().tc_startserver(&valores_.JanelaServidor, 0, 0);
-    } catch (const RuntimeError& erro) {
-        falha = erro.description();
+        result = Link().tc_startserver(&values_.JanelaServidor, 0, 0);
+    } catch (const RuntimeError& error) {
+        failure = error.description();
     }
 
     // 11.
-    servidorIniciado_ = resultado == 1;
-    if (resultado == 1) {
-        DefinirTextoLog("SERVIDOR INICIALIZADO COM SUCESSO!");
+    serverStarted_ = result == 1;
+    if (result == 1) {
+        SetLogText("SERVIDOR INICIALIZADO COM SUCESSO!");
         logEvent("SERVIDOR INICIALIZADO COM SUCESSO!", LogPriority::Info);
         timer1_->start();
         timer2_->start();
-        IniciarDespertar();
+        StartWakeup();
         Link().tc_setWorkDir(cp1252FromUtf8(ProgramFolder()).c_str());
         InicializarComboBox();
-        AnotarInicioServidor();
+        RecordServerStart();
     } else {
-        DefinirTextoLog("FALHA NA INICIALIZAÇÃO DO SERVIDOR!");
+        SetLogText("FALHA NA INICIALIZAÇÃO DO SERVIDOR!");
         logEvent("FALHA NA INICIALIZAÇÃO DO SERVIDOR!", LogPriority::Error);
         // The reason, in one line: the library file and what is wrong with it, or the port and
         // the system's reason.
-        if (falha.empty())
-            falha = MotivoFalhaServidor();
-        if (!falha.empty())
-            logLine(falha, LogPriority::Error);
+        if (failure.empty())
+            failure = ServerFailureReason();
+        if (!failure.empty())
+            logLine(failure, LogPriority::Error);
     }
-    if (quadroStatus_)
-        quadroStatus_->setLinkServer(servidorIniciado_, falha);
+    if (statusBoard_)
+        statusBoard_->setLinkServer(serverStarted_, failure);
 }
 
-std::string Principal::MotivoFalhaServidor() {
+std::string Principal::ServerFailureReason() {
     if (!link_ || !link_->tc_lasterror)
         return {};
-    char motivo[512] = {};
-    if (link_->tc_lasterror(motivo, sizeof motivo) <= 0)
+    char reason[512] = {};
+    if (link_->tc_lasterror(reason, sizeof reason) <= 0)
         return {};
-    return utf8FromCp1252(motivo);
+    return utf8FromCp1252(reason);
 }
 
-void Principal::Form_Unload(int codigoSaida) {
+void Principal::Form_Unload(int exitCode) {
     timer1_->stop();
     timer2_->stop();
-    if (avisoChegada_ != nullptr)
-        avisoChegada_->setEnabled(false);
+    if (arrivalNotifier_ != nullptr)
+        arrivalNotifier_->setEnabled(false);
     try {
         if (link_)
             link_->tc_finishserver();
     } catch (...) {
     }
     try {
-        if (liberacaoCamada_)
-            liberacaoCamada_();
+        if (layerRelease_)
+            layerRelease_();
     } catch (...) {
     }
-    AnotarFimServidor();
-    std::error_code ignorado;
-    std::filesystem::remove("log_dll.txt", ignorado);
+    RecordServerStop();
+    std::error_code ignored;
+    std::filesystem::remove("log_dll.txt", ignored);
     logEvent("Servidor encerrado.", LogPriority::Info);
-    host_.endProgram(codigoSaida);
+    host_.endProgram(exitCode);
 }
 
 void Principal::closeEvent(QCloseEvent* event) {
@@ -314,48 +315,48 @@ void Principal::closeEvent(QCloseEvent* event) {
 }
 
 void Principal::Form_KeyUp(int KeyCode, int /*Shift*/) {
-    if (KeyCode == kTeclaF1) {
+    if (KeyCode == kKeyF1) {
         SSTab1_->setHidden(!SSTab1_->isHidden());
-    } else if (KeyCode == kTeclaEsc) {
+    } else if (KeyCode == kKeyEsc) {
         SSTab1_->hide();
-    } else if (KeyCode == kTeclaF2) {
-        painel_->ToggleMediaCommands();
+    } else if (KeyCode == kKeyF2) {
+        panel_->ToggleMediaCommands();
     }
-    AjustarAltura();
+    AdjustHeight();
 }
 
-void Principal::AjustarAltura() {
-    setFixedHeight(Twips(SSTab1_->isHidden() ? kAlturaSemPainel : kAlturaComPainel));
+void Principal::AdjustHeight() {
+    setFixedHeight(Twips(SSTab1_->isHidden() ? kHeightWithoutPanel : kHeightWithPanel));
 }
 
 bool Principal::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
         return false;
-    auto* alvo = static_cast<QWidget*>(watched);
-    if (alvo->window() != this)
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != this)
         return false;
     // An unaccepted key event travels up the parent chain and passes here once per widget:
     // handle it only at the first one.
-    const bool repassada = event == ultimaTecla_ && !ultimoAlvoTecla_.isNull() &&
-                           ultimoAlvoTecla_ != alvo && alvo->isAncestorOf(ultimoAlvoTecla_);
-    ultimaTecla_ = event;
-    ultimoAlvoTecla_ = alvo;
-    if (repassada)
+    const bool passedOn = event == lastKey_ && !lastKeyTarget_.isNull() &&
+                          lastKeyTarget_ != target && target->isAncestorOf(lastKeyTarget_);
+    lastKey_ = event;
+    lastKeyTarget_ = target;
+    if (passedOn)
         return false;
-    auto* tecla = static_cast<QKeyEvent*>(event);
-    if (tecla->isAutoRepeat())
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->isAutoRepeat())
         return false;
-    Form_KeyUp(CodigoTecla(tecla->key()), 0);
+    Form_KeyUp(virtualKeyCode(keyEvent->key()), 0);
     return false;
 }
 
 void Principal::InicializarComboBox() {
-    combo_cor_fundo_produto_->setCurrentIndex(kIndiceCorFundoPadrao);
-    combo_cor_fundo_preco_->setCurrentIndex(kIndiceCorFundoPadrao);
-    combo_cor_letra_produto_->setCurrentIndex(kIndiceCorLetraPadrao);
-    combo_cor_letra_preco_->setCurrentIndex(kIndiceCorLetraPadrao);
-    combo_fonte_produto_->setCurrentIndex(kIndiceFontePadrao);
-    combo_fonte_preco_->setCurrentIndex(kIndiceFontePadrao);
+    combo_cor_fundo_produto_->setCurrentIndex(kDefaultBackColourIndex);
+    combo_cor_fundo_preco_->setCurrentIndex(kDefaultBackColourIndex);
+    combo_cor_letra_produto_->setCurrentIndex(kDefaultTextColourIndex);
+    combo_cor_letra_preco_->setCurrentIndex(kDefaultTextColourIndex);
+    combo_fonte_produto_->setCurrentIndex(kDefaultFontIndex);
+    combo_fonte_preco_->setCurrentIndex(kDefaultFontIndex);
 }
 
 void Principal::StopTimer1() {
@@ -370,37 +371,37 @@ void Principal::StartTimer1() {
 
 const LinkOperations& Principal::Link() {
     if (!link_)
-        link_ = carregadorBiblioteca_();
+        link_ = libraryLoader_();
     return *link_;
 }
 
 std::string Principal::ProgramFolder() const {
-    return programa_.paths.programFolder;
+    return program_.paths.programFolder;
 }
 
-std::string Principal::TextoLog() const {
+std::string Principal::LogText() const {
     return listLogs_->logText();
 }
 
-void Principal::DefinirTextoLog(const std::string& textoRecebido) {
-    const std::string texto = visibleText(textoRecebido);
-    listLogs_->setLogText(texto);
-    EscreverNaSaida(texto);
+void Principal::SetLogText(const std::string& receivedText) {
+    const std::string text = visibleText(receivedText);
+    listLogs_->setLogText(text);
+    WriteToOutput(text);
 }
 
-void Principal::AddLogLine(const std::string& linhaRecebida) {
+void Principal::AddLogLine(const std::string& receivedLine) {
     // Peer text (a scanned code, a media name) is shown, never obeyed: no line of the panel or
     // of standard output can be forged by what a terminal sent.
-    const std::string linha = visibleText(linhaRecebida);
-    listLogs_->appendLogLine(linha);
-    EscreverNaSaida(linha);
+    const std::string line = visibleText(receivedLine);
+    listLogs_->appendLogLine(line);
+    WriteToOutput(line);
 }
 
-void Principal::EscreverNaSaida(const std::string& linha) {
+void Principal::WriteToOutput(const std::string& line) {
     if (serviceMode_)
         return;  // the service log carries events instead of the panel
-    std::cout << linha << '\n';
-    if (!saidaEmLote_)
+    std::cout << line << '\n';
+    if (!batchedOutput_)
         std::cout.flush();
 }
 
@@ -413,23 +414,23 @@ void Principal::logEvent(const std::string& line, LogPriority priority) {
     if (!serviceMode_)
         return;
     std::cout << withPriority(priority, visibleText(line)) << '\n';
-    if (!saidaEmLote_)
+    if (!batchedOutput_)
         std::cout.flush();
 }
 
-void Principal::ExecutarTick(const char* nome, void (Principal::*tick)()) {
+void Principal::RunTick(const char* name, void (Principal::*tick)()) {
     // A Qt slot must not let an exception through; a tick's unexpected failure is reported on
     // standard error and the next tick runs as usual.
-    const auto relatar = [&](const std::string& motivo) {
-        const std::string linha = std::string(nome) + ": " + motivo;
-        std::cerr << (serviceMode_ ? withPriority(LogPriority::Error, linha) : linha) << std::endl;
+    const auto report = [&](const std::string& reason) {
+        const std::string line = std::string(name) + ": " + reason;
+        std::cerr << (serviceMode_ ? withPriority(LogPriority::Error, line) : line) << std::endl;
     };
     try {
         (this->*tick)();
-    } catch (const RuntimeError& erro) {
-        relatar("erro " + std::to_string(erro.number()) + " - " + erro.description());
-    } catch (const std::exception& erro) {
-        relatar(erro.what());
+    } catch (const RuntimeError& error) {
+        report("erro " + std::to_string(error.number()) + " - " + error.description());
+    } catch (const std::exception& error) {
+        report(error.what());
     }
 }
 

@@ -46,32 +46,32 @@ constexpr int Twips(int twips) {
     return (twips + 7) / 15;
 }
 
-inline constexpr int kAlturaSemPainel = 5820;  // twips
-inline constexpr int kAlturaComPainel = 8880;
+inline constexpr int kHeightWithoutPanel = 5820;  // twips
+inline constexpr int kHeightWithPanel = 8880;
 
 class Principal : public QWidget, public ConsoleAccess {
     Q_OBJECT
 
   public:
     // The product lookup: in, the cleaned code; out, description and price texts; true = found.
-    using BuscarProdutoFn =
-        std::function<bool(const std::string& codigo, std::string& descricao, std::string& preco)>;
+    using ProductLookupFn =
+        std::function<bool(const std::string& code, std::string& description, std::string& price)>;
     using LinkLoader = std::function<std::shared_ptr<const LinkOperations>()>;
 
     // The context must outlive the window.
-    explicit Principal(ProgramContext& programa, QWidget* parent = nullptr);
+    explicit Principal(ProgramContext& program, QWidget* parent = nullptr);
     ~Principal() override;
 
     // What main hands in before Form_Load. Each has a default: no start-up check, no layer to
     // release, every code not found, Dlls\SC504.DLL from the current folder.
-    void DefinirVerificacaoInicial(std::function<void()> verificacao);
-    void DefinirLiberacaoCamada(std::function<void()> liberacao);
-    void DefinirBuscarProduto(BuscarProdutoFn buscar);
-    void DefinirCarregadorBiblioteca(LinkLoader carregador);
+    void SetStartupCheck(std::function<void()> check);
+    void SetLayerRelease(std::function<void()> release);
+    void SetProductLookup(ProductLookupFn lookup);
+    void SetLibraryLoader(LinkLoader loader);
     // The scan journal, owned by main; none by default. Closed by Form_Unload.
-    void DefinirDiario(journal::Journal* diario);
+    void SetJournal(journal::Journal* scanJournal);
     // The status page's live board, owned by main; none by default.
-    void DefinirQuadroStatus(web::StatusBoard* quadro);
+    void SetStatusBoard(web::StatusBoard* board);
     // Under the service (--servico), standard output carries events rather than the panel: the
     // start and stop, each terminal's connection and departure, each answer with the address of
     // the terminal that scanned, every problem; each line with its priority. Off by default: a
@@ -85,29 +85,29 @@ class Principal : public QWidget, public ConsoleAccess {
 
     // The window's events, callable directly by tests.
     void Form_Load();
-    void Form_Unload(int codigoSaida = 0);  // ends the program with that exit status
+    void Form_Unload(int exitCode = 0);  // ends the program with that exit status
     void Form_KeyUp(int KeyCode, int Shift);
     void RefreshRoster();
     void PollEvents();
     void Consulta(const std::string& Codigo, int32_t idTerminal);
     void InicializarComboBox();
 
-    const ValoresPrograma& Valores() const { return valores_; }
-    bool ServidorIniciado() const { return servidorIniciado_; }
-    mod_Formulario_Menu& FormularioMenu() { return formularioMenu_; }
-    std::string TextoLog() const;
+    const ProgramValues& Values() const { return values_; }
+    bool ServerStarted() const { return serverStarted_; }
+    mod_Formulario_Menu& FormMenu() { return formMenu_; }
+    std::string LogText() const;
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
     // True when the event poll also runs on arrival (the library's wake-up descriptor).
-    bool DespertaNaChegada() const { return avisoChegada_ != nullptr; }
+    bool WakesOnArrival() const { return arrivalNotifier_ != nullptr; }
     // At the end of a tick: the wake-up descriptor, if a nested tick paused it, is watched again.
-    void RetomarDespertar();
+    void ResumeWakeup();
 
     // ConsoleAccess, for the administration commands.
-    int16_t TerminalSelecionado() const override { return valores_.TerminalSelecionado; }
+    int16_t TerminalSelecionado() const override { return values_.TerminalSelecionado; }
     void StopTimer1() override;
     void StartTimer1() override;
-    void AddLogLine(const std::string& linha) override;
+    void AddLogLine(const std::string& line) override;
     const LinkOperations& Link() override;
     Host& host() override { return host_; }
     std::string ProgramFolder() const override;
@@ -117,61 +117,60 @@ class Principal : public QWidget, public ConsoleAccess {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void MontarControles();
-    QGroupBox* MontarFrameConsulta(QWidget* aba, const char* titulo, int esquerda,
-                                   QComboBox*& fonte, QComboBox*& corLetra, QComboBox*& corFundo);
-    void DefinirTextoLog(const std::string& texto);
-    void EscreverNaSaida(const std::string& linha);
-    void AjustarAltura();
-    void TratarResposta(uint8_t CodigoResposta);
-    void ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
-                         journal::ScanRecord& anotacao);
+    void BuildControls();
+    QGroupBox* BuildLookupFrame(QWidget* tab, const char* title, int left, QComboBox*& fontList,
+                                QComboBox*& textColourList, QComboBox*& backColourList);
+    void SetLogText(const std::string& text);
+    void WriteToOutput(const std::string& line);
+    void AdjustHeight();
+    void HandleReply(uint8_t CodigoResposta);
+    void AnswerCode(const std::string& Codigo, int32_t idTerminal, journal::ScanRecord& entry);
     // An answer's log line: on the panel after the roster's last address (IpTerminalAtual), in
     // the service log after the address of the terminal that scanned.
     void logAnswer(int32_t idTerminal, const std::string& text, LogPriority priority);
     // The dotted address of the terminal with that id now; "" when none has it.
     std::string terminalAddress(int32_t idTerminal);
-    // The journal's hooks (Principal_Diario.cpp): each does nothing without a journal.
-    void AnotarConsulta(journal::ScanRecord& anotacao, const std::string& Codigo,
-                        int32_t idTerminal, std::chrono::steady_clock::time_point inicio);
-    void AnotarRoster(const std::vector<std::string>& enderecos);
-    void AnotarInicioServidor();
-    void AnotarFimServidor();
-    void MostrarAvisosDoDiario();
-    void ExecutarTick(const char* nome, void (Principal::*tick)());
-    std::string MotivoFalhaServidor();
-    void IniciarDespertar();
-    void TickDeEventos();
+    // The journal's hooks (Principal_Journal.cpp): each does nothing without a journal.
+    void RecordScan(journal::ScanRecord& entry, const std::string& Codigo, int32_t idTerminal,
+                    std::chrono::steady_clock::time_point start);
+    void RecordRoster(const std::vector<std::string>& addresses);
+    void RecordServerStart();
+    void RecordServerStop();
+    void ShowJournalNotices();
+    void RunTick(const char* name, void (Principal::*tick)());
+    std::string ServerFailureReason();
+    void StartWakeup();
+    void EventTick();
 
-    ProgramContext& programa_;
+    ProgramContext& program_;
     Host& host_;
-    mod_Formulario_Menu formularioMenu_;
-    ValoresPrograma valores_;
+    mod_Formulario_Menu formMenu_;
+    ProgramValues values_;
     std::shared_ptr<const LinkOperations> link_;
-    bool emTickEventos_ = false;
-    bool saidaEmLote_ = false;  // standard output flushed at the end of a roster tick
-    bool servidorIniciado_ = false;
+    bool inEventTick_ = false;
+    bool batchedOutput_ = false;  // standard output flushed at the end of a roster tick
+    bool serverStarted_ = false;
     bool serviceMode_ = false;
 
-    std::function<void()> verificacaoInicial_;
-    std::function<void()> liberacaoCamada_;
-    BuscarProdutoFn buscarProduto_;
-    LinkLoader carregadorBiblioteca_;
-    journal::Journal* diario_ = nullptr;
-    web::StatusBoard* quadroStatus_ = nullptr;
-    journal::PresenceTracker presencas_;
+    std::function<void()> startupCheck_;
+    std::function<void()> layerRelease_;
+    ProductLookupFn productLookup_;
+    LinkLoader libraryLoader_;
+    journal::Journal* journal_ = nullptr;
+    web::StatusBoard* statusBoard_ = nullptr;
+    journal::PresenceTracker presences_;
 
     // Key preview: the last key event handled, so that its propagation to parent widgets is
     // not handled again.
-    const QEvent* ultimaTecla_ = nullptr;
-    QPointer<QWidget> ultimoAlvoTecla_;
+    const QEvent* lastKey_ = nullptr;
+    QPointer<QWidget> lastKeyTarget_;
 
     QMenuBar* commandBars_ = nullptr;
     QListWidget* listTerminais_ = nullptr;
     LogPanel* listLogs_ = nullptr;
     QTabWidget* SSTab1_ = nullptr;
-    QGroupBox* frameDescricao_ = nullptr;
-    QGroupBox* framePreco_ = nullptr;
+    QGroupBox* descriptionFrame_ = nullptr;
+    QGroupBox* priceFrame_ = nullptr;
     QComboBox* combo_fonte_produto_ = nullptr;
     QComboBox* combo_cor_letra_produto_ = nullptr;
     QComboBox* combo_cor_fundo_produto_ = nullptr;
@@ -181,11 +180,11 @@ class Principal : public QWidget, public ConsoleAccess {
     QLineEdit* posY_produto_ = nullptr;
     QLineEdit* tamanho_produto_ = nullptr;
     QLineEdit* posY_preco_ = nullptr;
-    SettingsPanel* painel_ = nullptr;
+    SettingsPanel* panel_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
-    QSocketNotifier* avisoChegada_ = nullptr;
-    bool despertarEmPausa_ = false;
+    QSocketNotifier* arrivalNotifier_ = nullptr;
+    bool wakeupPaused_ = false;
 };
 
 }  // namespace taliv

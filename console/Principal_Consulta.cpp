@@ -14,173 +14,172 @@
 namespace taliv {
 namespace {
 
-constexpr int16_t kTamanhoPreco = 38;
-constexpr int16_t kTamanhoNaoEncontrado = 26;
+constexpr int16_t kPriceSize = 38;
+constexpr int16_t kNotFoundSize = 26;
 
 // Position of the list's text among its items, the empty item past the end included: a list
 // with no choice gives the item count, whose colour code is 0.
-int16_t PosicaoNaLista(const QComboBox* lista) {
-    const QString texto = lista->currentText();
-    for (int i = 0; i <= lista->count(); ++i) {
-        const QString item = i < lista->count() ? lista->itemText(i) : QString();
-        if (item == texto)
+int16_t positionInList(const QComboBox* list) {
+    const QString text = list->currentText();
+    for (int i = 0; i <= list->count(); ++i) {
+        const QString item = i < list->count() ? list->itemText(i) : QString();
+        if (item == text)
             return static_cast<int16_t>(i);
     }
-    return static_cast<int16_t>(lista->count() + 1);
+    return static_cast<int16_t>(list->count() + 1);
 }
 
-int16_t CorDaLista(const QComboBox* lista) {
-    return ConverteCor(PosicaoNaLista(lista));
+int16_t colourOfList(const QComboBox* list) {
+    return ConverteCor(positionInList(list));
 }
 
-int16_t LerInteiro(const QLineEdit* caixa) {
-    return Variant(caixa->text().toStdString()).toInt16();
+int16_t readInt16(const QLineEdit* box) {
+    return Variant(box->text().toStdString()).toInt16();
 }
 
-int16_t Somar(int16_t a, int16_t b) {
-    const int soma = a + b;
-    if (soma < INT16_MIN || soma > INT16_MAX)
+int16_t addChecked(int16_t a, int16_t b) {
+    const int sum = a + b;
+    if (sum < INT16_MIN || sum > INT16_MAX)
         throw RuntimeError(err::kOverflow);
-    return static_cast<int16_t>(soma);
+    return static_cast<int16_t>(sum);
 }
 
-void DefinirTexto(RegistroTexto& registro, const std::string& ansi) {
-    PreencherCampo(registro.Texto, sizeof registro.Texto, ansi);
+void setRecordText(RegistroTexto& record, const std::string& ansi) {
+    fillField(record.Texto, sizeof record.Texto, ansi);
 }
 
-void DefinirFonte(RegistroTexto& registro, const QComboBox* lista) {
-    fillCp1252Field(registro.Fonte, lista->currentText().toStdString());
+void setRecordFont(RegistroTexto& record, const QComboBox* list) {
+    fillCp1252Field(record.Fonte, list->currentText().toStdString());
 }
 
 // The text bytes the terminal was sent, up to the first zero.
-std::string TextoEnviado(const RegistroTexto& registro) {
-    const auto* bytes = reinterpret_cast<const char*>(registro.Texto);
-    return std::string(bytes, strnlen(bytes, sizeof registro.Texto));
+std::string sentText(const RegistroTexto& record) {
+    const auto* bytes = reinterpret_cast<const char*>(record.Texto);
+    return std::string(bytes, strnlen(bytes, sizeof record.Texto));
 }
 
 // The texts of one answer, sent as they come through tc_sendtext, or - with a library that can -
 // together in one piece when the answer is done (or ends on an error), so the terminal gets the
 // whole answer at once. Either way the terminal gets the same records in the same order.
-class TextosDaResposta {
+class AnswerTexts {
   public:
-    TextosDaResposta(const LinkOperations& link, int32_t idTerminal)
+    AnswerTexts(const LinkOperations& link, int32_t idTerminal)
         : link_(link), idTerminal_(idTerminal) {}
-    ~TextosDaResposta() {
-        if (!pendentes_.empty())
-            link_.tc_sendtexts(idTerminal_, pendentes_.data(),
-                               static_cast<int32_t>(pendentes_.size()));
+    ~AnswerTexts() {
+        if (!pending_.empty())
+            link_.tc_sendtexts(idTerminal_, pending_.data(), static_cast<int32_t>(pending_.size()));
     }
-    TextosDaResposta(const TextosDaResposta&) = delete;
-    TextosDaResposta& operator=(const TextosDaResposta&) = delete;
+    AnswerTexts(const AnswerTexts&) = delete;
+    AnswerTexts& operator=(const AnswerTexts&) = delete;
 
-    void enviar(const RegistroTexto& registro) {
+    void send(const RegistroTexto& record) {
         if (link_.tc_sendtexts == nullptr) {
-            link_.tc_sendtext(idTerminal_, &registro);
+            link_.tc_sendtext(idTerminal_, &record);
             return;
         }
-        pendentes_.push_back(registro);
+        pending_.push_back(record);
     }
 
   private:
     const LinkOperations& link_;
     int32_t idTerminal_;
-    std::vector<RegistroTexto> pendentes_;  // at most 3, far below SC504_TEXTS_PER_CALL
+    std::vector<RegistroTexto> pending_;  // at most 3, far below SC504_TEXTS_PER_CALL
 };
 
 }  // namespace
 
 void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
-    const auto inicio = std::chrono::steady_clock::now();
-    journal::ScanRecord anotacao;
+    const auto start = std::chrono::steady_clock::now();
+    journal::ScanRecord entry;
     try {
-        ResponderCodigo(Codigo, idTerminal, anotacao);
-    } catch (const RuntimeError& erro) {
-        anotacao.outcome = journal::Outcome::Error;
-        anotacao.errorNumber = erro.number();
+        AnswerCode(Codigo, idTerminal, entry);
+    } catch (const RuntimeError& error) {
+        entry.outcome = journal::Outcome::Error;
+        entry.errorNumber = error.number();
         logAnswer(idTerminal,
-                  "Ocorreu o erro " + std::to_string(erro.number()) + " - " + erro.description() +
+                  "Ocorreu o erro " + std::to_string(error.number()) + " - " + error.description() +
                       " - Principal.Consulta",
                   LogPriority::Error);
     } catch (const std::bad_alloc&) {
-        const RuntimeError erro(err::kOutOfMemory);
-        anotacao.outcome = journal::Outcome::Error;
-        anotacao.errorNumber = erro.number();
+        const RuntimeError error(err::kOutOfMemory);
+        entry.outcome = journal::Outcome::Error;
+        entry.errorNumber = error.number();
         logAnswer(idTerminal,
-                  "Ocorreu o erro " + std::to_string(erro.number()) + " - " + erro.description() +
+                  "Ocorreu o erro " + std::to_string(error.number()) + " - " + error.description() +
                       " - Principal.Consulta",
                   LogPriority::Error);
     }
-    AnotarConsulta(anotacao, Codigo, idTerminal, inicio);
+    RecordScan(entry, Codigo, idTerminal, start);
 }
 
 void Principal::logAnswer(int32_t idTerminal, const std::string& text, LogPriority priority) {
-    AddLogLine(valores_.IpTerminalAtual + " " + text);
+    AddLogLine(values_.IpTerminalAtual + " " + text);
     if (!serviceMode_)
         return;
-    const std::string endereco = terminalAddress(idTerminal);
-    logEvent((endereco.empty() ? "terminal " + std::to_string(idTerminal) : endereco) + " " + text,
+    const std::string address = terminalAddress(idTerminal);
+    logEvent((address.empty() ? "terminal " + std::to_string(idTerminal) : address) + " " + text,
              priority);
 }
 
-void Principal::ResponderCodigo(const std::string& Codigo, int32_t idTerminal,
-                                journal::ScanRecord& anotacao) {
+void Principal::AnswerCode(const std::string& Codigo, int32_t idTerminal,
+                           journal::ScanRecord& entry) {
     // One record serves the whole answer: a field a later text does not set keeps its value.
-    RegistroTexto registro{};
+    RegistroTexto record{};
     const LinkOperations& link = Link();
 
-    link.ClearDisplay(idTerminal, ConverteCor(kIndiceCorFundoPadrao));
-    TextosDaResposta textos(link, idTerminal);
+    link.ClearDisplay(idTerminal, ConverteCor(kDefaultBackColourIndex));
+    AnswerTexts texts(link, idTerminal);
 
-    std::string descricao;
-    std::string preco;
-    if (!buscarProduto_(SemQuebrasDeLinha(Codigo), descricao, preco)) {
+    std::string description;
+    std::string price;
+    if (!productLookup_(withoutLineBreaks(Codigo), description, price)) {
         logAnswer(idTerminal, "Produto não encontrado: " + Codigo, LogPriority::Info);
-        registro.PosX = 65;
-        registro.PosY = 100;
-        fillCp1252Field(registro.Texto, "Produto não encontrado!");
-        DefinirFonte(registro, combo_fonte_preco_);
-        registro.Tamanho = kTamanhoNaoEncontrado;
-        registro.CorLetra = ConverteCor(kIndiceCorLetraPadrao);
-        registro.CorFundo = ConverteCor(kIndiceCorFundoPadrao);
-        textos.enviar(registro);
-        anotacao.outcome = journal::Outcome::NotFound;
-        anotacao.text1 = TextoEnviado(registro);
+        record.PosX = 65;
+        record.PosY = 100;
+        fillCp1252Field(record.Texto, "Produto não encontrado!");
+        setRecordFont(record, combo_fonte_preco_);
+        record.Tamanho = kNotFoundSize;
+        record.CorLetra = ConverteCor(kDefaultTextColourIndex);
+        record.CorFundo = ConverteCor(kDefaultBackColourIndex);
+        texts.send(record);
+        entry.outcome = journal::Outcome::NotFound;
+        entry.text1 = sentText(record);
         return;
     }
-    anotacao.outcome = journal::Outcome::Found;
+    entry.outcome = journal::Outcome::Found;
 
     logAnswer(idTerminal, "Enviou o código de barras: " + Codigo, LogPriority::Info);
 
-    const SplitDescription linhas = DividirDescricao(cp1252FromUtf8(descricao));
-    const int16_t topoDescricao = LerInteiro(posY_produto_);
-    DefinirTexto(registro, linhas.linha1);
-    DefinirFonte(registro, combo_fonte_produto_);
-    registro.CorLetra = CorDaLista(combo_cor_letra_produto_);
-    registro.CorFundo = CorDaLista(combo_cor_fundo_produto_);
-    registro.PosX = PosXDescricao(linhas.linha1.size());
-    registro.PosY = linhas.linha2.empty() ? Somar(topoDescricao, 25) : topoDescricao;
-    registro.Tamanho = LerInteiro(tamanho_produto_);
-    textos.enviar(registro);
-    anotacao.text1 = TextoEnviado(registro);
+    const SplitDescription lines = splitDescription(cp1252FromUtf8(description));
+    const int16_t descriptionTop = readInt16(posY_produto_);
+    setRecordText(record, lines.line1);
+    setRecordFont(record, combo_fonte_produto_);
+    record.CorLetra = colourOfList(combo_cor_letra_produto_);
+    record.CorFundo = colourOfList(combo_cor_fundo_produto_);
+    record.PosX = descriptionPosX(lines.line1.size());
+    record.PosY = lines.line2.empty() ? addChecked(descriptionTop, 25) : descriptionTop;
+    record.Tamanho = readInt16(tamanho_produto_);
+    texts.send(record);
+    entry.text1 = sentText(record);
 
-    if (!linhas.linha2.empty()) {
-        DefinirTexto(registro, linhas.linha2);
-        registro.PosX = PosXDescricao(linhas.linha2.size());
-        registro.PosY = Somar(LerInteiro(posY_produto_), 50);
-        textos.enviar(registro);
-        anotacao.text2 = TextoEnviado(registro);
+    if (!lines.line2.empty()) {
+        setRecordText(record, lines.line2);
+        record.PosX = descriptionPosX(lines.line2.size());
+        record.PosY = addChecked(readInt16(posY_produto_), 50);
+        texts.send(record);
+        entry.text2 = sentText(record);
     }
 
-    const std::string precoAnsi = cp1252FromUtf8(preco);
-    DefinirTexto(registro, precoAnsi);
-    DefinirFonte(registro, combo_fonte_preco_);
-    registro.PosX = PosXPreco(precoAnsi.size());
-    registro.PosY = LerInteiro(posY_preco_);
-    registro.Tamanho = kTamanhoPreco;
-    registro.CorLetra = CorDaLista(combo_cor_letra_preco_);
-    registro.CorFundo = CorDaLista(combo_cor_fundo_preco_);
-    textos.enviar(registro);
-    anotacao.price = TextoEnviado(registro);
+    const std::string priceAnsi = cp1252FromUtf8(price);
+    setRecordText(record, priceAnsi);
+    setRecordFont(record, combo_fonte_preco_);
+    record.PosX = pricePosX(priceAnsi.size());
+    record.PosY = readInt16(posY_preco_);
+    record.Tamanho = kPriceSize;
+    record.CorLetra = colourOfList(combo_cor_letra_preco_);
+    record.CorFundo = colourOfList(combo_cor_fundo_preco_);
+    texts.send(record);
+    entry.price = sentText(record);
 }
 
 }  // namespace taliv

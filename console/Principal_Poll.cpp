@@ -14,17 +14,17 @@ namespace {
 // paused it, is watched again.
 class TickInProgress {
   public:
-    TickInProgress(bool& flag, Principal& janela) : flag_(flag), janela_(janela) { flag_ = true; }
+    TickInProgress(bool& flag, Principal& window) : flag_(flag), window_(window) { flag_ = true; }
     ~TickInProgress() {
         flag_ = false;
-        janela_.RetomarDespertar();
+        window_.ResumeWakeup();
     }
     TickInProgress(const TickInProgress&) = delete;
     TickInProgress& operator=(const TickInProgress&) = delete;
 
   private:
     bool& flag_;
-    Principal& janela_;
+    Principal& window_;
 };
 
 }  // namespace
@@ -34,52 +34,52 @@ void Principal::PollEvents() {
     // events run (the file routines, the database layer's file test and pause, a notice box).
     // Such a nested tick returns at once: replies and codes stay queued in the library and are
     // taken, in their order, once the earlier tick has finished.
-    if (emTickEventos_)
+    if (inEventTick_)
         return;
-    TickInProgress emCurso(emTickEventos_, *this);
+    TickInProgress inProgress(inEventTick_, *this);
     // A notice of a reply or a database error shown while answering must not stop the answers
     // to the other terminals: boxes opened here do not wait, and the ticks go on.
-    BoxesDoNotWait semEsperar(host_);
+    BoxesDoNotWait noWait(host_);
 
     int32_t idTerminal = 0;
-    uint8_t codigoResposta = 0;
-    int32_t ignorado1 = 0;
-    int32_t ignorado2 = 0;
-    if (Link().tc_TemResposta(&idTerminal, &codigoResposta, &ignorado1, &ignorado2) != 0) {
+    uint8_t replyCode = 0;
+    int32_t unused1 = 0;
+    int32_t unused2 = 0;
+    if (Link().tc_TemResposta(&idTerminal, &replyCode, &unused1, &unused2) != 0) {
         // The handlers address TerminalSelecionado, not the id that came with the reply.
-        TratarResposta(codigoResposta);
+        HandleReply(replyCode);
     }
 
     uint8_t buffer[SC504_SERIAL_SIZE] = {};
-    ignorado1 = 0;
-    ignorado2 = 0;
-    if (Link().GetSerial(&idTerminal, &ignorado1, buffer, &ignorado2) == 0)
+    unused1 = 0;
+    unused2 = 0;
+    if (Link().GetSerial(&idTerminal, &unused1, buffer, &unused2) == 0)
         return;
     // At most the buffer's 256 bytes are read, even when the library left no zero byte.
     Consulta(readCp1252Field(buffer), idTerminal);
 }
 
-void Principal::TratarResposta(uint8_t CodigoResposta) {
+void Principal::HandleReply(uint8_t CodigoResposta) {
     switch (CodigoResposta) {
         case SC504_REPLY_MEDIA_LIST:
-            painel_->ListaMidias();
+            panel_->ListaMidias();
             break;
         case SC504_REPLY_MEDIA_SHOWN:
-            if (painel_->ExibicaoPedida()) {
+            if (panel_->ExibicaoPedida()) {
                 host_.messageBox("MÍDIA EXIBIDA COM SUCESSO!", MsgIcon::Information);
             }
             break;
         case SC504_REPLY_SENSOR_STATUS:
-            painel_->ConfigSensor();
+            panel_->ConfigSensor();
             break;
         case SC504_REPLY_AUDIO_STATUS:
-            painel_->ConfigAudio();
+            panel_->ConfigAudio();
             break;
         case SC504_REPLY_VOLUME:
-            painel_->ConfigVolume();
+            panel_->ConfigVolume();
             break;
         case SC504_REPLY_BRIGHTNESS:
-            painel_->ConfigContraste();
+            panel_->ConfigContraste();
             break;
         case SC504_REPLY_MEDIA_DELETED:
             host_.messageBox("MÍDIA LOCAL EXCLUÍDA COM SUCESSO!", MsgIcon::Information);
@@ -89,8 +89,8 @@ void Principal::TratarResposta(uint8_t CodigoResposta) {
             break;
         default:
             // Unknown codes are dropped, and counted for the status page.
-            if (quadroStatus_)
-                quadroStatus_->countDroppedReply();
+            if (statusBoard_)
+                statusBoard_->countDroppedReply();
             break;
     }
 }

@@ -8,84 +8,84 @@
 namespace taliv {
 namespace {
 
-constexpr int16_t kLinhasAntesDoReinicio = 18;  // the 20th address line restarts the panel
+constexpr int16_t kLinesBeforeRestart = 18;  // the 20th address line restarts the panel
 
-int linhaSelecionada(const QListWidget* lista) {
-    const auto selecionadas = lista->selectedItems();
-    return selecionadas.isEmpty() ? -1 : lista->row(selecionadas.first());
+int selectedRow(const QListWidget* list) {
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
-void selecionar(QListWidget* lista, int linha) {
-    if (linha < 0 || linha >= lista->count()) {
-        lista->clearSelection();
-        lista->setCurrentRow(-1);
+void selectRow(QListWidget* list, int row) {
+    if (row < 0 || row >= list->count()) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
         return;
     }
-    lista->setCurrentRow(linha);
+    list->setCurrentRow(row);
 }
 
-// The list shows `enderecos` in their order. Rows whose text is already right are left alone, so
+// The list shows `addresses` in their order. Rows whose text is already right are left alone, so
 // an unchanged roster costs no layout and keeps the list's scroll position.
-void mostrarEnderecos(QListWidget* lista, const std::vector<std::string>& enderecos) {
-    const int novas = static_cast<int>(enderecos.size());
-    while (lista->count() > novas)
-        delete lista->takeItem(lista->count() - 1);
-    for (int linha = 0; linha < novas; ++linha) {
-        const QString texto = QString::fromStdString(enderecos[static_cast<size_t>(linha)]);
-        if (linha < lista->count()) {
-            QListWidgetItem* item = lista->item(linha);
-            if (item->text() != texto)
-                item->setText(texto);
+void showAddresses(QListWidget* list, const std::vector<std::string>& addresses) {
+    const int wanted = static_cast<int>(addresses.size());
+    while (list->count() > wanted)
+        delete list->takeItem(list->count() - 1);
+    for (int row = 0; row < wanted; ++row) {
+        const QString text = QString::fromStdString(addresses[static_cast<size_t>(row)]);
+        if (row < list->count()) {
+            QListWidgetItem* item = list->item(row);
+            if (item->text() != text)
+                item->setText(text);
         } else {
-            lista->addItem(texto);
+            list->addItem(text);
         }
     }
 }
 
 // Standard output gets a roster's lines in one write, at the end of the tick.
-class SaidaEmLote {
+class BatchedOutput {
   public:
-    explicit SaidaEmLote(bool& emLote) : emLote_(emLote) { emLote_ = true; }
-    ~SaidaEmLote() {
-        emLote_ = false;
+    explicit BatchedOutput(bool& batched) : batched_(batched) { batched_ = true; }
+    ~BatchedOutput() {
+        batched_ = false;
         std::cout.flush();
     }
-    SaidaEmLote(const SaidaEmLote&) = delete;
-    SaidaEmLote& operator=(const SaidaEmLote&) = delete;
+    BatchedOutput(const BatchedOutput&) = delete;
+    BatchedOutput& operator=(const BatchedOutput&) = delete;
 
   private:
-    bool& emLote_;
+    bool& batched_;
 };
 
 }  // namespace
 
 void Principal::RefreshRoster() {
     // The operator's choice is kept by position.
-    if (const int linha = linhaSelecionada(listTerminais_); linha >= 0) {
-        valores_.TerminalSelecionado = static_cast<int16_t>(linha + 1);
+    if (const int row = selectedRow(listTerminais_); row >= 0) {
+        values_.TerminalSelecionado = static_cast<int16_t>(row + 1);
     }
-    const SaidaEmLote saida(saidaEmLote_);
+    const BatchedOutput batch(batchedOutput_);
 
-    ConnectedTableBytes tabela{};
-    Link().GetTabConectados(tabela.data());
-    valores_.TabelaConectados = tabela;
+    ConnectedTableBytes table{};
+    Link().GetTabConectados(table.data());
+    values_.TabelaConectados = table;
 
-    std::vector<std::string> listados;
-    for (const uint32_t endereco : EnderecosConectados(valores_.TabelaConectados)) {
-        Link().tc_sendlive(endereco);
-        valores_.IpTerminalAtual = TextoEndereco(endereco);
-        if (valores_.ContadorLog > kLinhasAntesDoReinicio) {
-            DefinirTextoLog("Continua...");
-            valores_.ContadorLog = 0;
+    std::vector<std::string> listed;
+    for (const uint32_t address : connectedAddresses(values_.TabelaConectados)) {
+        Link().tc_sendlive(address);
+        values_.IpTerminalAtual = addressText(address);
+        if (values_.ContadorLog > kLinesBeforeRestart) {
+            SetLogText("Continua...");
+            values_.ContadorLog = 0;
         }
-        AddLogLine(valores_.IpTerminalAtual);
-        ++valores_.ContadorLog;
-        listados.push_back(valores_.IpTerminalAtual);
+        AddLogLine(values_.IpTerminalAtual);
+        ++values_.ContadorLog;
+        listed.push_back(values_.IpTerminalAtual);
     }
-    mostrarEnderecos(listTerminais_, listados);
+    showAddresses(listTerminais_, listed);
     // The operator's position is kept; one the shorter list no longer has selects nothing.
-    selecionar(listTerminais_, valores_.TerminalSelecionado - 1);
-    AnotarRoster(listados);
+    selectRow(listTerminais_, values_.TerminalSelecionado - 1);
+    RecordRoster(listed);
 }
 
 }  // namespace taliv

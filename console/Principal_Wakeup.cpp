@@ -8,43 +8,43 @@
 
 namespace taliv {
 
-void Principal::IniciarDespertar() {
+void Principal::StartWakeup() {
     const LinkOperations& link = Link();
-    const int descritor = link.tc_wakeupfd != nullptr ? link.tc_wakeupfd() : -1;
-    if (descritor < 0) {
+    const int descriptor = link.tc_wakeupfd != nullptr ? link.tc_wakeupfd() : -1;
+    if (descriptor < 0) {
         logLine(
             "Eventos dos terminais a cada 10 ms (Timer2): a biblioteca de comunicação não dá "
             "descritor de despertar.",
             LogPriority::Info);
         return;
     }
-    avisoChegada_ = new QSocketNotifier(descritor, QSocketNotifier::Read, this);
-    connect(avisoChegada_, &QSocketNotifier::activated, this, [this] { TickDeEventos(); });
+    arrivalNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(arrivalNotifier_, &QSocketNotifier::activated, this, [this] { EventTick(); });
     logLine(
         "Eventos dos terminais na chegada (descritor de despertar); Timer2 a cada 10 ms como "
         "reserva.",
         LogPriority::Info);
 }
 
-void Principal::TickDeEventos() {
+void Principal::EventTick() {
     // A tick that lets window events run must not be answered by the descriptor, still readable,
     // again and again: inside such a tick the descriptor rests until the tick ends (a nested tick
     // returns at once anyway). Outside one it stays watched, which costs nothing per tick.
-    if (emTickEventos_) {
-        if (avisoChegada_ != nullptr && avisoChegada_->isEnabled()) {
-            avisoChegada_->setEnabled(false);
-            despertarEmPausa_ = true;
+    if (inEventTick_) {
+        if (arrivalNotifier_ != nullptr && arrivalNotifier_->isEnabled()) {
+            arrivalNotifier_->setEnabled(false);
+            wakeupPaused_ = true;
         }
         return;
     }
-    ExecutarTick("Timer2", &Principal::PollEvents);
+    RunTick("Timer2", &Principal::PollEvents);
 }
 
-void Principal::RetomarDespertar() {
-    if (!despertarEmPausa_)
+void Principal::ResumeWakeup() {
+    if (!wakeupPaused_)
         return;
-    despertarEmPausa_ = false;
-    avisoChegada_->setEnabled(true);
+    wakeupPaused_ = false;
+    arrivalNotifier_->setEnabled(true);
 }
 
 }  // namespace taliv

@@ -9,20 +9,20 @@
 
 namespace taliv {
 
-std::vector<uint32_t> EnderecosConectados(const ConnectedTableBytes& tabela) {
-    std::vector<uint32_t> enderecos;
+std::vector<uint32_t> connectedAddresses(const ConnectedTableBytes& table) {
+    std::vector<uint32_t> addresses;
     for (size_t slot = 0; slot < SC504_MAX_TERMINALS; ++slot) {
-        uint32_t endereco = 0;
-        std::memcpy(&endereco, tabela.data() + SC504_TABLE_IP_OFFSET + 4 * slot, sizeof endereco);
-        if (endereco != 0)
-            enderecos.push_back(endereco);
+        uint32_t address = 0;
+        std::memcpy(&address, table.data() + SC504_TABLE_IP_OFFSET + 4 * slot, sizeof address);
+        if (address != 0)
+            addresses.push_back(address);
     }
-    return enderecos;
+    return addresses;
 }
 
-std::string TextoEndereco(uint32_t endereco) {
+std::string addressText(uint32_t address) {
     in_addr addr{};
-    addr.s_addr = endereco;  // same bytes as the table: already in network order
+    addr.s_addr = address;  // same bytes as the table: already in network order
     return CopiarTextoAnsi(inet_ntoa(addr));
 }
 

@@ -15,9 +15,9 @@ using ConnectedTableBytes = std::array<uint8_t, SC504_TABLE_SIZE>;
 
 // The address of every used slot, in slot order, as the 32-bit value the table holds (network
 // byte order in memory: first octet in the lowest byte). Free slots (0) are skipped.
-std::vector<uint32_t> EnderecosConectados(const ConnectedTableBytes& tabela);
+std::vector<uint32_t> connectedAddresses(const ConnectedTableBytes& table);
 
 // Dotted-decimal text of an address as the table holds it ("192.168.0.21").
-std::string TextoEndereco(uint32_t endereco);
+std::string addressText(uint32_t address);
 
 }  // namespace taliv

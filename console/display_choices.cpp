@@ -4,16 +4,16 @@
 
 namespace taliv {
 
-const std::array<const char*, kQuantidadeCores>& NomesCores() {
-    static const std::array<const char*, kQuantidadeCores> nomes = {
+const std::array<const char*, kColourCount>& colourNames() {
+    static const std::array<const char*, kColourCount> names = {
         "PRETO", "AZUL", "ÀGUA",     "CINZA", "VERDE",  "MARROM", "AZUL MARINHO",
         "OLIVA", "ROXO", "VERMELHO", "PRATA", "BRANCO", "AMARELO"};
-    return nomes;
+    return names;
 }
 
-const std::array<const char*, kQuantidadeFontes>& NomesFontes() {
+const std::array<const char*, kFontCount>& fontNames() {
     // The split entries ("DejaVuSans-", "BoldOblique.ttf") are sent as they stand.
-    static const std::array<const char*, kQuantidadeFontes> nomes = {
+    static const std::array<const char*, kFontCount> names = {
         "courbi.pfa",
         "courb.pfa",
         "couri.pfa",
@@ -90,15 +90,15 @@ const std::array<const char*, kQuantidadeFontes>& NomesFontes() {
         "LOKICOLA.TTF",
         "LUMOS.TTF",
     };
-    return nomes;
+    return names;
 }
 
 int16_t ConverteCor(int16_t Index) {
-    static constexpr std::array<int16_t, kQuantidadeCores> codigos = {
-        256, 268, 270, 263, 258, 257, 260, 259, 261, 265, 264, 271, 267};
-    if (Index < 0 || Index >= kQuantidadeCores)
+    static constexpr std::array<int16_t, kColourCount> codes = {256, 268, 270, 263, 258, 257, 260,
+                                                                259, 261, 265, 264, 271, 267};
+    if (Index < 0 || Index >= kColourCount)
         return 0;
-    return codigos[static_cast<std::size_t>(Index)];
+    return codes[static_cast<std::size_t>(Index)];
 }
 
 }  // namespace taliv

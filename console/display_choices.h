@@ -7,18 +7,18 @@
 
 namespace taliv {
 
-inline constexpr int kQuantidadeCores = 13;
-inline constexpr int kQuantidadeFontes = 75;
+inline constexpr int kColourCount = 13;
+inline constexpr int kFontCount = 75;
 
-const std::array<const char*, kQuantidadeCores>& NomesCores();    // UTF-8
-const std::array<const char*, kQuantidadeFontes>& NomesFontes();  // ASCII
+const std::array<const char*, kColourCount>& colourNames();  // UTF-8
+const std::array<const char*, kFontCount>& fontNames();      // ASCII
 
 // Terminal colour code of the colour at position `Index` of a colour list; 0 outside the list.
 int16_t ConverteCor(int16_t Index);
 
 // Default choices set after a successful start.
-inline constexpr int kIndiceCorFundoPadrao = 11;  // "BRANCO", 271
-inline constexpr int kIndiceCorLetraPadrao = 6;   // "AZUL MARINHO", 260
-inline constexpr int kIndiceFontePadrao = 72;     // "Vera.ttf"
+inline constexpr int kDefaultBackColourIndex = 11;  // "BRANCO", 271
+inline constexpr int kDefaultTextColourIndex = 6;   // "AZUL MARINHO", 260
+inline constexpr int kDefaultFontIndex = 72;        // "Vera.ttf"
 
 }  // namespace taliv

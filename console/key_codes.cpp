@@ -4,12 +4,12 @@
 
 namespace taliv {
 
-int CodigoTecla(int teclaQt) {
-    if (teclaQt >= Qt::Key_F1 && teclaQt <= Qt::Key_F24)
-        return kTeclaF1 + (teclaQt - Qt::Key_F1);
-    if (teclaQt == Qt::Key_Escape)
-        return kTeclaEsc;
-    return teclaQt;
+int virtualKeyCode(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return kKeyF1 + (qtKey - Qt::Key_F1);
+    if (qtKey == Qt::Key_Escape)
+        return kKeyEsc;
+    return qtKey;
 }
 
 }  // namespace taliv

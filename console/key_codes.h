@@ -3,12 +3,12 @@
 
 namespace taliv {
 
-inline constexpr int kTeclaEsc = 27;
-inline constexpr int kTeclaF1 = 112;
-inline constexpr int kTeclaF2 = 113;
+inline constexpr int kKeyEsc = 27;
+inline constexpr int kKeyF1 = 112;
+inline constexpr int kKeyF2 = 113;
 
 // The virtual-key number of a Qt key: letters and digits keep their ASCII codes, F1..F24 become
 // 112..135, Esc 27; any other key keeps Qt's number (only F1, F2 and Esc have a meaning here).
-int CodigoTecla(int teclaQt);
+int virtualKeyCode(int qtKey);
 
 }  // namespace taliv

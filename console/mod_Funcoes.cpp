@@ -4,10 +4,10 @@
 
 namespace taliv {
 
-std::string CopiarTextoAnsi(const char* endereco) {
-    if (endereco == nullptr)
+std::string CopiarTextoAnsi(const char* address) {
+    if (address == nullptr)
         return {};
-    return std::string(endereco, std::strlen(endereco));
+    return std::string(address, std::strlen(address));
 }
 
 }  // namespace taliv

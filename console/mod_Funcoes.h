@@ -5,7 +5,7 @@
 
 namespace taliv {
 
-// The zero-terminated ANSI text found at `endereco`; an empty text for a null address.
-std::string CopiarTextoAnsi(const char* endereco);
+// The zero-terminated ANSI text found at `address`; an empty text for a null address.
+std::string CopiarTextoAnsi(const char* address);
 
 }  // namespace taliv

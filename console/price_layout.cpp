@@ -7,54 +7,54 @@
 namespace taliv {
 namespace {
 
-bool quebraLinha(char c) {
+bool isBreak(char c) {
     return c == ' ' || c == '-' || c == '.' || c == '/';
 }
 
 }  // namespace
 
-SplitDescription DividirDescricao(const std::string& descricao) {
-    SplitDescription resultado{descricao, {}};
-    if (descricao.size() <= kLarguraLinhaDescricao)
-        return resultado;
+SplitDescription splitDescription(const std::string& description) {
+    SplitDescription result{description, {}};
+    if (description.size() <= kDescriptionLineWidth)
+        return result;
 
-    std::string& d = resultado.linha1;
-    std::string& l2 = resultado.linha2;
-    l2 = descricao.substr(kLarguraLinhaDescricao, kLarguraLinhaDescricao);
-    d = descricao.substr(0, kLarguraLinhaDescricao);
+    std::string& d = result.line1;
+    std::string& l2 = result.line2;
+    l2 = description.substr(kDescriptionLineWidth, kDescriptionLineWidth);
+    d = description.substr(0, kDescriptionLineWidth);
     // Positions are counted from 1, as the operators count characters on the display.
-    for (size_t i = kLarguraLinhaDescricao; i >= 4; --i) {
-        if (!quebraLinha(d[i - 1]))
+    for (size_t i = kDescriptionLineWidth; i >= 4; --i) {
+        if (!isBreak(d[i - 1]))
             continue;
-        l2 = Trim((d.substr(i - 1) + l2).substr(0, kLarguraLinhaDescricao));
+        l2 = Trim((d.substr(i - 1) + l2).substr(0, kDescriptionLineWidth));
         d = Trim(d.substr(0, i));
         break;
     }
-    return resultado;
+    return result;
 }
 
-int16_t PosXDescricao(size_t comprimento) {
-    return static_cast<int16_t>(8 * (28 - static_cast<int>(comprimento)));
+int16_t descriptionPosX(size_t length) {
+    return static_cast<int16_t>(8 * (28 - static_cast<int>(length)));
 }
 
-int16_t PosXPreco(size_t comprimento) {
-    const int n = static_cast<int>(std::min(comprimento, kLarguraCentroPreco));
+int16_t pricePosX(size_t length) {
+    const int n = static_cast<int>(std::min(length, kPriceCentreWidth));
     return static_cast<int16_t>(15 * (20 - n));
 }
 
-void PreencherCampo(uint8_t* campo, size_t largura, const std::string& texto) {
-    std::memset(campo, 0, largura);
-    std::memcpy(campo, texto.data(), std::min(largura, texto.size()));
+void fillField(uint8_t* field, size_t width, const std::string& text) {
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
-std::string SemQuebrasDeLinha(const std::string& texto) {
-    std::string limpo;
-    limpo.reserve(texto.size());
-    for (char c : texto) {
+std::string withoutLineBreaks(const std::string& text) {
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
         if (c != '\r' && c != '\n')
-            limpo += c;
+            cleaned += c;
     }
-    return limpo;
+    return cleaned;
 }
 
 }  // namespace taliv

@@ -10,7 +10,7 @@
 
 namespace taliv {
 
-struct ValoresPrograma {
+struct ProgramValues {
     int32_t JanelaServidor = 0;       // the window's id; its address is handed to tc_startserver
     int16_t ContadorLog = 0;          // address lines written to the log panel since the last reset
     int16_t TerminalSelecionado = 0;  // 1-based roster position at the last roster tick, 0 = none

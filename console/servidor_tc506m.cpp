@@ -29,8 +29,8 @@
 namespace {
 
 // The error box, then the end of the program (exit code 1).
-void endWithError(taliv::Host& host, const taliv::RuntimeError& erro) {
-    host.messageBox("Erro " + std::to_string(erro.number()) + " - " + erro.description(),
+void endWithError(taliv::Host& host, const taliv::RuntimeError& error) {
+    host.messageBox("Erro " + std::to_string(error.number()) + " - " + error.description(),
                     taliv::MsgIcon::Critical);
     host.endProgram(1);
 }
@@ -40,11 +40,11 @@ void endWithError(taliv::Host& host, const taliv::RuntimeError& erro) {
 int main(int argc, char* argv[]) {
     // --help and --version answer before any window system is needed: on a server without a
     // display they work without QT_QPA_PLATFORM.
-    taliv::ConsoleOptions opcoes;
+    taliv::ConsoleOptions options;
     {
         QCoreApplication commandLine(argc, argv);
         if (const std::optional<int> status =
-                taliv::answerCommandLine(commandLine.arguments(), opcoes))
+                taliv::answerCommandLine(commandLine.arguments(), options))
             return *status;
     }
     QApplication app(argc, argv);
@@ -52,89 +52,89 @@ int main(int argc, char* argv[]) {
     // regional separators are applied by our own formats.
     taliv::keepNumericLocaleClassic();
     taliv::QtHost host;
-    host.setServiceLog(opcoes.service);
+    host.setServiceLog(options.service);
     // The program's paths, settings, currency symbol, clock, engine and layer, read once here.
-    std::unique_ptr<taliv::ProgramContext> programa;
+    std::unique_ptr<taliv::ProgramContext> program;
     try {
-        programa = taliv::readProgramContext(host);
-    } catch (const taliv::RuntimeError& erro) {
-        endWithError(host, erro);
+        program = taliv::readProgramContext(host);
+    } catch (const taliv::RuntimeError& error) {
+        endWithError(host, error);
     }
-    taliv::Principal janela(*programa);
-    janela.setServiceMode(opcoes.service);
-    taliv::InstalarEncerramentoPorSinal(&janela, [&janela] { janela.close(); });
-    std::unique_ptr<taliv::journal::Journal> diario;
+    taliv::Principal window(*program);
+    window.setServiceMode(options.service);
+    taliv::installSignalShutdown(&window, [&window] { window.close(); });
+    std::unique_ptr<taliv::journal::Journal> scanJournal;
     // What the status page shows live, published by the window thread.
-    taliv::web::StatusBoard quadroStatus;
-    janela.DefinirQuadroStatus(&quadroStatus);
+    taliv::web::StatusBoard statusBoard;
+    window.SetStatusBoard(&statusBoard);
     // The scan journal lives beside the database, in a file of its own.
-    const std::string caminhoDiario =
+    const std::string journalPath =
         (std::filesystem::current_path() / taliv::journal::kJournalFileName).string();
     // The status page, on threads of its own; it only reads the board and the journal file.
-    std::unique_ptr<taliv::web::StatusPage> paginaStatus;
-    std::string linhaPagina;
+    std::unique_ptr<taliv::web::StatusPage> statusPage;
+    std::string pageLine;
     try {
         taliv::dao::InstalarTransporteOdbc(
-            programa->engine,
+            program->engine,
             taliv::dao::senhaSqlServerDasConfiguracoes(taliv::installationSettingsPath()));
 
-        janela.DefinirVerificacaoInicial([&programa = *programa, &janela, &diario, &caminhoDiario] {
-            programa.layer.instance().DefinirSenhasAntigas(
-                programa.settings.formerDatabaseConnects());
-            taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
-                                              programa.settings.databaseConnect());
+        window.SetStartupCheck([&program = *program, &window, &scanJournal, &journalPath] {
+            program.layer.instance().DefinirSenhasAntigas(
+                program.settings.formerDatabaseConnects());
+            taliv::VerificarBancoDadosInicial(program.layer, program.host,
+                                              program.settings.databaseConnect());
             // The journal is opened only once the database passed, so that a refused start
             // leaves nothing behind.
-            taliv::journal::JournalOptions opcoesDiario;
-            opcoesDiario.path = caminhoDiario;
-            opcoesDiario.retentionDays = programa.settings.journalRetentionDays;
-            opcoesDiario.maxBytes = uint64_t(programa.settings.journalMaxMegabytes) << 20;
-            diario = std::make_unique<taliv::journal::Journal>(opcoesDiario);
-            janela.DefinirDiario(diario.get());
+            taliv::journal::JournalOptions journalOptions;
+            journalOptions.path = journalPath;
+            journalOptions.retentionDays = program.settings.journalRetentionDays;
+            journalOptions.maxBytes = uint64_t(program.settings.journalMaxMegabytes) << 20;
+            scanJournal = std::make_unique<taliv::journal::Journal>(journalOptions);
+            window.SetJournal(scanJournal.get());
         });
-        janela.DefinirLiberacaoCamada(
-            [&programa = *programa] { taliv::FinalizarBancoDados(programa.layer); });
-        janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
-            host, programa->layer, programa->currencySymbol, programa->settings));
+        window.SetLayerRelease(
+            [&program = *program] { taliv::FinalizarBancoDados(program.layer); });
+        window.SetProductLookup(taliv::lookup::criarBuscaProduto(
+            host, program->layer, program->currencySymbol, program->settings));
         // Later lines of the page (a lock-out after wrong passwords) reach the log through the
         // window thread's event queue.
-        const auto aviso = [&janela](const std::string& texto) {
+        const auto warn = [&window](const std::string& text) {
             QMetaObject::invokeMethod(
-                &janela, [&janela, texto] { janela.logLine(texto, taliv::LogPriority::Warning); },
+                &window, [&window, text] { window.logLine(text, taliv::LogPriority::Warning); },
                 Qt::QueuedConnection);
         };
         // The page starts before the terminals' server, which must know the page's port to let
         // its kiosk page (and only the pages allowed) open the WebSocket port; the journal comes
         // later, with the start-up check (the page reads its file once it is there).
-        paginaStatus = taliv::web::startStatusPage(programa->settings, quadroStatus, caminhoDiario,
-                                                   linhaPagina, aviso);
-        taliv::describeConsoleToLink(programa->settings,
-                                     paginaStatus ? paginaStatus->server().port() : 0);
-        janela.Form_Load();
+        statusPage = taliv::web::startStatusPage(program->settings, statusBoard, journalPath,
+                                                 pageLine, warn);
+        taliv::describeConsoleToLink(program->settings,
+                                     statusPage ? statusPage->server().port() : 0);
+        window.Form_Load();
         // Without a screen nobody reads the window: a server that cannot serve ends with
         // status 1, as a service manager expects (the reason is the log's last line).
-        if (!janela.ServidorIniciado() && taliv::noScreen())
-            janela.Form_Unload(1);
+        if (!window.ServerStarted() && taliv::noScreen())
+            window.Form_Unload(1);
         // What stands in for a setting the start could not take: prices without the region's
         // currency, a value of the settings file refused.
-        if (const std::optional<std::string> problema = taliv::regionalSettingsProblem())
-            janela.logLine(*problema, taliv::LogPriority::Warning);
-        for (const std::string& problema : programa->settings.problems)
-            janela.logLine(problema, taliv::LogPriority::Warning);
-    } catch (const taliv::RuntimeError& erro) {
-        endWithError(host, erro);
+        if (const std::optional<std::string> problem = taliv::regionalSettingsProblem())
+            window.logLine(*problem, taliv::LogPriority::Warning);
+        for (const std::string& problem : program->settings.problems)
+            window.logLine(problem, taliv::LogPriority::Warning);
+    } catch (const taliv::RuntimeError& error) {
+        endWithError(host, error);
     }
-    janela.show();
+    window.show();
     // Where the status page is (or why it is not), after the server's own line. A page that
     // does not start is told in the log; the terminals are served all the same.
-    if (!linhaPagina.empty()) {
-        janela.logLine(linhaPagina,
-                       paginaStatus ? taliv::LogPriority::Info : taliv::LogPriority::Warning);
+    if (!pageLine.empty()) {
+        window.logLine(pageLine,
+                       statusPage ? taliv::LogPriority::Info : taliv::LogPriority::Warning);
     }
     // Under a service manager: ready once the terminals are served (the scan journal and the
     // status page are optional), then alive while the window's event loop runs.
-    if (janela.ServidorIniciado())
+    if (window.ServerStarted())
         taliv::notifyServiceManager("READY=1");
-    taliv::startServiceWatchdog(&janela);
+    taliv::startServiceWatchdog(&window);
     return app.exec();
 }

@@ -8,26 +8,26 @@
 namespace taliv {
 namespace {
 
-int paresSinal[2] = {-1, -1};
+int signalPair[2] = {-1, -1};
 
-void aoReceberSinal(int) {
+void onSignal(int) {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t escrito = ::write(paresSinal[0], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(signalPair[0], &byte, 1);
 }
 
 }  // namespace
 
-void InstalarEncerramentoPorSinal(QObject* dono, std::function<void()> acao) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paresSinal) != 0)
+void installSignalShutdown(QObject* owner, std::function<void()> action) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPair) != 0)
         return;
-    auto* notificador = new QSocketNotifier(paresSinal[1], QSocketNotifier::Read, dono);
-    QObject::connect(notificador, &QSocketNotifier::activated, dono, [acao = std::move(acao)] {
+    auto* notifier = new QSocketNotifier(signalPair[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [action = std::move(action)] {
         char byte = 0;
-        [[maybe_unused]] const ssize_t lido = ::read(paresSinal[1], &byte, 1);
-        acao();
+        [[maybe_unused]] const ssize_t readBytes = ::read(signalPair[1], &byte, 1);
+        action();
     });
     struct sigaction sa {};
-    sa.sa_handler = aoReceberSinal;
+    sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);

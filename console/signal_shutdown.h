@@ -8,8 +8,8 @@ class QObject;
 
 namespace taliv {
 
-// Installs the handlers for SIGTERM and SIGINT; `acao` runs on the thread of `dono` (the window
+// Installs the handlers for SIGTERM and SIGINT; `action` runs on the thread of `owner` (the window
 // thread) once per signal. Call once, after the application object exists.
-void InstalarEncerramentoPorSinal(QObject* dono, std::function<void()> acao);
+void installSignalShutdown(QObject* owner, std::function<void()> action);
 
 }  // namespace taliv

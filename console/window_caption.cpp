@@ -4,10 +4,10 @@
 
 namespace taliv {
 
-std::string TituloPrincipal(int major, int minor, int revisao) {
-    char versao[48];
-    std::snprintf(versao, sizeof versao, "%d.%02d.%03d", major, minor, revisao);
-    return std::string("Servidor Taliv TC506M - v") + versao;
+std::string mainCaption(int major, int minor, int revision) {
+    char version[48];
+    std::snprintf(version, sizeof version, "%d.%02d.%03d", major, minor, revision);
+    return std::string("Servidor Taliv TC506M - v") + version;
 }
 
 }  // namespace taliv

@@ -6,6 +6,6 @@
 namespace taliv {
 
 // "Servidor Taliv TC506M - v" + major + "." + minor as "00" + "." + revision as "000".
-std::string TituloPrincipal(int major, int minor, int revisao);
+std::string mainCaption(int major, int minor, int revision);
 
 }  // namespace taliv

@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
                                    "R$ ");
     taliv::Principal janela(programa);
     if (options.database.empty()) {
-        janela.DefinirBuscarProduto(
+        janela.SetProductLookup(
             [](const std::string& codigo, std::string& descricao, std::string& preco) {
                 descricao = codigo;
                 preco = "R$ 1,00";
@@ -311,11 +311,11 @@ int main(int argc, char** argv) {
     } else {
         // The real road, as the program's main wires it: start-up check, then the lookup.
         fs::create_symlink(options.database, data / "TALIV.MDB");
-        janela.DefinirVerificacaoInicial([&programa] {
+        janela.SetStartupCheck([&programa] {
             taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
                                               programa.settings.databaseConnect());
         });
-        janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
+        janela.SetProductLookup(taliv::lookup::criarBuscaProduto(
             host, programa.layer, programa.currencySymbol, programa.settings));
     }
     std::unique_ptr<taliv::journal::Journal> journal;
@@ -323,14 +323,14 @@ int main(int argc, char** argv) {
         taliv::journal::JournalOptions journalOptions;
         journalOptions.path = (data / taliv::journal::kJournalFileName).string();
         journal = std::make_unique<taliv::journal::Journal>(journalOptions);
-        janela.DefinirDiario(journal.get());
+        janela.SetJournal(journal.get());
     }
     taliv::web::StatusBoard board;
     if (options.pageRate >= 0)
-        janela.DefinirQuadroStatus(&board);
+        janela.SetStatusBoard(&board);
     janela.Form_Load();
-    if (!janela.ServidorIniciado()) {
-        std::fprintf(stderr, "console did not start: %s\n", janela.TextoLog().c_str());
+    if (!janela.ServerStarted()) {
+        std::fprintf(stderr, "console did not start: %s\n", janela.LogText().c_str());
         return 1;
     }
     int port = 0;

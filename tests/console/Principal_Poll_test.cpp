@@ -11,72 +11,72 @@ namespace {
 
 using ::testing::Contains;
 
-class RespostasTeste : public JanelaTeste {
+class RepliesTest : public WindowTest {
   protected:
     void SetUp() override {
-        JanelaTeste::SetUp();
-        carregar();
-        link.usar(0, "10.0.0.1");
-        link.usar(1, "10.0.0.2");
-        janela->RefreshRoster();
+        WindowTest::SetUp();
+        load();
+        link.use(0, "10.0.0.1");
+        link.use(1, "10.0.0.2");
+        window->RefreshRoster();
         roster()->setCurrentRow(1);
-        janela->RefreshRoster();
-        link.chamadas.clear();
+        window->RefreshRoster();
+        link.calls.clear();
     }
-    void responder(uint8_t codigo) {
-        link.responder(codigo, /*id of another terminal*/ 7);
-        janela->PollEvents();
+    void reply(uint8_t code) {
+        link.reply(code, /*id of another terminal*/ 7);
+        window->PollEvents();
     }
 };
 
-TEST_F(RespostasTeste, SettingsRepliesFillTheControlsOfTheSelectedTerminal) {
+TEST_F(RepliesTest, SettingsRepliesFillTheControlsOfTheSelectedTerminal) {
     link.volume = 35;
-    link.brilho = 80;
+    link.brightness = 80;
     link.audio = 1;
     link.sensor = 257;
-    for (uint8_t codigo : {179, 183, 175, 171})
-        responder(codigo);
+    for (uint8_t code : {179, 183, 175, 171})
+        reply(code);
 
-    EXPECT_EQ(controle<QSlider>("slider_volume")->value(), 35);
-    EXPECT_EQ(controle<QSlider>("slider_brilho")->value(), 80);
-    EXPECT_TRUE(controle<QCheckBox>("checked_audio_habilitado")->isChecked());
-    EXPECT_TRUE(controle<QCheckBox>("checked_sensor_habilitado")->isChecked());
-    EXPECT_TRUE(controle<QCheckBox>("checked_sensor_ativado")->isChecked());
+    EXPECT_EQ(control<QSlider>("slider_volume")->value(), 35);
+    EXPECT_EQ(control<QSlider>("slider_brilho")->value(), 80);
+    EXPECT_TRUE(control<QCheckBox>("checked_audio_habilitado")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("checked_sensor_habilitado")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("checked_sensor_ativado")->isChecked());
     // The handlers address the selected terminal, not the id that came with the reply.
-    EXPECT_THAT(link.chamadas, Contains("tc_getvolume 2"));
-    EXPECT_THAT(link.chamadas, Contains("tc_getsensorstatus 2"));
+    EXPECT_THAT(link.calls, Contains("tc_getvolume 2"));
+    EXPECT_THAT(link.calls, Contains("tc_getsensorstatus 2"));
 }
 
-TEST_F(RespostasTeste, MediaListReplyLogsTheListAndRestartsTheRoster) {
-    link.midias = std::string("INT_MEM\\promo.jpg") + std::string(200, '\0');
-    responder(98);
-    EXPECT_NE(janela->TextoLog().find("\r\nLISTA DE MÍDIAS\r\nINT_MEM\\promo.jpg"),
+TEST_F(RepliesTest, MediaListReplyLogsTheListAndRestartsTheRoster) {
+    link.mediaList = std::string("INT_MEM\\promo.jpg") + std::string(200, '\0');
+    reply(98);
+    EXPECT_NE(window->LogText().find("\r\nLISTA DE MÍDIAS\r\nINT_MEM\\promo.jpg"),
               std::string::npos)
-        << janela->TextoLog();
-    EXPECT_TRUE(janela->Timer1()->isActive());
+        << window->LogText();
+    EXPECT_TRUE(window->Timer1()->isActive());
 }
 
-TEST_F(RespostasTeste, MediaShownNoticeOnlyAfterAShowRequest) {
-    responder(167);
+TEST_F(RepliesTest, MediaShownNoticeOnlyAfterAShowRequest) {
+    reply(167);
     EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(RespostasTeste, PanelSitsInTheConfigurationTabWithButtonFaceFrames) {
-    QWidget* aba = painel()->widget(1);
-    auto* audio = controle<QCheckBox>("checked_audio_habilitado");
-    EXPECT_TRUE(aba->isAncestorOf(audio));
+TEST_F(RepliesTest, PanelSitsInTheConfigurationTabWithButtonFaceFrames) {
+    QWidget* tab = panel()->widget(1);
+    auto* audio = control<QCheckBox>("checked_audio_habilitado");
+    EXPECT_TRUE(tab->isAncestorOf(audio));
     EXPECT_TRUE(audio->autoFillBackground());
-    EXPECT_EQ(audio->palette().color(QPalette::Window), janela->palette().color(QPalette::Button));
+    EXPECT_EQ(audio->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
 }
 
-TEST_F(RespostasTeste, F2TogglesTheMediaCommands) {
-    auto* listar = controle<QPushButton>("button_listar_midias");
-    ASSERT_TRUE(listar->isHidden());
-    janela->Form_KeyUp(113, 0);
-    EXPECT_FALSE(listar->isHidden());
-    janela->Form_KeyUp(113, 0);
-    EXPECT_TRUE(listar->isHidden());
-    EXPECT_EQ(janela->height(), 388);  // the settings panel itself stays as it was
+TEST_F(RepliesTest, F2TogglesTheMediaCommands) {
+    auto* listButton = control<QPushButton>("button_listar_midias");
+    ASSERT_TRUE(listButton->isHidden());
+    window->Form_KeyUp(113, 0);
+    EXPECT_FALSE(listButton->isHidden());
+    window->Form_KeyUp(113, 0);
+    EXPECT_TRUE(listButton->isHidden());
+    EXPECT_EQ(window->height(), 388);  // the settings panel itself stays as it was
 }
 
 }  // namespace

@@ -8,132 +8,132 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<std::string> linhas(QListWidget* lista) {
-    std::vector<std::string> texto;
-    for (int i = 0; i < lista->count(); ++i)
-        texto.push_back(lista->item(i)->text().toStdString());
-    return texto;
+std::vector<std::string> lines(QListWidget* list) {
+    std::vector<std::string> text;
+    for (int i = 0; i < list->count(); ++i)
+        text.push_back(list->item(i)->text().toStdString());
+    return text;
 }
 
-uint32_t endereco(const char* texto) {
-    return inet_addr(texto);
+uint32_t address(const char* text) {
+    return inet_addr(text);
 }
 
-TEST_F(JanelaTeste, NoTerminalLeavesListEmptyLogAloneAndSelectionKept) {
-    carregar();
-    link.usar(0, "10.0.0.5");
-    janela->RefreshRoster();
+TEST_F(WindowTest, NoTerminalLeavesListEmptyLogAloneAndSelectionKept) {
+    load();
+    link.use(0, "10.0.0.5");
+    window->RefreshRoster();
     roster()->setCurrentRow(0);
-    janela->RefreshRoster();
-    ASSERT_EQ(janela->Valores().TerminalSelecionado, 1);
-    link.liberar(0);
-    const std::string antes = janela->TextoLog();
+    window->RefreshRoster();
+    ASSERT_EQ(window->Values().TerminalSelecionado, 1);
+    link.release(0);
+    const std::string before = window->LogText();
 
-    janela->RefreshRoster();
+    window->RefreshRoster();
 
     EXPECT_EQ(roster()->count(), 0);
-    EXPECT_EQ(janela->TextoLog(), antes);
-    EXPECT_EQ(janela->Valores().TerminalSelecionado, 1);
+    EXPECT_EQ(window->LogText(), before);
+    EXPECT_EQ(window->Values().TerminalSelecionado, 1);
 }
 
-TEST_F(JanelaTeste, SlotsListedInOrderWithoutGapsEachKeptAlive) {
-    carregar();
-    link.usar(0, "192.168.0.21");
-    link.usar(5, "192.168.0.7");
-    link.usar(1023, "10.1.2.3");
+TEST_F(WindowTest, SlotsListedInOrderWithoutGapsEachKeptAlive) {
+    load();
+    link.use(0, "192.168.0.21");
+    link.use(5, "192.168.0.7");
+    link.use(1023, "10.1.2.3");
 
-    janela->RefreshRoster();
+    window->RefreshRoster();
 
-    EXPECT_THAT(linhas(roster()), ElementsAre("192.168.0.21", "192.168.0.7", "10.1.2.3"));
-    EXPECT_THAT(link.keepAlives, ElementsAre(endereco("192.168.0.21"), endereco("192.168.0.7"),
-                                             endereco("10.1.2.3")));
-    EXPECT_EQ(janela->Valores().IpTerminalAtual, "10.1.2.3");
-    EXPECT_EQ(janela->TextoLog(),
-              std::string(kInicioPorTimer) + "\r\n192.168.0.21\r\n192.168.0.7\r\n10.1.2.3");
-    EXPECT_EQ(janela->Valores().ContadorLog, 3);
-    EXPECT_EQ(janela->Valores().TabelaConectados, link.conectados);
+    EXPECT_THAT(lines(roster()), ElementsAre("192.168.0.21", "192.168.0.7", "10.1.2.3"));
+    EXPECT_THAT(link.keepAlives,
+                ElementsAre(address("192.168.0.21"), address("192.168.0.7"), address("10.1.2.3")));
+    EXPECT_EQ(window->Values().IpTerminalAtual, "10.1.2.3");
+    EXPECT_EQ(window->LogText(),
+              std::string(kStartedWithTimer) + "\r\n192.168.0.21\r\n192.168.0.7\r\n10.1.2.3");
+    EXPECT_EQ(window->Values().ContadorLog, 3);
+    EXPECT_EQ(window->Values().TabelaConectados, link.connected);
     // Before the operator first selects a line, no line stays selected.
     EXPECT_TRUE(roster()->selectedItems().isEmpty());
-    EXPECT_EQ(janela->Valores().TerminalSelecionado, 0);
+    EXPECT_EQ(window->Values().TerminalSelecionado, 0);
 }
 
-TEST_F(JanelaTeste, AnUnchangedRosterKeepsItsRowsAndAChangedOneShowsTheNewOrder) {
-    carregar();
-    std::vector<std::string> enderecos;
+TEST_F(WindowTest, AnUnchangedRosterKeepsItsRowsAndAChangedOneShowsTheNewOrder) {
+    load();
+    std::vector<std::string> addresses;
     for (int slot = 0; slot < 300; ++slot) {
-        enderecos.push_back("10.0." + std::to_string(slot / 250) + "." +
+        addresses.push_back("10.0." + std::to_string(slot / 250) + "." +
                             std::to_string(slot % 250 + 1));
-        link.usar(slot, enderecos.back().c_str());
+        link.use(slot, addresses.back().c_str());
     }
-    janela->RefreshRoster();
-    const QListWidgetItem* primeira = roster()->item(0);
+    window->RefreshRoster();
+    const QListWidgetItem* firstItem = roster()->item(0);
 
-    janela->RefreshRoster();
-    EXPECT_EQ(roster()->item(0), primeira);  // left alone, not listed again
-    EXPECT_EQ(linhas(roster()), enderecos);
+    window->RefreshRoster();
+    EXPECT_EQ(roster()->item(0), firstItem);  // left alone, not listed again
+    EXPECT_EQ(lines(roster()), addresses);
 
-    link.liberar(0);
-    link.liberar(150);
-    janela->RefreshRoster();
-    enderecos.erase(enderecos.begin() + 150);
-    enderecos.erase(enderecos.begin());
-    EXPECT_EQ(linhas(roster()), enderecos);
+    link.release(0);
+    link.release(150);
+    window->RefreshRoster();
+    addresses.erase(addresses.begin() + 150);
+    addresses.erase(addresses.begin());
+    EXPECT_EQ(lines(roster()), addresses);
 }
 
-TEST_F(JanelaTeste, SelectionFollowsThePosition) {
-    carregar();
-    link.usar(0, "10.0.0.1");
-    link.usar(1, "10.0.0.2");
-    link.usar(2, "10.0.0.3");
-    janela->RefreshRoster();
+TEST_F(WindowTest, SelectionFollowsThePosition) {
+    load();
+    link.use(0, "10.0.0.1");
+    link.use(1, "10.0.0.2");
+    link.use(2, "10.0.0.3");
+    window->RefreshRoster();
 
     roster()->setCurrentRow(1);
-    EXPECT_EQ(janela->TerminalSelecionado(), 0);  // takes effect at the next tick
-    janela->RefreshRoster();
-    EXPECT_EQ(janela->TerminalSelecionado(), 2);
+    EXPECT_EQ(window->TerminalSelecionado(), 0);  // takes effect at the next tick
+    window->RefreshRoster();
+    EXPECT_EQ(window->TerminalSelecionado(), 2);
     ASSERT_EQ(roster()->selectedItems().size(), 1);
     EXPECT_EQ(roster()->selectedItems().first()->text(), "10.0.0.2");
 
     // The first terminal leaves: position 2 now names the next one.
-    link.liberar(0);
-    janela->RefreshRoster();
-    EXPECT_EQ(janela->TerminalSelecionado(), 2);
+    link.release(0);
+    window->RefreshRoster();
+    EXPECT_EQ(window->TerminalSelecionado(), 2);
     ASSERT_EQ(roster()->selectedItems().size(), 1);
     EXPECT_EQ(roster()->selectedItems().first()->text(), "10.0.0.3");
 }
 
-TEST_F(JanelaTeste, ShorterListThanTheSelectionSelectsNothing) {
-    carregar();
-    link.usar(0, "10.0.0.1");
-    link.usar(1, "10.0.0.2");
-    janela->RefreshRoster();
+TEST_F(WindowTest, ShorterListThanTheSelectionSelectsNothing) {
+    load();
+    link.use(0, "10.0.0.1");
+    link.use(1, "10.0.0.2");
+    window->RefreshRoster();
     roster()->setCurrentRow(1);
-    janela->RefreshRoster();
-    ASSERT_EQ(janela->TerminalSelecionado(), 2);
+    window->RefreshRoster();
+    ASSERT_EQ(window->TerminalSelecionado(), 2);
 
-    link.liberar(1);
-    janela->RefreshRoster();
+    link.release(1);
+    window->RefreshRoster();
 
     EXPECT_EQ(roster()->count(), 1);
     EXPECT_TRUE(roster()->selectedItems().isEmpty());
-    EXPECT_EQ(janela->TerminalSelecionado(), 2);
+    EXPECT_EQ(window->TerminalSelecionado(), 2);
 }
 
-TEST_F(JanelaTeste, TwentiethAddressLineRestartsThePanel) {
-    carregar();
-    link.usar(3, "172.16.0.9");
+TEST_F(WindowTest, TwentiethAddressLineRestartsThePanel) {
+    load();
+    link.use(3, "172.16.0.9");
     for (int tick = 0; tick < 19; ++tick) {
-        janela->RefreshRoster();
+        window->RefreshRoster();
         // Price answers in between do not count.
-        janela->Consulta("789", 1);
+        window->Consulta("789", 1);
     }
-    EXPECT_EQ(janela->Valores().ContadorLog, 19);
-    EXPECT_NE(janela->TextoLog().find("Produto não encontrado: 789"), std::string::npos);
+    EXPECT_EQ(window->Values().ContadorLog, 19);
+    EXPECT_NE(window->LogText().find("Produto não encontrado: 789"), std::string::npos);
 
-    janela->RefreshRoster();
+    window->RefreshRoster();
 
-    EXPECT_EQ(janela->TextoLog(), "Continua...\r\n172.16.0.9");
-    EXPECT_EQ(janela->Valores().ContadorLog, 1);
+    EXPECT_EQ(window->LogText(), "Continua...\r\n172.16.0.9");
+    EXPECT_EQ(window->Values().ContadorLog, 1);
 }
 
 }  // namespace

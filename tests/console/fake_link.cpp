@@ -11,147 +11,147 @@
 namespace taliv::tests {
 namespace {
 
-FakeLink* atual = nullptr;
+FakeLink* current = nullptr;
 
-int32_t startserver(int32_t* janela, int16_t, int16_t) {
-    atual->chamadas.push_back("tc_startserver");
-    atual->enderecoJanela = janela;
-    return atual->resultadoInicio;
+int32_t startserver(int32_t* window, int16_t, int16_t) {
+    current->calls.push_back("tc_startserver");
+    current->windowAddress = window;
+    return current->startResult;
 }
-int32_t setWorkDir(const char* pasta) {
-    atual->chamadas.push_back("tc_setWorkDir");
-    atual->pastaDeTrabalho = pasta;
+int32_t setWorkDir(const char* folder) {
+    current->calls.push_back("tc_setWorkDir");
+    current->workFolder = folder;
     return 1;
 }
 int32_t finishserver() {
-    atual->chamadas.push_back("tc_finishserver");
+    current->calls.push_back("tc_finishserver");
     return 1;
 }
-int32_t getTabConectados(uint8_t* tabela) {
-    atual->chamadas.push_back("GetTabConectados");
-    std::memcpy(tabela, atual->conectados.data(), atual->conectados.size());
+int32_t getTabConectados(uint8_t* table) {
+    current->calls.push_back("GetTabConectados");
+    std::memcpy(table, current->connected.data(), current->connected.size());
     return 1;
 }
-int32_t sendlive(uint32_t endereco) {
-    atual->keepAlives.push_back(endereco);
+int32_t sendlive(uint32_t address) {
+    current->keepAlives.push_back(address);
     return 1;
 }
-int32_t temResposta(int32_t* id, uint8_t* codigo, int32_t*, int32_t*) {
-    atual->chamadas.push_back("tc_TemResposta");
-    if (atual->respostas.empty())
+int32_t takeReply(int32_t* id, uint8_t* code, int32_t*, int32_t*) {
+    current->calls.push_back("tc_TemResposta");
+    if (current->replies.empty())
         return 0;
-    *id = atual->respostas.front().first;
-    *codigo = atual->respostas.front().second;
-    atual->respostas.pop_front();
-    atual->atualizarDespertador();
+    *id = current->replies.front().first;
+    *code = current->replies.front().second;
+    current->replies.pop_front();
+    current->updateWakeup();
     return 1;
 }
 int32_t getSerial(int32_t* id, int32_t*, uint8_t* buffer, int32_t*) {
-    atual->chamadas.push_back("GetSerial");
-    if (atual->codigos.empty())
+    current->calls.push_back("GetSerial");
+    if (current->codes.empty())
         return 0;
-    const auto& [terminal, bytes] = atual->codigos.front();
+    const auto& [terminal, bytes] = current->codes.front();
     *id = terminal;
     std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), SC504_SERIAL_SIZE));
-    atual->codigos.pop_front();
-    atual->atualizarDespertador();
+    current->codes.pop_front();
+    current->updateWakeup();
     return 1;
 }
-int32_t clearDisplay(int32_t id, int32_t cor) {
-    atual->chamadas.push_back("ClearDisplay " + std::to_string(id) + " " + std::to_string(cor));
-    if (atual->aoLimparDisplay)
-        atual->aoLimparDisplay();
+int32_t clearDisplay(int32_t id, int32_t colour) {
+    current->calls.push_back("ClearDisplay " + std::to_string(id) + " " + std::to_string(colour));
+    if (current->onClearDisplay)
+        current->onClearDisplay();
     return 1;
 }
-int32_t sendtext(int32_t id, const RegistroTexto* registro) {
-    atual->chamadas.push_back("tc_sendtext " + std::to_string(id));
-    atual->textos.push_back({id, *registro});
+int32_t sendtext(int32_t id, const RegistroTexto* record) {
+    current->calls.push_back("tc_sendtext " + std::to_string(id));
+    current->texts.push_back({id, *record});
     return 1;
 }
 
-int32_t sendtexts(int32_t id, const RegistroTexto* registros, int32_t quantos) {
-    atual->chamadas.push_back("tc_sendtexts " + std::to_string(id) + " " + std::to_string(quantos));
-    for (int32_t i = 0; i < quantos; ++i)
-        atual->textos.push_back({id, registros[i]});
+int32_t sendtexts(int32_t id, const RegistroTexto* records, int32_t count) {
+    current->calls.push_back("tc_sendtexts " + std::to_string(id) + " " + std::to_string(count));
+    for (int32_t i = 0; i < count; ++i)
+        current->texts.push_back({id, records[i]});
     return 1;
 }
 
 int32_t getvolume(int32_t id) {
-    atual->chamadas.push_back("tc_getvolume " + std::to_string(id));
-    return atual->volume;
+    current->calls.push_back("tc_getvolume " + std::to_string(id));
+    return current->volume;
 }
 int32_t getbrightness(int32_t id) {
-    atual->chamadas.push_back("tc_getbrightness " + std::to_string(id));
-    return atual->brilho;
+    current->calls.push_back("tc_getbrightness " + std::to_string(id));
+    return current->brightness;
 }
 int32_t getsensorstatus(int32_t id) {
-    atual->chamadas.push_back("tc_getsensorstatus " + std::to_string(id));
-    return atual->sensor;
+    current->calls.push_back("tc_getsensorstatus " + std::to_string(id));
+    return current->sensor;
 }
 int16_t getaudiostatus(int32_t id) {
-    atual->chamadas.push_back("tc_getaudiostatus " + std::to_string(id));
-    return atual->audio;
+    current->calls.push_back("tc_getaudiostatus " + std::to_string(id));
+    return current->audio;
 }
-int32_t getallmedias(int32_t id, uint8_t* lista, int32_t) {
-    atual->chamadas.push_back("tc_getallmedias " + std::to_string(id));
-    std::memcpy(lista, atual->midias.data(), std::min<size_t>(atual->midias.size(), 8000));
+int32_t getallmedias(int32_t id, uint8_t* list, int32_t) {
+    current->calls.push_back("tc_getallmedias " + std::to_string(id));
+    std::memcpy(list, current->mediaList.data(), std::min<size_t>(current->mediaList.size(), 8000));
     return 1;
 }
 
 }  // namespace
 
 FakeLink::FakeLink() {
-    if (atual != nullptr)
+    if (current != nullptr)
         throw std::logic_error("one FakeLink at a time");
-    atual = this;
+    current = this;
 }
 
 namespace {
 int32_t wakeupfd() {
-    return atual->despertador;
+    return current->wakeupFd;
 }
 }  // namespace
 
 FakeLink::~FakeLink() {
-    if (despertador >= 0)
-        close(despertador);
-    atual = nullptr;
+    if (wakeupFd >= 0)
+        close(wakeupFd);
+    current = nullptr;
 }
 
-void FakeLink::ligarDespertador() {
-    despertador = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    atualizarDespertador();
+void FakeLink::enableWakeup() {
+    wakeupFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    updateWakeup();
 }
 
-void FakeLink::atualizarDespertador() {
-    const bool pendente = !respostas.empty() || !codigos.empty();
-    if (despertador < 0 || pendente == despertadorErguido)
+void FakeLink::updateWakeup() {
+    const bool pending = !replies.empty() || !codes.empty();
+    if (wakeupFd < 0 || pending == wakeupRaised)
         return;
-    uint64_t valor = 1;
-    const ssize_t feito = pendente ? write(despertador, &valor, sizeof valor)
-                                   : read(despertador, &valor, sizeof valor);
-    if (feito == sizeof valor)
-        despertadorErguido = pendente;
+    uint64_t value = 1;
+    const ssize_t done =
+        pending ? write(wakeupFd, &value, sizeof value) : read(wakeupFd, &value, sizeof value);
+    if (done == sizeof value)
+        wakeupRaised = pending;
 }
 
-void FakeLink::usar(int slot, const std::string& endereco) {
+void FakeLink::use(int slot, const std::string& address) {
     in_addr addr{};
-    inet_pton(AF_INET, endereco.c_str(), &addr);
-    std::memcpy(conectados.data() + SC504_TABLE_IP_OFFSET + 4 * slot, &addr.s_addr, 4);
+    inet_pton(AF_INET, address.c_str(), &addr);
+    std::memcpy(connected.data() + SC504_TABLE_IP_OFFSET + 4 * slot, &addr.s_addr, 4);
 }
 
-void FakeLink::liberar(int slot) {
-    std::memset(conectados.data() + SC504_TABLE_IP_OFFSET + 4 * slot, 0, 4);
+void FakeLink::release(int slot) {
+    std::memset(connected.data() + SC504_TABLE_IP_OFFSET + 4 * slot, 0, 4);
 }
 
-std::shared_ptr<const LinkOperations> FakeLink::tabela() const {
+std::shared_ptr<const LinkOperations> FakeLink::table() const {
     auto link = std::make_shared<LinkOperations>();
     link->tc_startserver = startserver;
     link->tc_setWorkDir = setWorkDir;
     link->tc_finishserver = finishserver;
     link->GetTabConectados = getTabConectados;
     link->tc_sendlive = sendlive;
-    link->tc_TemResposta = temResposta;
+    link->tc_TemResposta = takeReply;
     link->GetSerial = getSerial;
     link->ClearDisplay = clearDisplay;
     link->tc_sendtext = sendtext;
@@ -160,9 +160,9 @@ std::shared_ptr<const LinkOperations> FakeLink::tabela() const {
     link->tc_getsensorstatus = getsensorstatus;
     link->tc_getaudiostatus = getaudiostatus;
     link->tc_getallmedias = getallmedias;
-    if (despertador >= 0)
+    if (wakeupFd >= 0)
         link->tc_wakeupfd = wakeupfd;
-    if (textosEmLote)
+    if (textBatches)
         link->tc_sendtexts = sendtexts;
     return link;
 }

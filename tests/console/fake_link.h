@@ -15,54 +15,54 @@
 
 namespace taliv::tests {
 
-struct TextoEnviado {
+struct SentText {
     int32_t id;
-    RegistroTexto registro;
+    RegistroTexto record;
 };
 
 struct FakeLink {
     FakeLink();
     ~FakeLink();
 
-    // The table GetTabConectados copies; slot n holds `a.b.c.d` after usar(n, "a.b.c.d").
-    void usar(int slot, const std::string& endereco);
-    void liberar(int slot);
-    void responder(uint8_t codigo, int32_t id = 1) {
-        respostas.push_back({id, codigo});
-        atualizarDespertador();
+    // The table GetTabConectados copies; slot n holds `a.b.c.d` after use(n, "a.b.c.d").
+    void use(int slot, const std::string& address);
+    void release(int slot);
+    void reply(uint8_t code, int32_t id = 1) {
+        replies.push_back({id, code});
+        updateWakeup();
     }
-    void ler(const std::string& bytes, int32_t id = 1) {
-        codigos.push_back({id, bytes});
-        atualizarDespertador();
+    void scan(const std::string& bytes, int32_t id = 1) {
+        codes.push_back({id, bytes});
+        updateWakeup();
     }
     // From now on the table has tc_wakeupfd: an eventfd readable while a reply or a code waits.
-    void ligarDespertador();
+    void enableWakeup();
     // From now on the table has tc_sendtexts (texts in one piece).
-    void ligarTextosEmLote() { textosEmLote = true; }
-    void atualizarDespertador();
+    void enableTextBatches() { textBatches = true; }
+    void updateWakeup();
 
-    std::shared_ptr<const LinkOperations> tabela() const;
+    std::shared_ptr<const LinkOperations> table() const;
 
-    int32_t resultadoInicio = 1;
-    ConnectedTableBytes conectados{};
-    std::deque<std::pair<int32_t, uint8_t>> respostas;
-    std::deque<std::pair<int32_t, std::string>> codigos;
+    int32_t startResult = 1;
+    ConnectedTableBytes connected{};
+    std::deque<std::pair<int32_t, uint8_t>> replies;
+    std::deque<std::pair<int32_t, std::string>> codes;
 
     // What the console did, in order ("tc_TemResposta", "GetSerial", "ClearDisplay 3 271", ...).
-    std::vector<std::string> chamadas;
-    int32_t* enderecoJanela = nullptr;
-    std::string pastaDeTrabalho;
+    std::vector<std::string> calls;
+    int32_t* windowAddress = nullptr;
+    std::string workFolder;
     std::vector<uint32_t> keepAlives;
-    std::vector<TextoEnviado> textos;
-    std::function<void()> aoLimparDisplay;
+    std::vector<SentText> texts;
+    std::function<void()> onClearDisplay;
 
     // What the terminal answered to the settings and media requests.
-    int32_t volume = 0, brilho = 0, sensor = 0;
+    int32_t volume = 0, brightness = 0, sensor = 0;
     int16_t audio = 0;
-    std::string midias;    // bytes of the media list
-    int despertador = -1;  // the eventfd of tc_wakeupfd; -1 without one
-    bool despertadorErguido = false;
-    bool textosEmLote = false;
+    std::string mediaList;  // bytes of the media list
+    int wakeupFd = -1;      // the eventfd of tc_wakeupfd; -1 without one
+    bool wakeupRaised = false;
+    bool textBatches = false;
 };
 
 }  // namespace taliv::tests

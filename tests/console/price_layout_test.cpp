@@ -10,12 +10,12 @@
 namespace taliv {
 namespace {
 
-TEST(DividirDescricao, SplitsAtTheLastBreakAmongCharacters4To25) {
+TEST(DescriptionSplit, SplitsAtTheLastBreakAmongCharacters4To25) {
     static const struct {
-        const char* descricao;
-        const char* linha1;
-        const char* linha2;
-    } casos[] = {
+        const char* description;
+        const char* line1;
+        const char* line2;
+    } cases[] = {
         // 25 characters: one line, untouched.
         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY", ""},
         {"  CAFE  ", "  CAFE  ", ""},
@@ -43,59 +43,60 @@ TEST(DividirDescricao, SplitsAtTheLastBreakAmongCharacters4To25) {
         // A space at position 25: line one loses it, line two starts after it.
         {"ABCDEFGHIJKLMNOPQRSTUVWX YZ", "ABCDEFGHIJKLMNOPQRSTUVWX", "YZ"},
     };
-    for (const auto& caso : casos) {
-        const SplitDescription linhas = DividirDescricao(caso.descricao);
-        EXPECT_EQ(linhas.linha1, caso.linha1) << caso.descricao;
-        EXPECT_EQ(linhas.linha2, caso.linha2) << caso.descricao;
-        EXPECT_LE(linhas.linha2.size(), 25u) << caso.descricao;
+    for (const auto& testCase : cases) {
+        const SplitDescription lines = splitDescription(testCase.description);
+        EXPECT_EQ(lines.line1, testCase.line1) << testCase.description;
+        EXPECT_EQ(lines.line2, testCase.line2) << testCase.description;
+        EXPECT_LE(lines.line2.size(), 25u) << testCase.description;
     }
 }
 
-TEST(Centragem, DescriptionAndPricePositions) {
-    EXPECT_EQ(PosXDescricao(25), 24);
-    EXPECT_EQ(PosXDescricao(18), 80);
-    EXPECT_EQ(PosXDescricao(0), 224);
-    EXPECT_EQ(PosXPreco(0), 300);  // empty price
-    EXPECT_EQ(PosXPreco(8), 180);
-    EXPECT_EQ(PosXPreco(20), 0);
-    EXPECT_EQ(PosXPreco(23), 0);  // cut to 20 for the centring only
+TEST(Centring, DescriptionAndPricePositions) {
+    EXPECT_EQ(descriptionPosX(25), 24);
+    EXPECT_EQ(descriptionPosX(18), 80);
+    EXPECT_EQ(descriptionPosX(0), 224);
+    EXPECT_EQ(pricePosX(0), 300);  // empty price
+    EXPECT_EQ(pricePosX(8), 180);
+    EXPECT_EQ(pricePosX(20), 0);
+    EXPECT_EQ(pricePosX(23), 0);  // cut to 20 for the centring only
 }
 
-TEST(PreencherCampo, ZerosAfterTheTextNoZeroWhenFull) {
-    uint8_t campo[8];
-    PreencherCampo(campo, sizeof campo, "AB");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(campo), 8), std::string("AB\0\0\0\0\0\0", 8));
-    PreencherCampo(campo, sizeof campo, "ABCDEFGHIJ");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(campo), 8), "ABCDEFGH");
+TEST(FillField, ZerosAfterTheTextNoZeroWhenFull) {
+    uint8_t field[8];
+    fillField(field, sizeof field, "AB");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 8), std::string("AB\0\0\0\0\0\0", 8));
+    fillField(field, sizeof field, "ABCDEFGHIJ");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 8), "ABCDEFGH");
 }
 
-TEST(SemQuebrasDeLinha, RemovesEveryCarriageReturnAndLineFeed) {
-    EXPECT_EQ(SemQuebrasDeLinha("\r\n789\r1\n23\r\n"), "789123");
+TEST(WithoutLineBreaks, RemovesEveryCarriageReturnAndLineFeed) {
+    EXPECT_EQ(withoutLineBreaks("\r\n789\r1\n23\r\n"), "789123");
 }
 
 TEST(ConverteCor, EveryListPositionAndOutside) {
-    const int16_t esperados[] = {256, 268, 270, 263, 258, 257, 260, 259, 261, 265, 264, 271, 267};
+    const int16_t expectedCodes[] = {256, 268, 270, 263, 258, 257, 260,
+                                     259, 261, 265, 264, 271, 267};
     for (int16_t i = 0; i < 13; ++i)
-        EXPECT_EQ(ConverteCor(i), esperados[i]) << i;
+        EXPECT_EQ(ConverteCor(i), expectedCodes[i]) << i;
     EXPECT_EQ(ConverteCor(-1), 0);
     EXPECT_EQ(ConverteCor(13), 0);
-    EXPECT_STREQ(NomesCores()[2], "ÀGUA");
-    EXPECT_STREQ(NomesCores()[kIndiceCorLetraPadrao], "AZUL MARINHO");
-    EXPECT_STREQ(NomesCores()[kIndiceCorFundoPadrao], "BRANCO");
+    EXPECT_STREQ(colourNames()[2], "ÀGUA");
+    EXPECT_STREQ(colourNames()[kDefaultTextColourIndex], "AZUL MARINHO");
+    EXPECT_STREQ(colourNames()[kDefaultBackColourIndex], "BRANCO");
 }
 
-TEST(NomesFontes, SeventyFiveEntriesWithVeraAt72) {
-    EXPECT_EQ(NomesFontes().size(), 75u);
-    EXPECT_STREQ(NomesFontes()[0], "courbi.pfa");
-    EXPECT_STREQ(NomesFontes()[5], "DejaVuSans-");
-    EXPECT_STREQ(NomesFontes()[6], "BoldOblique.ttf");
-    EXPECT_STREQ(NomesFontes()[kIndiceFontePadrao], "Vera.ttf");
-    EXPECT_STREQ(NomesFontes()[74], "LUMOS.TTF");
+TEST(FontNames, SeventyFiveEntriesWithVeraAt72) {
+    EXPECT_EQ(fontNames().size(), 75u);
+    EXPECT_STREQ(fontNames()[0], "courbi.pfa");
+    EXPECT_STREQ(fontNames()[5], "DejaVuSans-");
+    EXPECT_STREQ(fontNames()[6], "BoldOblique.ttf");
+    EXPECT_STREQ(fontNames()[kDefaultFontIndex], "Vera.ttf");
+    EXPECT_STREQ(fontNames()[74], "LUMOS.TTF");
 }
 
-TEST(TituloPrincipal, MinorTwoDigitsRevisionThree) {
-    EXPECT_EQ(TituloPrincipal(10, 4, 2), "Servidor Taliv TC506M - v10.04.002");
-    EXPECT_EQ(TituloPrincipal(9, 12, 345), "Servidor Taliv TC506M - v9.12.345");
+TEST(MainCaption, MinorTwoDigitsRevisionThree) {
+    EXPECT_EQ(mainCaption(10, 4, 2), "Servidor Taliv TC506M - v10.04.002");
+    EXPECT_EQ(mainCaption(9, 12, 345), "Servidor Taliv TC506M - v9.12.345");
 }
 
 }  // namespace

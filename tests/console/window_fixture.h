@@ -27,65 +27,64 @@ namespace taliv::tests {
 namespace fs = std::filesystem;
 
 // The log after a start with a library that gives no wake-up descriptor: the start and its mode.
-inline constexpr const char* kInicioPorTimer =
+inline constexpr const char* kStartedWithTimer =
     "SERVIDOR INICIALIZADO COM SUCESSO!\r\nEventos dos terminais a cada 10 ms (Timer2): a "
     "biblioteca de comunicação não dá descritor de despertar.";
 
-class JanelaTeste : public ::testing::Test {
+class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProgramPaths caminhos;
-        caminhos.dataFolder = withTrailingSeparator(fs::current_path().string());
-        caminhos.programFolder = "/opt/taliv/Mídias";
-        programa =
-            std::make_unique<ProgramContext>(host, caminhos, InstallationSettings{}, "R$ ");
-        janela = std::make_unique<Principal>(*programa);
-        janela->DefinirCarregadorBiblioteca([this] {
-            ++carregamentos;
-            return link.tabela();
+        ProgramPaths paths;
+        paths.dataFolder = withTrailingSeparator(fs::current_path().string());
+        paths.programFolder = "/opt/taliv/Mídias";
+        program = std::make_unique<ProgramContext>(host, paths, InstallationSettings{}, "R$ ");
+        window = std::make_unique<Principal>(*program);
+        window->SetLibraryLoader([this] {
+            ++loads;
+            return link.table();
         });
     }
     void TearDown() override {
-        janela.reset();
-        programa.reset();
+        window.reset();
+        program.reset();
     }
 
     template <typename T>
-    T* controle(const char* nome) {
-        T* widget = janela->findChild<T*>(QString::fromLatin1(nome));
-        EXPECT_NE(widget, nullptr) << nome;
+    T* control(const char* name) {
+        T* widget = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QListWidget* roster() { return controle<QListWidget>("listTerminais"); }
-    QTabWidget* painel() { return controle<QTabWidget>("SSTab1"); }
+    QListWidget* roster() { return control<QListWidget>("listTerminais"); }
+    QTabWidget* panel() { return control<QTabWidget>("SSTab1"); }
 
     // Form_Load with the server started and the timers stopped again, so that only the test
     // drives the ticks.
-    void carregar() {
-        janela->Form_Load();
-        janela->Timer1()->stop();
-        janela->Timer2()->stop();
+    void load() {
+        window->Form_Load();
+        window->Timer1()->stop();
+        window->Timer2()->stop();
     }
 
     RecordingHost host;
     FakeLink link;
-    std::unique_ptr<ProgramContext> programa;
-    std::unique_ptr<Principal> janela;
-    int carregamentos = 0;
+    std::unique_ptr<ProgramContext> program;
+    std::unique_ptr<Principal> window;
+    int loads = 0;
     taliv::tests::TempFolder temp_{"console-test"};
-    const fs::path pasta_ = temp_.path();
+    const fs::path folder_ = temp_.path();
 
   private:
-    taliv::tests::InFolder dentro_{pasta_};
+    taliv::tests::InFolder inside_{folder_};
 };
 
 // The text of a record's byte field, up to its first zero byte (raw CP1252 bytes).
 template <size_t N>
-std::string bytes(const uint8_t (&campo)[N]) {
+std::string bytes(const uint8_t (&field)[N]) {
     size_t n = 0;
-    while (n < N && campo[n] != 0)
+    while (n < N && field[n] != 0)
         ++n;
-    return std::string(reinterpret_cast<const char*>(campo), n);
+    return std::string(reinterpret_cast<const char*>(field), n);
 }
 
 }  // namespace taliv::tests

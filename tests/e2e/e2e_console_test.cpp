@@ -134,7 +134,7 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
     Principal janela(programa);
     janela.Form_Load();
     ASSERT_EQ(
-        janela.TextoLog(),
+        janela.LogText(),
         "SERVIDOR INICIALIZADO COM SUCESSO!\r\nEventos dos terminais na chegada (descritor de "
         "despertar); Timer2 a cada 10 ms como reserva.");
 
@@ -146,12 +146,12 @@ TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
             listado = roster->item(0)->text().toStdString();
         return !listado.empty() && terminal->waitExit(0ms);
     })) << terminal->takeOutput()
-        << janela.TextoLog();
+        << janela.LogText();
 
     EXPECT_EQ(terminal->takeOutput(), kAvisoNaoEncontrado);
     EXPECT_EQ(terminal->waitExit(), 0);
     EXPECT_EQ(listado, "127.0.0.1");
-    EXPECT_NE(janela.TextoLog().find("Produto não encontrado: 7891000100103"), std::string::npos);
+    EXPECT_NE(janela.LogText().find("Produto não encontrado: 7891000100103"), std::string::npos);
     EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
 }
 
@@ -162,14 +162,14 @@ TEST_F(PontaAPonta, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
     RecordingHost host;
     ProgramContext programa(host, readProgramPaths(), InstallationSettings{}, "R$ ");
     Principal janela(programa);
-    janela.DefinirBuscarProduto(
+    janela.SetProductLookup(
         [](const std::string& codigo, std::string& descricao, std::string& preco) {
             descricao = "PRODUTO " + codigo;
             preco = "$ 1";
             return true;
         });
     janela.Form_Load();
-    ASSERT_TRUE(janela.DespertaNaChegada());
+    ASSERT_TRUE(janela.WakesOnArrival());
     janela.Timer2()->stop();
 
     auto terminal = iniciarTerminal({"11", "22", "33"}, 3);
@@ -195,7 +195,7 @@ TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
     ProgramContext programa(host, caminhos, InstallationSettings{}, "R$ ");
     Principal janela(programa);
     janela.Form_Load();
-    ASSERT_TRUE(janela.ServidorIniciado());
+    ASSERT_TRUE(janela.ServerStarted());
 
     auto terminal =
         iniciarTerminal({}, 0,
@@ -240,9 +240,9 @@ TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
     ASSERT_TRUE(waitUntil([&] { return leu("MEDIA stored"); })) << saida;
     janela.findChild<QPushButton*>("button_listar_midias")->click();
     ASSERT_TRUE(waitUntil([&] {
-        return janela.TextoLog().find("feijoada.bmp") != std::string::npos;
-    })) << janela.TextoLog();
-    EXPECT_NE(janela.TextoLog().find("LISTA DE MÍDIAS"), std::string::npos);
+        return janela.LogText().find("feijoada.bmp") != std::string::npos;
+    })) << janela.LogText();
+    EXPECT_NE(janela.LogText().find("LISTA DE MÍDIAS"), std::string::npos);
     EXPECT_TRUE(janela.Timer1()->isActive());  // the roster runs again after the list
 
     EXPECT_THROW(janela.Form_Unload(), ProgramEnded);

@@ -84,7 +84,7 @@ TEST_F(ComTela, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
     Principal janela(programa);
     janela.Form_Load();
     janela.show();
-    ASSERT_TRUE(janela.ServidorIniciado());
+    ASSERT_TRUE(janela.ServerStarted());
 
     ChildProcess administrado(builtProgram("tc506m-terminal"),
                               {"--server", servidor(), "--bind", "127.0.0.3", "--memory-dir",
@@ -119,8 +119,8 @@ TEST_F(ComTela, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
         memoria += administrado.takeOutput();
         return ocorrencias(memoria, "MEMORY cleared") == 2;
     })) << memoria;
-    const long antes = linhas(janela.TextoLog());
-    EXPECT_TRUE(waitUntil([&] { return linhas(janela.TextoLog()) > antes + 2; }))
+    const long antes = linhas(janela.LogText());
+    EXPECT_TRUE(waitUntil([&] { return linhas(janela.LogText()) > antes + 2; }))
         << "the roster ticks on";
     EXPECT_EQ(caixasVisiveis(kAviso), 1);
 

@@ -37,7 +37,7 @@ class ConsolePassTest : public ThemeTest {
         paths.programFolder = folder_.string();
         program = std::make_unique<ProgramContext>(host, paths, InstallationSettings{}, "R$ ");
         window = std::make_unique<Principal>(*program);
-        window->DefinirCarregadorBiblioteca([this] { return link.tabela(); });
+        window->SetLibraryLoader([this] { return link.table(); });
     }
     void TearDown() override {
         window.reset();
@@ -75,7 +75,7 @@ TEST_F(ConsolePassTest, ConsoleControlsTakeTheBackgroundOfTheTheme) {
             fonts[w] = w->font();
         const QColor expected = c.b == 0xFFFFFF ? QColor(Qt::white) : buttonFace();
 
-        mod_Formulario_Menu& formMenu = window->FormularioMenu();
+        mod_Formulario_Menu& formMenu = window->FormMenu();
         formMenu.TemaAtual = c.themeCode;
         formMenu.AjustarFormulario(*window);
 
@@ -116,7 +116,7 @@ TEST_F(ConsolePassTest, FormLoadThemesTheConsole) {
     window->Form_Load();
     window->Timer1()->stop();
     window->Timer2()->stop();
-    const mod_Formulario_Menu& formMenu = window->FormularioMenu();
+    const mod_Formulario_Menu& formMenu = window->FormMenu();
     EXPECT_EQ(formMenu.TemaAtual, 2899);
     EXPECT_EQ(background(window.get()), QColor(Qt::white));
     EXPECT_EQ(background(window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))),
@@ -130,14 +130,14 @@ TEST_F(ConsolePassTest, FormLoadThemesTheConsole) {
         EXPECT_EQ(background(box), buttonFace()) << box->objectName().toStdString();
     for (QLabel* label : window->findChildren<QLabel*>())
         EXPECT_FALSE(label->autoFillBackground());
-    EXPECT_TRUE(window->ServidorIniciado());
+    EXPECT_TRUE(window->ServerStarted());
 }
 
 TEST_F(ConsolePassTest, FormLoadWithoutThemeFileFallsBack) {
     window->Form_Load();
     window->Timer1()->stop();
     window->Timer2()->stop();
-    EXPECT_EQ(window->FormularioMenu().TemaAtual, 2902);
+    EXPECT_EQ(window->FormMenu().TemaAtual, 2902);
     EXPECT_EQ(window->findChild<QMenuBar*>()->property("VisualStyle").toInt(), 1);
     EXPECT_EQ(background(window.get()), buttonFace());
     EXPECT_EQ(window->property("BackColor").toUInt(), 0x8000000Fu);
