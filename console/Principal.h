@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "admin/console_access.h"
+#include "console/price_answer.h"
 #include "console/program_context.h"
 #include "console/program_values.h"
 #include "journal/presence_tracker.h"
@@ -124,7 +125,10 @@ class Principal : public QWidget, public ConsoleAccess {
     void WriteToOutput(const std::string& line);
     void AdjustHeight();
     void HandleReply(uint8_t CodigoResposta);
+    // The answer to a scanned code: looked up, laid out, sent; `entry` gets what the journal keeps.
     void AnswerCode(const std::string& Codigo, int32_t idTerminal, journal::ScanRecord& entry);
+    // What the window's lists and boxes choose for the answer's texts, as they stand now.
+    AnswerLayout ReadAnswerLayout() const;
     // An answer's log line: on the panel after the roster's last address (IpTerminalAtual), in
     // the service log after the address of the terminal that scanned.
     void logAnswer(int32_t idTerminal, const std::string& text, LogPriority priority);
