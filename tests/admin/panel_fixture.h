@@ -5,11 +5,51 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "admin/console_access.h"
 #include "admin/settings_panel.h"
-#include "fake_console.h"
+#include "platform/recording_host.h"
+#include "tests/support/fake_link.h"
 
 namespace taliv::tests {
+
+// The console as the admin commands see it, over a RecordingHost: its roster timer calls go into
+// the fake link's sequence of calls, between the library's.
+class FakeConsole : public ConsoleAccess {
+  public:
+    explicit FakeConsole(FakeLink& link) : link_(link), operations_(link.operations()) {}
+
+    int16_t TerminalSelecionado() const override { return terminal; }
+    void StopTimer1() override {
+        link_.record({"StopTimer1"});
+        timer1Active = false;
+        if (onStopTimer1)
+            onStopTimer1();
+    }
+    void StartTimer1() override {
+        link_.record({"StartTimer1"});
+        timer1Active = true;
+    }
+    void AddLogLine(const std::string& line) override { log.push_back(line); }
+    const LinkOperations& Link() override { return *operations_; }
+    Host& host() override { return recordingHost; }
+    std::string ProgramFolder() const override { return folder; }
+
+    int16_t terminal = 2;
+    bool timer1Active = true;
+    std::vector<std::string> log;
+    std::string folder = "/opt/taliv/bin";
+    std::function<void()> onStopTimer1;
+    RecordingHost recordingHost;
+
+  private:
+    FakeLink& link_;
+    std::shared_ptr<const LinkOperations> operations_;
+};
 
 class PanelTest : public ::testing::Test {
   protected:

@@ -120,7 +120,7 @@ TEST_F(Playlist, SendSavesTheLinesThenSendsTheSameFileNamedWithTwoSeparators) {
         QWidget* window = Open(m);
         Click(window, m.button);
 
-        ASSERT_EQ(link.Names(), (Names{"StopTimer1", "tc_savemedias", m.operation, "StartTimer1"}))
+        ASSERT_EQ(link.names(), (Names{"StopTimer1", "tc_savemedias", m.operation, "StartTimer1"}))
             << m.window;
         const LinkCall& save = link.calls[1];
         const LinkCall& send = link.calls[2];
@@ -193,7 +193,7 @@ TEST_F(Playlist, SuccessIsShownOnlyWhenTheFileWasSavedAndSent) {
             console.recordingHost.boxes.clear();
             link.results = {{"tc_savemedias", c.save}, {m.operation, c.send}};
             Click(window, m.button);
-            const auto names = link.Names();
+            const auto names = link.names();
             EXPECT_EQ(std::count(names.begin(), names.end(), m.operation), c.sendCalled ? 1 : 0)
                 << m.window << " save " << c.save;
             EXPECT_EQ(names.back(), "StartTimer1");
@@ -210,7 +210,7 @@ TEST_F(Playlist, LinesThatDoNotFitTheBufferAreRefusedAndNothingIsCalled) {
     QWidget* window = Open(m);
     Fill(window, m, {std::string(4000, 'a'), std::string(3000, 'b'), std::string(995, 'c'), "d"});
     Click(window, m.button);
-    EXPECT_EQ(link.Names(), (Names{"StopTimer1", "StartTimer1"}));
+    EXPECT_EQ(link.names(), (Names{"StopTimer1", "StartTimer1"}));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "A LINHA 4 NÃO CABE NO ARQUIVO DE CONFIGURAÇÃO! NADA FOI ENVIADO.");
     EXPECT_EQ(Boxes()[0].icon, MsgIcon::Exclamation);

@@ -73,13 +73,13 @@ TEST_F(MediaCommandsTest, NoTerminalSelectedRefusesEveryCommandWithoutTouchingLi
         EXPECT_EQ(Boxes()[0].text, "SELECIONE UM TERMINAL!") << name;
         EXPECT_EQ(Boxes()[0].icon, MsgIcon::Exclamation) << name;
     }
-    EXPECT_TRUE(link.calls.empty()) << link.Names().size() << " calls";
+    EXPECT_TRUE(link.calls.empty()) << link.names().size() << " calls";
     EXPECT_FALSE(panel.ExibicaoPedida());
 }
 
 TEST_F(MediaCommandsTest, ListRequestWaitsAndLeavesTheRosterStoppedUntilTheList) {
     Click("button_listar_midias");
-    EXPECT_EQ(link.Names(), (Names{"StopTimer1", "tc_pedeallmedias"}));
+    EXPECT_EQ(link.names(), (Names{"StopTimer1", "tc_pedeallmedias"}));
     EXPECT_EQ(link.calls[1].id, 2);
     EXPECT_EQ(console.recordingHost.sleeps, std::vector<int>{100});
     EXPECT_FALSE(console.timer1Active);
@@ -87,7 +87,7 @@ TEST_F(MediaCommandsTest, ListRequestWaitsAndLeavesTheRosterStoppedUntilTheList)
 
     panel.ListaMidias();  // reply 98
     EXPECT_TRUE(console.timer1Active);
-    EXPECT_EQ(link.Names().back(), "StartTimer1");
+    EXPECT_EQ(link.names().back(), "StartTimer1");
 }
 
 TEST_F(MediaCommandsTest, RefusedListRequestIsReportedAndTheRosterRestarted) {
@@ -96,7 +96,7 @@ TEST_F(MediaCommandsTest, RefusedListRequestIsReportedAndTheRosterRestarted) {
         console.recordingHost.boxes.clear();
         link.results = {{"tc_pedeallmedias", result}};
         Click("button_listar_midias");
-        EXPECT_EQ(link.Names(), (Names{"StopTimer1", "tc_pedeallmedias", "StartTimer1"}));
+        EXPECT_EQ(link.names(), (Names{"StopTimer1", "tc_pedeallmedias", "StartTimer1"}));
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0].text, "ERRO NA LISTAGEM!");
         EXPECT_EQ(Boxes()[0].icon, MsgIcon::Exclamation);
@@ -112,13 +112,13 @@ TEST_F(MediaCommandsTest, ListReplyLogsTheStoredEntriesAndStartsTheRoster) {
     put(0, "INT_MEM\\480x272_feijoada.bmp");
     put(102, "SD\\promo\xC7\xC3O.bmp");  // Windows-1252 bytes from the terminal
     put(7950, "INT_MEM\\cortado.bmp");   // still open when the 8000 bytes end
-    link.mediaList = list;
+    link.mediaList.assign(list.begin(), list.end());
     console.terminal = 3;
 
     panel.ListaMidias();  // a reply 98 without a request of ours lists all the same
     EXPECT_EQ(console.log,
               (Names{"LISTA DE MÍDIAS", "INT_MEM\\480x272_feijoada.bmp", "SD\\promoÇÃO.bmp"}));
-    ASSERT_EQ(link.Names(), (Names{"tc_getallmedias", "StartTimer1"}));
+    ASSERT_EQ(link.names(), (Names{"tc_getallmedias", "StartTimer1"}));
     EXPECT_EQ(link.calls[0].id, 3);
     EXPECT_EQ(link.calls[0].numbers, std::vector<int32_t>{200});
     EXPECT_TRUE(link.mediaBufferWasZero);
@@ -133,7 +133,7 @@ TEST_F(MediaCommandsTest, EmptyListLogsOnlyTheHeading) {
 TEST_F(MediaCommandsTest, SendToInternalMemoryTakesTheFileFromTheProgramFilesFolder) {
     Find<QLineEdit>("text_midia_mem_interna")->setText("promoção.bmp");
     Click("button_enviar_mem_interna");
-    ASSERT_EQ(link.Names(), (Names{"StopTimer1", "tc_sendfileStatus", "StartTimer1"}));
+    ASSERT_EQ(link.names(), (Names{"StopTimer1", "tc_sendfileStatus", "StartTimer1"}));
     const LinkCall& c = link.calls[1];
     EXPECT_EQ(c.id, 2);
     EXPECT_EQ(c.texts,
@@ -157,7 +157,7 @@ TEST_F(MediaCommandsTest, ShowDeleteAndClearPauseTheRosterAroundOneCall) {
     for (const auto& c : cases) {
         link.calls.clear();
         Click(c.button);
-        ASSERT_EQ(link.Names(), (Names{"StopTimer1", c.operation, "StartTimer1"})) << c.button;
+        ASSERT_EQ(link.names(), (Names{"StopTimer1", c.operation, "StartTimer1"})) << c.button;
         EXPECT_EQ(link.calls[1].id, 2);
         EXPECT_EQ(link.calls[1].texts, c.texts) << c.button;
     }

@@ -38,7 +38,7 @@ TEST_F(SettingsFrameTest, FrameHoldsTheSettingsControls) {
 
 TEST_F(SettingsFrameTest, ReceiveSendsFourRequestsWithTheRosterPaused) {
     Click("button_receber_confiuracao");
-    EXPECT_EQ(link.Names(), (Names{"StopTimer1", "tc_pedeaudiostatus", "tc_pedevolume",
+    EXPECT_EQ(link.names(), (Names{"StopTimer1", "tc_pedeaudiostatus", "tc_pedevolume",
                                    "tc_pedebrightness", "tc_pedesensorstatus", "StartTimer1"}));
     for (const auto& c : link.calls) {
         if (c.name.starts_with("tc_")) {
@@ -156,7 +156,7 @@ TEST_F(SettingsFrameTest, RepliesReadTheTerminalSelectedWhenTheyArrive) {
     panel.ConfigContraste();
     EXPECT_EQ(Find<QSlider>("slider_volume")->value(), 42);
     EXPECT_EQ(Find<QSlider>("slider_brilho")->value(), 9);
-    ASSERT_EQ(link.Names(), (Names{"tc_getvolume", "tc_getbrightness"}));  // no roster pause
+    ASSERT_EQ(link.names(), (Names{"tc_getvolume", "tc_getbrightness"}));  // no roster pause
     EXPECT_EQ(link.calls[0].id, 5);
     EXPECT_EQ(link.calls[1].id, 5);
 }

@@ -42,10 +42,10 @@ TEST_F(ConsultaTest, NotFoundNotice) {
 
     window->PollEvents();
 
-    EXPECT_THAT(link.calls,
+    EXPECT_THAT(link.lines(),
                 ElementsAre("tc_TemResposta", "GetSerial", "ClearDisplay 2 271", "tc_sendtext 2"));
-    ASSERT_EQ(link.texts.size(), 1u);
-    const RegistroTexto& r = link.texts[0].record;
+    ASSERT_EQ(link.sentTexts.size(), 1u);
+    const RegistroTexto& r = link.sentTexts[0].record;
     EXPECT_EQ(r.PosX, 65);
     EXPECT_EQ(r.PosY, 100);
     EXPECT_EQ(bytes(r.Texto), "Produto n\xE3o encontrado!");
@@ -67,8 +67,8 @@ TEST_F(ConsultaTest, OneLineDescriptionAndPriceWithTheirByteLayout) {
 
     window->PollEvents();
 
-    ASSERT_EQ(link.texts.size(), 2u);
-    const RegistroTexto& d = link.texts[0].record;
+    ASSERT_EQ(link.sentTexts.size(), 2u);
+    const RegistroTexto& d = link.sentTexts[0].record;
     uint8_t raw[sizeof(RegistroTexto)];
     std::memcpy(raw, &d, sizeof raw);
     EXPECT_EQ(raw[0] | raw[1] << 8, 24);  // PosX
@@ -83,7 +83,7 @@ TEST_F(ConsultaTest, OneLineDescriptionAndPriceWithTheirByteLayout) {
     EXPECT_EQ(raw[166] | raw[167] << 8, 260);  // CorLetra
     EXPECT_EQ(raw[168] | raw[169] << 8, 271);  // CorFundo
 
-    const RegistroTexto& p = link.texts[1].record;
+    const RegistroTexto& p = link.sentTexts[1].record;
     EXPECT_EQ(bytes(p.Texto), "R$ 21,90");
     EXPECT_EQ(p.PosX, 180);
     EXPECT_EQ(p.PosY, 150);
@@ -102,10 +102,10 @@ TEST_F(ConsultaTest, TwoLineDescriptionKeepsFontSizeAndColoursOnLineTwo) {
 
     window->PollEvents();
 
-    ASSERT_EQ(link.texts.size(), 3u);
-    const RegistroTexto& l1 = link.texts[0].record;
-    const RegistroTexto& l2 = link.texts[1].record;
-    const RegistroTexto& p = link.texts[2].record;
+    ASSERT_EQ(link.sentTexts.size(), 3u);
+    const RegistroTexto& l1 = link.sentTexts[0].record;
+    const RegistroTexto& l2 = link.sentTexts[1].record;
+    const RegistroTexto& p = link.sentTexts[2].record;
     EXPECT_EQ(bytes(l1.Texto), "CAMISA MASCULINA MANGA");
     EXPECT_EQ(l1.PosX, 8 * (28 - 22));
     EXPECT_EQ(l1.PosY, 50);
@@ -130,18 +130,18 @@ TEST_F(ConsultaTest, EmptyPriceAtX300AndAccentsInCp1252) {
     price = "";
     window->Consulta("2", 1);
 
-    ASSERT_EQ(link.texts.size(), 2u);
-    EXPECT_EQ(bytes(link.texts[0].record.Texto), "P\xC3O FRANC\xCAS");
-    EXPECT_EQ(link.texts[0].record.PosX, 8 * (28 - 11));
-    EXPECT_EQ(bytes(link.texts[1].record.Texto), "");
-    EXPECT_EQ(link.texts[1].record.PosX, 300);
+    ASSERT_EQ(link.sentTexts.size(), 2u);
+    EXPECT_EQ(bytes(link.sentTexts[0].record.Texto), "P\xC3O FRANC\xCAS");
+    EXPECT_EQ(link.sentTexts[0].record.PosX, 8 * (28 - 11));
+    EXPECT_EQ(bytes(link.sentTexts[1].record.Texto), "");
+    EXPECT_EQ(link.sentTexts[1].record.PosX, 300);
 }
 
 TEST_F(ConsultaTest, ListWithoutChoiceGivesColourZero) {
     control<QComboBox>("combo_cor_fundo_preco")->setCurrentIndex(-1);
     window->Consulta("3", 1);
-    ASSERT_EQ(link.texts.size(), 2u);
-    EXPECT_EQ(link.texts[1].record.CorFundo, 0);
+    ASSERT_EQ(link.sentTexts.size(), 2u);
+    EXPECT_EQ(link.sentTexts[1].record.CorFundo, 0);
 }
 
 TEST_F(ConsultaTest, ErrorsAreTrappedAndLogged) {
@@ -164,13 +164,13 @@ TEST_F(ConsultaTest, ErrorsAreTrappedAndLogged) {
          "192.168.0.22 Ocorreu o erro 3146 - ODBC--falha na chamada. - Principal.Consulta", 0},
     };
     for (const auto& testCase : cases) {
-        link.texts.clear();
+        link.sentTexts.clear();
         link.calls.clear();
         testCase.prepare();
         window->Consulta("789", 1);
         EXPECT_EQ(window->LogText().substr(window->LogText().rfind("\r\n") + 2), testCase.line);
-        EXPECT_EQ(link.calls.front(), "ClearDisplay 1 271");
-        EXPECT_EQ(link.texts.size(), testCase.textsSent) << testCase.line;
+        EXPECT_EQ(link.lines().front(), "ClearDisplay 1 271");
+        EXPECT_EQ(link.sentTexts.size(), testCase.textsSent) << testCase.line;
         control<QLineEdit>("posY_produto")->setText("50");
         control<QLineEdit>("posY_preco")->setText("150");
     }
@@ -188,20 +188,20 @@ class ConsultaBatchTest : public ConsultaTest {
 TEST_F(ConsultaBatchTest, TheTerminalGetsTheSameRecordsInOneCall) {
     description = "TOALHA DE BANHO GIGANTE 100% ALGODAO EGIPCIO";
     window->Consulta("789", 1);
-    EXPECT_THAT(link.calls, ElementsAre("ClearDisplay 1 271", "tc_sendtexts 1 3"));
+    EXPECT_THAT(link.lines(), ElementsAre("ClearDisplay 1 271", "tc_sendtexts 1 3"));
     std::vector<std::string> texts;
-    for (const SentText& sent : link.texts) {
+    for (const SentText& sent : link.sentTexts) {
         const auto* bytes = reinterpret_cast<const char*>(sent.record.Texto);
         texts.emplace_back(bytes, strnlen(bytes, sizeof sent.record.Texto));
     }
     EXPECT_THAT(texts, ElementsAre("TOALHA DE BANHO GIGANTE", "100% ALGODAO EGIPCIO", "R$ 21,90"));
 
     // An answer that ends on an error still sends the texts that were ready.
-    link.texts.clear();
+    link.sentTexts.clear();
     link.calls.clear();
     control<QLineEdit>("posY_preco")->setText("");
     window->Consulta("789", 1);
-    EXPECT_THAT(link.calls, ElementsAre("ClearDisplay 1 271", "tc_sendtexts 1 2"));
+    EXPECT_THAT(link.lines(), ElementsAre("ClearDisplay 1 271", "tc_sendtexts 1 2"));
 }
 
 TEST_F(ConsultaTest, ReplyIsHandledBeforeTheScannedCode) {
@@ -239,7 +239,7 @@ TEST_F(ConsultaTest, BoxesRaisedWhileAnsweringDoNotWait) {
     EXPECT_THAT(boxAnswers, ElementsAre(MsgAnswer::Cancel, MsgAnswer::Cancel));
     ASSERT_EQ(host.boxes.size(), 2u);
     EXPECT_FALSE(host.boxes[0].waited);
-    EXPECT_EQ(link.texts.back().id, 2);
+    EXPECT_EQ(link.sentTexts.back().id, 2);
     EXPECT_TRUE(static_cast<Host&>(host).boxesWait()) << "outside the poll boxes wait again";
 }
 
@@ -327,12 +327,12 @@ TEST_F(ConsultaTest, OneCodePerTickAndNestedTicksReturnAtOnce) {
 
     window->PollEvents();
     EXPECT_THAT(lookedUpCodes, ElementsAre("1", "2"));
-    EXPECT_EQ(link.texts.back().id, 2);
+    EXPECT_EQ(link.sentTexts.back().id, 2);
 }
 
 TEST_F(ConsultaTest, IdleTickCostsTwoCalls) {
     window->PollEvents();
-    EXPECT_THAT(link.calls, ElementsAre("tc_TemResposta", "GetSerial"));
+    EXPECT_THAT(link.lines(), ElementsAre("tc_TemResposta", "GetSerial"));
 }
 
 }  // namespace

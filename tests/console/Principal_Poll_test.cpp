@@ -43,8 +43,8 @@ TEST_F(RepliesTest, SettingsRepliesFillTheControlsOfTheSelectedTerminal) {
     EXPECT_TRUE(control<QCheckBox>("checked_sensor_habilitado")->isChecked());
     EXPECT_TRUE(control<QCheckBox>("checked_sensor_ativado")->isChecked());
     // The handlers address the selected terminal, not the id that came with the reply.
-    EXPECT_THAT(link.calls, Contains("tc_getvolume 2"));
-    EXPECT_THAT(link.calls, Contains("tc_getsensorstatus 2"));
+    EXPECT_THAT(link.lines(), Contains("tc_getvolume 2"));
+    EXPECT_THAT(link.lines(), Contains("tc_getsensorstatus 2"));
 }
 
 TEST_F(RepliesTest, MediaListReplyLogsTheListAndRestartsTheRoster) {

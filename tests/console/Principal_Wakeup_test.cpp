@@ -32,13 +32,13 @@ TEST_F(WindowTest, QueuedEventsAreTakenOnArrivalWithoutTheTimer) {
     link.scan("222", 2);
     // Something else waiting in the event loop runs between two ticks.
     int answersBeforeOtherEvent = -1;
-    QTimer::singleShot(0, [&] { answersBeforeOtherEvent = int(link.texts.size()); });
-    ASSERT_TRUE(tests::waitUntil([&] { return link.codes.empty() && link.texts.size() == 2; }));
+    QTimer::singleShot(0, [&] { answersBeforeOtherEvent = int(link.sentTexts.size()); });
+    ASSERT_TRUE(tests::waitUntil([&] { return link.codes.empty() && link.sentTexts.size() == 2; }));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     // Each tick: one reply, then one code; no tick once nothing waits.
-    EXPECT_THAT(pollCalls(link.calls),
+    EXPECT_THAT(pollCalls(link.lines()),
                 ElementsAre("tc_TemResposta", "GetSerial", "ClearDisplay 1 271", "tc_TemResposta",
                             "GetSerial", "ClearDisplay 2 271"));
     EXPECT_GE(answersBeforeOtherEvent, 0);
@@ -58,16 +58,16 @@ TEST_F(WindowTest, ATickThatLetsWindowEventsRunRestsTheDescriptorUntilItEnds) {
             return;
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        callsInside = pollCalls(link.calls);
+        callsInside = pollCalls(link.lines());
     };
 
     link.scan("111", 1);
     link.scan("222", 2);
-    ASSERT_TRUE(tests::waitUntil([&] { return link.codes.empty() && link.texts.size() == 2; }));
+    ASSERT_TRUE(tests::waitUntil([&] { return link.codes.empty() && link.sentTexts.size() == 2; }));
 
     // Inside the first tick no other tick polled; after it the descriptor brought the second code.
     EXPECT_THAT(callsInside, ElementsAre("tc_TemResposta", "GetSerial", "ClearDisplay 1 271"));
-    EXPECT_EQ(link.texts.back().id, 2);
+    EXPECT_EQ(link.sentTexts.back().id, 2);
 }
 
 TEST_F(WindowTest, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
@@ -76,7 +76,7 @@ TEST_F(WindowTest, WithoutTheDescriptorTimer2AloneTakesTheEvents) {
     EXPECT_TRUE(window->Timer2()->isActive());
     EXPECT_EQ(window->Timer2()->interval(), 10);
     link.scan("111");
-    ASSERT_TRUE(tests::waitUntil([&] { return link.texts.size() == 1; }));
+    ASSERT_TRUE(tests::waitUntil([&] { return link.sentTexts.size() == 1; }));
 
     // The stand-in library the loader loads has no such export either.
     fs::create_directories(folder_ / "Dlls");

@@ -20,7 +20,7 @@ TEST_F(WindowTest, SuccessfulStartStartsTimersAndSetsDefaults) {
     EXPECT_EQ(window->Timer1()->interval(), 1000);
     EXPECT_TRUE(window->Timer2()->isActive());
     EXPECT_EQ(window->Timer2()->interval(), 10);
-    EXPECT_THAT(link.calls, ElementsAre("tc_startserver", "tc_setWorkDir"));
+    EXPECT_THAT(link.lines(), ElementsAre("tc_startserver", "tc_setWorkDir"));
     // The handle's address stays the window's own for the whole run.
     EXPECT_EQ(link.windowAddress, &window->Values().JanelaServidor);
     EXPECT_EQ(link.workFolder,
@@ -60,13 +60,13 @@ TEST_F(WindowTest, WindowGeometryAndSettingsPanel) {
 }
 
 TEST_F(WindowTest, FailedStartLeavesTimersOffAndListsWithoutChoice) {
-    link.startResult = 0;
+    link.results["tc_startserver"] = 0;
     window->Form_Load();
 
     EXPECT_EQ(window->LogText(), "FALHA NA INICIALIZAÇÃO DO SERVIDOR!");
     EXPECT_FALSE(window->Timer1()->isActive());
     EXPECT_FALSE(window->Timer2()->isActive());
-    EXPECT_THAT(link.calls, ElementsAre("tc_startserver"));
+    EXPECT_THAT(link.lines(), ElementsAre("tc_startserver"));
     EXPECT_EQ(control<QComboBox>("combo_cor_fundo_preco")->currentIndex(), -1);
     EXPECT_EQ(control<QComboBox>("combo_fonte_produto")->currentText(), "");
 }
@@ -124,7 +124,7 @@ TEST_F(WindowTest, UnloadStopsTheServerDeletesTheLibraryLogAndEnds) {
     window->Timer1()->start();
     window->Timer2()->start();
     std::vector<std::string> order;
-    window->SetLayerRelease([&] { order = link.calls; });
+    window->SetLayerRelease([&] { order = link.lines(); });
     { std::ofstream(folder_ / "log_dll.txt") << "x"; }
 
     try {

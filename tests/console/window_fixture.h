@@ -18,8 +18,8 @@
 #include <string>
 
 #include "console/Principal.h"
-#include "fake_link.h"
 #include "platform/recording_host.h"
+#include "tests/support/fake_link.h"
 #include "tests/support/temp_folder.h"
 
 namespace taliv::tests {
@@ -41,7 +41,7 @@ class WindowTest : public ::testing::Test {
         window = std::make_unique<Principal>(*program);
         window->SetLibraryLoader([this] {
             ++loads;
-            return link.table();
+            return link.operations();
         });
     }
     void TearDown() override {

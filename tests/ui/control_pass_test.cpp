@@ -18,7 +18,7 @@
 #include <map>
 
 #include "console/Principal.h"
-#include "fake_link.h"
+#include "tests/support/fake_link.h"
 #include "theme_fixture.h"
 #include "ui/theme/control_pass.h"
 
@@ -37,7 +37,7 @@ class ConsolePassTest : public ThemeTest {
         paths.programFolder = folder_.string();
         program = std::make_unique<ProgramContext>(host, paths, InstallationSettings{}, "R$ ");
         window = std::make_unique<Principal>(*program);
-        window->SetLibraryLoader([this] { return link.table(); });
+        window->SetLibraryLoader([this] { return link.operations(); });
     }
     void TearDown() override {
         window.reset();
