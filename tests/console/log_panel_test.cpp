@@ -2,9 +2,8 @@
 // and past its limit the oldest lines leave the box and the text alike.
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include "console/log_panel.h"
+#include "tests/support/wait.h"
 
 namespace taliv {
 namespace {
@@ -26,8 +25,7 @@ TEST(LogPanelTest, LinesAccumulateAndANewTextReplacesThem) {
     EXPECT_EQ(panel.logText(), "Continua...\r\n10.0.0.5");
     // The box gets the new text and its lines in one batch, on its own a moment later.
     EXPECT_EQ(panel.blockCount(), 3);
-    for (int i = 0; i < 1000 && panel.blockCount() != 2; ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(tests::waitUntil([&] { return panel.blockCount() == 2; }));
     EXPECT_EQ(panel.toPlainText().toStdString(), "Continua...\n10.0.0.5");
 
     // An empty text followed by a line starts with an empty line, as the text says.
