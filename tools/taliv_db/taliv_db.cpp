@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     taliv::SystemClock clock;
-    taliv::dao::Engine engine(clock, taliv::readSimboloMoeda());
+    taliv::dao::Engine engine(clock, taliv::readCurrencySymbol());
     taliv::tools::ToolContext context{std::cin, std::cout, std::cerr, engine};
     return taliv::tools::runTool(std::vector<std::string>(argv + 1, argv + argc), context);
 }

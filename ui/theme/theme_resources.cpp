@@ -99,7 +99,7 @@ ThemeResources LerRecursosTema(const std::string& texto, std::string& erro) {
 }
 
 ThemeResources LerArquivoRecursosTema(const std::string& caminho, std::string& erro) {
-    std::ifstream arquivo(caminhoNativo(caminho), std::ios::binary);
+    std::ifstream arquivo(nativePath(caminho), std::ios::binary);
     if (!arquivo) {
         erro = "não foi possível ler o arquivo";
         return {};
