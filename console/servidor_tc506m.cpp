@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
         });
         janela.DefinirLiberacaoCamada(
             [&programa = *programa] { taliv::FinalizarBancoDados(programa.layer); });
-        janela.DefinirBuscarProduto(taliv::lookup::criarBuscaProduto(
+        janela.DefinirBuscarProduto(taliv::lookup::makeProductSearch(
             host, programa->layer, programa->currencySymbol, programa->settings));
         // Later lines of the page (a lock-out after wrong passwords) reach the log through the
         // window thread's event queue.
