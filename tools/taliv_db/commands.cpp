@@ -18,6 +18,7 @@
 #include "db/settings/installation_settings.h"
 #include "platform/no_follow.h"
 #include "platform/runtime_error.h"
+#include "platform/visible_text.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/demo_database.h"
 #include "tools/taliv_db/link_commands.h"
@@ -88,29 +89,10 @@ bool refusedAsLink(const std::string& file, ToolContext& context) {
     return true;
 }
 
-// A value on one line of tab-separated output: tabs, line breaks and backslashes escaped.
+// A value on one line of tab-separated output: tabs, line breaks, the other control characters
+// and backslashes escaped, so that one line is one row and a value reads back.
 std::string cell(const Variant& value) {
-    std::string text = value.textOrEmpty();
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return visibleText(value.textOrEmpty(), Backslash::Double);
 }
 
 // 0 when everything written to standard output got there (a full disk or a closed pipe is a
