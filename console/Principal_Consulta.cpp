@@ -90,7 +90,7 @@ class TextosDaResposta {
 }  // namespace
 
 void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
-    const auto inicio = std::chrono::steady_clock::now();
+    const auto inicio = host_.monotonicNow();
     journal::ScanRecord anotacao;
     try {
         ResponderCodigo(Codigo, idTerminal, anotacao);

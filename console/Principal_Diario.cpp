@@ -22,9 +22,9 @@ void Principal::AnotarConsulta(journal::ScanRecord& anotacao, const std::string&
                                int32_t idTerminal, std::chrono::steady_clock::time_point inicio) {
     if (!diario_ && !quadroStatus_)
         return;
-    anotacao.serviceMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
-                                       std::chrono::steady_clock::now() - inicio)
-                                       .count();
+    anotacao.serviceMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(host_.monotonicNow() - inicio)
+            .count();
     if (quadroStatus_)
         quadroStatus_->countScan(anotacao.outcome, anotacao.serviceMicroseconds);
     if (!diario_)

@@ -61,7 +61,7 @@ class JournalFile : public tests::DataFolderTest {
     JournalOptions options() {
         JournalOptions o;
         o.path = (folder_ / kJournalFileName).string();
-        o.clock = clock_.clock();
+        o.clock = &clock_;
         return o;
     }
 

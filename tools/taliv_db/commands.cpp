@@ -16,6 +16,7 @@
 #include "db/engine/error_numbers.h"
 #include "db/engine/lock_file.h"
 #include "db/settings/installation_settings.h"
+#include "platform/clock.h"
 #include "platform/no_follow.h"
 #include "platform/runtime_error.h"
 #include "platform/visible_text.h"
@@ -237,10 +238,10 @@ class ProgressLine {
         : err_(err),
           totalBytes_(totalBytes),
           onTerminal_(isatty(STDERR_FILENO) == 1),
-          start_(std::chrono::steady_clock::now()) {}
+          start_(systemClock().monotonicNow()) {}
 
     void operator()(int64_t rows, int64_t bytes) {
-        if (!onTerminal_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
+        if (!onTerminal_ || systemClock().monotonicNow() - start_ < std::chrono::seconds(1))
             return;
         err_ << "\r" << rows << " linhas";
         if (totalBytes_ > 0)
