@@ -21,11 +21,11 @@
 #include "console/display_choices.h"
 #include "console/key_codes.h"
 #include "console/log_panel.h"
-#include "console/visible_text.h"
 #include "console/window_caption.h"
 #include "platform/cp1252.h"
 #include "platform/modulo.h"
 #include "platform/runtime_error.h"
+#include "platform/visible_text.h"
 #include "ui/theme/console_theme.h"
 
 #include "admin/settings_panel.h"

@@ -75,7 +75,7 @@ void noteAnswer(journal::ScanRecord& entry, bool found, const std::vector<Answer
 }  // namespace
 
 void Principal::Consulta(const std::string& Codigo, int32_t idTerminal) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = host_.monotonicNow();
     journal::ScanRecord entry;
     try {
         AnswerCode(Codigo, idTerminal, entry);

@@ -22,9 +22,9 @@ void Principal::RecordScan(journal::ScanRecord& entry, const std::string& Codigo
                            int32_t idTerminal, std::chrono::steady_clock::time_point start) {
     if (!journal_ && !statusBoard_)
         return;
-    entry.serviceMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count();
+    entry.serviceMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(host_.monotonicNow() - start)
+            .count();
     if (statusBoard_)
         statusBoard_->countScan(entry.outcome, entry.serviceMicroseconds);
     if (!journal_)

@@ -19,7 +19,7 @@ std::unique_ptr<ProgramContext> readProgramContext(Host& host) {
     // The installation's settings live beside the database, in the data folder.
     InstallationSettings settings = loadInstallationSettings(installationSettingsPath());
     return std::make_unique<ProgramContext>(host, std::move(paths), std::move(settings),
-                                            readSimboloMoeda());
+                                            readCurrencySymbol());
 }
 
 }  // namespace taliv

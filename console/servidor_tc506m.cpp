@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
         });
         window.SetLayerRelease(
             [&program = *program] { taliv::FinalizarBancoDados(program.layer); });
-        window.SetProductLookup(taliv::lookup::criarBuscaProduto(
+        window.SetProductLookup(taliv::lookup::makeProductSearch(
             host, program->layer, program->currencySymbol, program->settings));
         // Later lines of the page (a lock-out after wrong passwords) reach the log through the
         // window thread's event queue.

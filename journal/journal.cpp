@@ -161,7 +161,7 @@ bool Journal::enqueue(Item item, bool bounded) {
             return false;
         if (bounded && queue_.size() >= options_.queueCapacity) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = options_.clock->monotonicNow();
             if (!dropNoticeGiven_ || now - lastDropNotice_ >= kDropNoticeEvery) {
                 dropNoticeGiven_ = true;
                 lastDropNotice_ = now;
@@ -180,11 +180,11 @@ bool Journal::enqueue(Item item, bool bounded) {
 }
 
 void Journal::recordScan(ScanRecord scan) {
-    enqueue(Item{options_.clock(), std::move(scan)}, true);
+    enqueue(Item{options_.clock->wallNow(), std::move(scan)}, true);
 }
 
 void Journal::recordPresence(const std::string& terminal, PresenceEvent event) {
-    enqueue(Item{options_.clock(), Presence{terminal, event}}, true);
+    enqueue(Item{options_.clock->wallNow(), Presence{terminal, event}}, true);
 }
 
 void Journal::flush() {
@@ -360,7 +360,7 @@ void Journal::writeItems(std::vector<Item>& items) {
                 batch.add(at, std::get<Presence>(item.what));
         }
         if (droppedNow > droppedWritten_)
-            batch.addDrops(utcText(options_.clock()), droppedNow - droppedWritten_);
+            batch.addDrops(utcText(options_.clock->wallNow()), droppedNow - droppedWritten_);
         batch.commit();
         droppedWritten_ = droppedNow;
         failing_ = false;
@@ -382,7 +382,7 @@ void Journal::writeItems(std::vector<Item>& items) {
 }
 
 void Journal::pruneWhenDue() {
-    const TimePoint now = options_.clock();
+    const TimePoint now = options_.clock->wallNow();
     if (pruned_ && now - lastPrune_ < kPruneEvery)
         return;
     pruned_ = true;
@@ -418,7 +418,7 @@ bool Journal::keepUnderCap() {
     if (maxBytes <= 0)
         return false;
     try {
-        const auto until = std::chrono::steady_clock::now() + kCapRound;
+        const auto until = options_.clock->monotonicNow() + kCapRound;
         int64_t used = usedBytes();
         if (!trimming_ && used > maxBytes)
             trimming_ = true;
@@ -428,11 +428,11 @@ bool Journal::keepUnderCap() {
             const int64_t lowMark = maxBytes - maxBytes / 10;
             while (used > lowMark && removeOldest(used, lowMark)) {
                 used = usedBytes();
-                if (std::chrono::steady_clock::now() >= until)
+                if (options_.clock->monotonicNow() >= until)
                     return true;
             }
             trimming_ = false;
-            const TimePoint now = options_.clock();
+            const TimePoint now = options_.clock->wallNow();
             if (rowsRemoved_ > 0 && (!capNoticeGiven_ || now - lastCapNotice_ >= kCapNoticeEvery)) {
                 capNoticeGiven_ = true;
                 lastCapNotice_ = now;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "journal/journal_time.h"
+#include "platform/clock.h"
 
 namespace taliv::journal {
 
@@ -55,7 +56,9 @@ struct JournalOptions {
     // the terminal already had recorded in that minute is recorded again.
     int notFoundCodesPerMinute = 30;
     std::size_t queueCapacity = 16384;
-    Clock clock = systemClock();
+    // Stamps the records and paces the notices and the upkeep; read by the window thread and the
+    // writer thread.
+    Clock* clock = &systemClock();
     // How long a batch waits for a lock held by another writer of the same file.
     int busyTimeoutMs = 10000;
 };

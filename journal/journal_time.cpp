@@ -5,10 +5,6 @@
 
 namespace taliv::journal {
 
-Clock systemClock() {
-    return [] { return std::chrono::system_clock::now(); };
-}
-
 std::string utcText(TimePoint at) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count();

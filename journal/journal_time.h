@@ -1,19 +1,14 @@
-// The journal's times: UTC wall-clock instants, stored as sortable text with milliseconds
-// ("2026-12-13 14:05:09.042"), and the clock that stamps them, injected so tests choose the time.
+// The journal's times: UTC wall-clock instants (a Clock's wallNow), stored as sortable text with
+// milliseconds ("2026-12-13 14:05:09.042").
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace taliv::journal {
 
 using TimePoint = std::chrono::system_clock::time_point;
-using Clock = std::function<TimePoint()>;
-
-// The system's wall clock.
-Clock systemClock();
 
 // "YYYY-MM-DD HH:MM:SS.mmm" in UTC.
 std::string utcText(TimePoint at);

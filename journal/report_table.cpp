@@ -1,35 +1,18 @@
 #include "journal/report_table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 
 #include "journal/journal_reports.h"
+#include "platform/visible_text.h"
 
 namespace taliv::journal {
 namespace {
 
-// Control characters as \r, \n, \t or \xHH, so nothing in a cell moves the cursor or styles
-// the terminal.
+// Cells come from the network: nothing in one moves the cursor or styles the terminal, and a
+// backslash is doubled so that an escape reads back as what it was.
 std::string visible(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else
-            out += static_cast<char>(c);
-    }
-    return out;
+    return visibleText(text, Backslash::Double);
 }
 
 // Characters on screen: UTF-8 continuation bytes take no room.

@@ -23,7 +23,7 @@ void resolve(void* handle, const char* name, Fn& slot) {
 }  // namespace
 
 std::shared_ptr<const LinkOperations> loadLinkOperations(const std::string& path) {
-    const std::string native = caminhoNativo(path);
+    const std::string native = nativePath(path);
     void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();

@@ -16,148 +16,151 @@ namespace taliv::lookup {
 
 namespace {
 
-const char* const kFormatoPreco = "###,##0.00";
+const char* const kPriceFormat = "###,##0.00";
 
 // Descricao_reduzida when it is not blank, else Descricao; both trimmed. A NULL Descricao
 // behind a blank short description is an error.
-std::string descricaoBase(const OwnedRecordset& produto) {
-    const std::string reduzida = Trim(valor(produto, "Descricao_reduzida").textOrEmpty());
-    if (!reduzida.empty())
-        return reduzida;
-    return Trim(valor(produto, "Descricao").toText());
+std::string baseDescription(const OwnedRecordset& product) {
+    const std::string shortDescription =
+        Trim(fieldValue(product, "Descricao_reduzida").textOrEmpty());
+    if (!shortDescription.empty())
+        return shortDescription;
+    return Trim(fieldValue(product, "Descricao").toText());
 }
 
-std::string textoPreco(const ValoresLookup& valores, Money preco) {
-    return valores.simboloMoeda + formatMoney(preco, kFormatoPreco);
+std::string priceText(const LookupContext& context, Money price) {
+    return context.currencySymbol + formatMoney(price, kPriceFormat);
 }
 
-std::string comUnidade(const ValoresLookup& valores, Money preco, const OwnedRecordset& produto) {
-    return textoPreco(valores, preco) + " / " + valor(produto, "Unidade").textOrEmpty();
+std::string withUnit(const LookupContext& context, Money price, const OwnedRecordset& product) {
+    return priceText(context, price) + " / " + fieldValue(product, "Unidade").textOrEmpty();
 }
 
 // A measure of a measure code: a whole number of hundredths (CLng of the text), shown with two
 // decimals. Anything but an optionally signed run of digits is a type mismatch; a number beyond
 // the 32-bit range an overflow.
-std::string medida(const std::string& texto) {
-    const std::string numero = Trim(texto);
-    const size_t inicio = !numero.empty() && (numero[0] == '-' || numero[0] == '+') ? 1 : 0;
-    if (inicio == numero.size())
+std::string measure(const std::string& text) {
+    const std::string number = Trim(text);
+    const size_t start = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
+    if (start == number.size())
         throw RuntimeError(err::kTypeMismatch, "AcharProduto.BuscarProduto");
-    int64_t valor = 0;
-    for (size_t i = inicio; i < numero.size(); ++i) {
-        if (numero[i] < '0' || numero[i] > '9')
+    int64_t value = 0;
+    for (size_t i = start; i < number.size(); ++i) {
+        if (number[i] < '0' || number[i] > '9')
             throw RuntimeError(err::kTypeMismatch, "AcharProduto.BuscarProduto");
-        valor = valor * 10 + (numero[i] - '0');
-        if (valor > INT32_MAX)
+        value = value * 10 + (number[i] - '0');
+        if (value > INT32_MAX)
             throw RuntimeError(err::kOverflow, "AcharProduto.BuscarProduto");
     }
-    if (numero[0] == '-')
-        valor = -valor;
-    return formatNumber(static_cast<double>(valor) / 100.0, "0.00");
+    if (number[0] == '-')
+        value = -value;
+    return formatNumber(static_cast<double>(value) / 100.0, "0.00");
 }
 
 // Reads back a number written with the regional separators.
-double lerNumeroRegional(const std::string& texto) {
-    const NumberSeparators separadores = regionalSeparators();
-    std::string simples;
-    for (char c : texto) {
-        if (c == separadores.thousands)
+double readRegionalNumber(const std::string& text) {
+    const NumberSeparators separators = regionalSeparators();
+    std::string plain;
+    for (char c : text) {
+        if (c == separators.thousands)
             continue;
-        simples += c == separadores.decimal ? '.' : c;
+        plain += c == separators.decimal ? '.' : c;
     }
-    double valor = 0;
-    auto [fim, erro] = std::from_chars(simples.data(), simples.data() + simples.size(), valor);
-    if (erro != std::errc() || fim != simples.data() + simples.size())
+    double value = 0;
+    auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size())
         throw RuntimeError(err::kTypeMismatch, "AcharProduto.FormatarQuantidade");
-    return valor;
+    return value;
 }
 
-std::string descricaoResolvida(Camada_BaseDados& base, const OwnedRecordset& produto,
-                               const std::string& cor, const std::string& tamanho,
-                               const std::string& fornecedor, double quantidade) {
-    const std::string descricao = descricaoBase(produto);
-    if (verdadeiro(valor(produto, "grade"))) {
-        OwnedRecordset rsCor = consultar(
-            base, "SELECT * FROM tabela_cor WHERE codigo = '" + textoSql(cor) + "'", false);
-        std::string nome = temLinha(rsCor) ? valor(rsCor, "Nome").toText() : std::string();
-        fechar(rsCor);
-        if (UCase(nome) == " SC")
-            nome.clear();
-        const std::string tamanhoMostrado = UCase(tamanho) == "U" ? std::string() : tamanho;
-        return descricao + " " + nome + " " + tamanhoMostrado;
+std::string resolvedDescription(Camada_BaseDados& base, const OwnedRecordset& product,
+                                const std::string& colour, const std::string& size,
+                                const std::string& supplier, double quantity) {
+    const std::string description = baseDescription(product);
+    if (isTrue(fieldValue(product, "grade"))) {
+        OwnedRecordset colourRow =
+            query(base, "SELECT * FROM tabela_cor WHERE codigo = '" + sqlText(colour) + "'", false);
+        std::string name =
+            hasRow(colourRow) ? fieldValue(colourRow, "Nome").toText() : std::string();
+        closeRecordset(colourRow);
+        if (UCase(name) == " SC")
+            name.clear();
+        const std::string shownSize = UCase(size) == "U" ? std::string() : size;
+        return description + " " + name + " " + shownSize;
     }
-    if (verdadeiro(valor(produto, "TAPETES"))) {
-        const std::string primeira = medida(cor);  // left to right, as the text reads
-        const std::string segunda = medida(tamanho);
-        return descricao + " " + primeira + " x " + segunda + " Forn. " + fornecedor;
+    if (isTrue(fieldValue(product, "TAPETES"))) {
+        const std::string first = measure(colour);  // left to right, as the text reads
+        const std::string second = measure(size);
+        return description + " " + first + " x " + second + " Forn. " + supplier;
     }
-    if (quantidade > 0)
-        return descricao + " ( x " + FormatarQuantidade(quantidade) + " )";
-    return descricao;
+    if (quantity > 0)
+        return description + " ( x " + FormatarQuantidade(quantity) + " )";
+    return description;
 }
 
 }  // namespace
 
-std::string FormatarQuantidade(double quantidade) {
-    const std::string tresCasas = formatNumber(quantidade, "###,###,##0.000");
-    if (lerNumeroRegional(tresCasas) == std::floor(quantidade)) {
-        return formatNumber(quantidade, "###,###,##0");
+std::string FormatarQuantidade(double quantity) {
+    const std::string threeDecimals = formatNumber(quantity, "###,###,##0.000");
+    if (readRegionalNumber(threeDecimals) == std::floor(quantity)) {
+        return formatNumber(quantity, "###,###,##0");
     }
-    return tresCasas;
+    return threeDecimals;
 }
 
-bool BuscarProduto(ValoresLookup& valores, const std::string& codigo, std::string& descricao,
-                   std::string& preco) {
-    Camada_BaseDados& base = valores.base;
+bool BuscarProduto(LookupContext& context, const std::string& code, std::string& description,
+                   std::string& price) {
+    Camada_BaseDados& base = context.base;
     // One snapshot of the file for all the reads of this scan; a write of the scan (a switch
     // row created) ends it first, and the hold goes with the scan, however it ends.
     const std::optional<dao::ReadHold> readHold = holdReads(base);
 
     // Direct path: the code is a product code as it stands.
     {
-        OwnedRecordset produto = LerProduto(base, codigo);
-        if (temLinha(produto)) {
-            const Money valorVenda =
-                CalcularPrecoVenda(valores, valor(produto, "Codigo").toText(), "", "");
-            std::string novoPreco = comUnidade(valores, valorVenda, produto);
-            std::string novaDescricao = descricaoBase(produto);
-            fechar(produto);
-            preco = std::move(novoPreco);
-            descricao = std::move(novaDescricao);
+        OwnedRecordset product = readProduct(base, code);
+        if (hasRow(product)) {
+            const Money sellingPrice =
+                CalcularPrecoVenda(context, fieldValue(product, "Codigo").toText(), "", "");
+            std::string newPrice = withUnit(context, sellingPrice, product);
+            std::string newDescription = baseDescription(product);
+            closeRecordset(product);
+            price = std::move(newPrice);
+            description = std::move(newDescription);
             return true;
         }
-        fechar(produto);
+        closeRecordset(product);
     }
 
     // Resolved path: barcode, measure, colour-and-size or serial code.
-    std::string K = codigo, cor, tamanho, fornecedor, status;
-    double quantidade = 0;
-    Money precoCaixa;
-    ResolverCodigoBarras(valores, K, cor, tamanho, fornecedor, quantidade, precoCaixa, status);
+    std::string K = code, colour, size, supplier, status;
+    double quantity = 0;
+    Money boxPrice;
+    ResolverCodigoBarras(context, K, colour, size, supplier, quantity, boxPrice, status);
     {
-        OwnedRecordset produto = LerProduto(base, K);
-        if (temLinha(produto)) {
-            const Money valorVenda =
-                precoCaixa > Money()
-                    ? precoCaixa
-                    : CalcularPrecoVenda(valores, valor(produto, "Codigo").toText(), cor, tamanho);
-            std::string novoPreco = comUnidade(valores, valorVenda, produto);
-            std::string novaDescricao =
-                descricaoResolvida(base, produto, cor, tamanho, fornecedor, quantidade);
-            fechar(produto);
-            preco = std::move(novoPreco);
-            descricao = std::move(novaDescricao);
+        OwnedRecordset product = readProduct(base, K);
+        if (hasRow(product)) {
+            const Money sellingPrice =
+                boxPrice > Money()
+                    ? boxPrice
+                    : CalcularPrecoVenda(context, fieldValue(product, "Codigo").toText(), colour,
+                                         size);
+            std::string newPrice = withUnit(context, sellingPrice, product);
+            std::string newDescription =
+                resolvedDescription(base, product, colour, size, supplier, quantity);
+            closeRecordset(product);
+            price = std::move(newPrice);
+            description = std::move(newDescription);
             return true;
         }
-        fechar(produto);
+        closeRecordset(product);
     }
 
     // Scale path: the code carries a product code and a price.
-    if (auto balanca = ResolverCodigoBalanca(valores, K, codigo)) {
-        std::string novaDescricao = descricaoBase(balanca->produto);
-        fechar(balanca->produto);
-        preco = textoPreco(valores, balanca->preco);
-        descricao = std::move(novaDescricao);
+    if (auto scale = ResolverCodigoBalanca(context, K, code)) {
+        std::string newDescription = baseDescription(scale->product);
+        closeRecordset(scale->product);
+        price = priceText(context, scale->price);
+        description = std::move(newDescription);
         return true;
     }
     return false;

@@ -15,200 +15,198 @@ namespace taliv::lookup {
 
 namespace {
 
-constexpr int kColunasTamanho = 20;  // size labels: the 3rd to the 22nd column of tabela_grade
+constexpr int kSizeColumns = 20;  // size labels: the 3rd to the 22nd column of tabela_grade
 
-OwnedRecordset lerTabela(Camada_BaseDados& base, const char* sql, const std::string& valor) {
-    return consultar(base, sql + textoSql(valor) + "'", false);
+OwnedRecordset readTable(Camada_BaseDados& base, const char* sql, const std::string& value) {
+    return query(base, sql + sqlText(value) + "'", false);
 }
 
-bool existe(OwnedRecordset rs) {
-    const bool tem = temLinha(rs);
-    fechar(rs);
-    return tem;
+bool exists(OwnedRecordset rs) {
+    const bool any = hasRow(rs);
+    closeRecordset(rs);
+    return any;
 }
 
-bool existeProduto(Camada_BaseDados& base, const std::string& codigo) {
-    return existe(LerProduto(base, codigo));
+bool productExists(Camada_BaseDados& base, const std::string& code) {
+    return exists(readProduct(base, code));
 }
 
 // Mode 1 for one candidate length n: product of grade, colour, and a size of its size list.
-bool qualificaCorTamanho(Camada_BaseDados& base, const std::string& codigo, size_t n) {
-    OwnedRecordset produto = LerProduto(base, Left(codigo, n));
-    if (!temLinha(produto) || !verdadeiro(valor(produto, "grade")))
+bool fitsColourAndSize(Camada_BaseDados& base, const std::string& code, size_t n) {
+    OwnedRecordset product = readProduct(base, Left(code, n));
+    if (!hasRow(product) || !isTrue(fieldValue(product, "grade")))
         return false;
-    if (!existe(
-            lerTabela(base, "SELECT * FROM tabela_cor WHERE codigo = '", Mid(codigo, n + 1, 3))))
+    if (!exists(readTable(base, "SELECT * FROM tabela_cor WHERE codigo = '", Mid(code, n + 1, 3))))
         return false;
-    const Variant numGrade = valor(produto, "Num_Grade");
-    fechar(produto);
-    if (numGrade.isNull())
+    const Variant sizeListNumber = fieldValue(product, "Num_Grade");
+    closeRecordset(product);
+    if (sizeListNumber.isNull())
         return false;
 
-    OwnedRecordset grade =
-        consultar(base, "select * from tabela_grade where codigo = " + numeroSql(numGrade), false);
-    if (!temLinha(grade))
+    OwnedRecordset sizeList = query(
+        base, "select * from tabela_grade where codigo = " + sqlNumber(sizeListNumber), false);
+    if (!hasRow(sizeList))
         return false;
-    const std::string tamanho = UCase(Mid(codigo, n + 4));
-    for (int coluna = 2; coluna < 2 + kColunasTamanho; ++coluna) {
-        const Variant rotulo = valor(grade, coluna);
-        if (!rotulo.isNull() && UCase(rotulo.toText()) == tamanho)
+    const std::string size = UCase(Mid(code, n + 4));
+    for (int column = 2; column < 2 + kSizeColumns; ++column) {
+        const Variant label = fieldValue(sizeList, column);
+        if (!label.isNull() && UCase(label.toText()) == size)
             return true;
     }
     return false;
 }
 
 // The decimal digit of a character of a scale barcode; anything else is a type mismatch.
-int digito(const std::string& caractere) {
-    if (caractere.size() != 1 || caractere[0] < '0' || caractere[0] > '9')
+int digit(const std::string& character) {
+    if (character.size() != 1 || character[0] < '0' || character[0] > '9')
         throw RuntimeError(err::kTypeMismatch, "AcharProduto.ResolverCodigoBalanca");
-    return caractere[0] - '0';
+    return character[0] - '0';
 }
 
 }  // namespace
 
-OwnedRecordset LerProduto(Camada_BaseDados& base, const std::string& codigo) {
-    return lerTabela(base, "SELECT * FROM tabela_pro WHERE codigo = '", codigo);
+OwnedRecordset readProduct(Camada_BaseDados& base, const std::string& code) {
+    return readTable(base, "SELECT * FROM tabela_pro WHERE codigo = '", code);
 }
 
-int16_t AcharComprimentoCodigo(Camada_BaseDados& base, const std::string& codigo, int16_t modo) {
-    const size_t tamanho = Len(codigo);
-    if (modo == 1) {
-        for (size_t n = 1; n + 4 <= tamanho; ++n) {
-            if (qualificaCorTamanho(base, codigo, n))
+int16_t AcharComprimentoCodigo(Camada_BaseDados& base, const std::string& code, int16_t mode) {
+    const size_t length = Len(code);
+    if (mode == 1) {
+        for (size_t n = 1; n + 4 <= length; ++n) {
+            if (fitsColourAndSize(base, code, n))
                 return static_cast<int16_t>(n);
         }
-    } else if (modo == 2) {
-        for (size_t n = 1; n <= tamanho; ++n) {
-            OwnedRecordset produto = LerProduto(base, Left(codigo, n));
-            const bool serie = temLinha(produto) && verdadeiro(valor(produto, "Serie"));
-            fechar(produto);
-            if (serie)
+    } else if (mode == 2) {
+        for (size_t n = 1; n <= length; ++n) {
+            OwnedRecordset product = readProduct(base, Left(code, n));
+            const bool serial = hasRow(product) && isTrue(fieldValue(product, "Serie"));
+            closeRecordset(product);
+            if (serial)
                 return static_cast<int16_t>(n);
         }
     }
     return 0;
 }
 
-void ResolverCodigoBarras(ValoresLookup& valores, std::string& codigo, std::string& cor,
-                          std::string& tamanho, std::string& fornecedor, double& quantidade,
-                          Money& precoCaixa, std::string& status) {
-    Camada_BaseDados& base = valores.base;
-    codigo = UCase(codigo);
-    const std::string T = Trim(codigo);
-    std::string produto = T, novaCor, novoTamanho, novoFornecedor;
-    double novaQuantidade = 0;
-    Money novoPrecoCaixa;
-    bool achou = false;
+void ResolverCodigoBarras(LookupContext& context, std::string& code, std::string& colour,
+                          std::string& size, std::string& supplier, double& quantity,
+                          Money& boxPrice, std::string& status) {
+    Camada_BaseDados& base = context.base;
+    code = UCase(code);
+    const std::string T = Trim(code);
+    std::string product = T, newColour, newSize, newSupplier;
+    double newQuantity = 0;
+    Money newBoxPrice;
+    bool found = false;
 
     if (T.empty()) {
         status = "F";
         return;
     }
 
-    achou = existeProduto(base, T);
+    found = productExists(base, T);
 
-    if (!achou) {
-        OwnedRecordset barras =
-            lerTabela(base, "SELECT * FROM tabela_codigo WHERE BARRAS = '", codigo);
-        if (temLinha(barras)) {
-            produto = valor(barras, "Codigo").toText();
-            novaCor = valor(barras, "Cor").textOrEmpty();
-            novoTamanho = valor(barras, "Tamanho").textOrEmpty();
-            if (configPadrao(valores).Pode_Usar_BOX_v11) {
-                const Variant q = valor(barras, "Quantidade");
-                novaQuantidade = q.isNull() ? 0.0 : q.toDouble();
-                novoPrecoCaixa = dinheiro(valor(barras, "Preco_venda"));
+    if (!found) {
+        OwnedRecordset barcode =
+            readTable(base, "SELECT * FROM tabela_codigo WHERE BARRAS = '", code);
+        if (hasRow(barcode)) {
+            product = fieldValue(barcode, "Codigo").toText();
+            newColour = fieldValue(barcode, "Cor").textOrEmpty();
+            newSize = fieldValue(barcode, "Tamanho").textOrEmpty();
+            if (defaultConfig(context).Pode_Usar_BOX_v11) {
+                const Variant q = fieldValue(barcode, "Quantidade");
+                newQuantity = q.isNull() ? 0.0 : q.toDouble();
+                newBoxPrice = moneyOf(fieldValue(barcode, "Preco_venda"));
             }
-            fechar(barras);
-            achou = existeProduto(base, produto);
+            closeRecordset(barcode);
+            found = productExists(base, product);
         }
     }
 
-    if (!achou && Len(T) == 12) {
-        produto = Left(codigo, 3);
-        OwnedRecordset medida = LerProduto(base, produto);
-        if (temLinha(medida) && verdadeiro(valor(medida, "TAPETES"))) {
-            novaCor = Mid(codigo, 4, 3);
-            novoTamanho = Mid(codigo, 7, 3);
-            novoFornecedor = Mid(codigo, 10, 3);
-            achou = true;
+    if (!found && Len(T) == 12) {
+        product = Left(code, 3);
+        OwnedRecordset measured = readProduct(base, product);
+        if (hasRow(measured) && isTrue(fieldValue(measured, "TAPETES"))) {
+            newColour = Mid(code, 4, 3);
+            newSize = Mid(code, 7, 3);
+            newSupplier = Mid(code, 10, 3);
+            found = true;
         }
-        fechar(medida);
+        closeRecordset(measured);
     }
 
-    if (!achou && Len(T) > 4) {
-        const int16_t n = AcharComprimentoCodigo(base, codigo, 1);
+    if (!found && Len(T) > 4) {
+        const int16_t n = AcharComprimentoCodigo(base, code, 1);
         if (n > 0) {
-            produto = Left(codigo, static_cast<size_t>(n));
-            novaCor = Mid(codigo, static_cast<size_t>(n) + 1, 3);
-            novoTamanho = Mid(codigo, static_cast<size_t>(n) + 4);
-            achou = existeProduto(base, produto);
+            product = Left(code, static_cast<size_t>(n));
+            newColour = Mid(code, static_cast<size_t>(n) + 1, 3);
+            newSize = Mid(code, static_cast<size_t>(n) + 4);
+            found = productExists(base, product);
         }
     }
 
-    if (!achou) {
-        const int16_t n = AcharComprimentoCodigo(base, codigo, 2);
+    if (!found) {
+        const int16_t n = AcharComprimentoCodigo(base, code, 2);
         if (n > 0) {
-            produto = Left(codigo, static_cast<size_t>(n));
-            novaCor = Mid(codigo, static_cast<size_t>(n) + 1);
-            achou = existeProduto(base, produto);
+            product = Left(code, static_cast<size_t>(n));
+            newColour = Mid(code, static_cast<size_t>(n) + 1);
+            found = productExists(base, product);
         }
     }
 
-    if (!achou) {
+    if (!found) {
         status = "F";
         return;
     }
     status = "T";
-    codigo = produto;
-    cor = novaCor;
-    tamanho = novoTamanho;
-    fornecedor = novoFornecedor;
-    quantidade = novaQuantidade;
-    precoCaixa = novoPrecoCaixa;
+    code = product;
+    colour = newColour;
+    size = newSize;
+    supplier = newSupplier;
+    quantity = newQuantity;
+    boxPrice = newBoxPrice;
 }
 
-std::optional<ScaleProduct> ResolverCodigoBalanca(ValoresLookup& valores,
-                                                  const std::string& codigoMaiusculo,
-                                                  const std::string& codigoEscaneado) {
-    const configBASE& config = configPadrao(valores);
+std::optional<ScaleProduct> ResolverCodigoBalanca(LookupContext& context,
+                                                  const std::string& upperCode,
+                                                  const std::string& scannedCode) {
+    const configBASE& config = defaultConfig(context);
     if (!config.Balanca)
         return std::nullopt;
 
-    const std::string& K = codigoMaiusculo;
-    const std::string inicio = std::to_string(config.DigitoInicial);
-    const size_t digitosCodigo = static_cast<size_t>(std::max<int16_t>(config.DigitosCodigo, 0));
-    const size_t digitosPreco = static_cast<size_t>(std::max<int16_t>(config.DigitosPreco, 0));
-    const size_t tamanho = Len(K);
-    if (Left(K, Len(inicio)) != inicio)
+    const std::string& K = upperCode;
+    const std::string prefix = std::to_string(config.DigitoInicial);
+    const size_t codeDigits = static_cast<size_t>(std::max<int16_t>(config.DigitosCodigo, 0));
+    const size_t priceDigits = static_cast<size_t>(std::max<int16_t>(config.DigitosPreco, 0));
+    const size_t length = Len(K);
+    if (Left(K, Len(prefix)) != prefix)
         return std::nullopt;
-    if (tamanho < Len(inicio) + digitosCodigo + digitosPreco || tamanho != 13)
+    if (length < Len(prefix) + codeDigits + priceDigits || length != 13)
         return std::nullopt;
 
-    int soma = 0;
+    int sum = 0;
     for (size_t i = 1; i <= 12; ++i)
-        soma += digito(Mid(K, i, 1)) * (i % 2 == 1 ? 1 : 3);
-    const int verificador = (10 - soma % 10) % 10;
-    if (Mid(K, 13, 1) != std::to_string(verificador))
+        sum += digit(Mid(K, i, 1)) * (i % 2 == 1 ? 1 : 3);
+    const int checkDigit = (10 - sum % 10) % 10;
+    if (Mid(K, 13, 1) != std::to_string(checkDigit))
         return std::nullopt;
 
-    ScaleProduct achado;
-    achado.codigo = Mid(K, Len(inicio) + 1, digitosCodigo);
-    achado.produto = LerProduto(valores.base, achado.codigo);
-    if (!temLinha(achado.produto)) {
-        fechar(achado.produto);
+    ScaleProduct match;
+    match.code = Mid(K, Len(prefix) + 1, codeDigits);
+    match.product = readProduct(context.base, match.code);
+    if (!hasRow(match.product)) {
+        closeRecordset(match.product);
         return std::nullopt;
     }
 
-    const std::string digitosDoPreco =
-        Mid(codigoEscaneado, Len(inicio) + digitosCodigo + 1, digitosPreco);
-    if (digitosDoPreco.empty())
+    const std::string priceDigitsText = Mid(scannedCode, Len(prefix) + codeDigits + 1, priceDigits);
+    if (priceDigitsText.empty())
         throw RuntimeError(err::kTypeMismatch, "AcharProduto.ResolverCodigoBalanca");
-    int64_t centavos = 0;
-    for (char c : digitosDoPreco)
-        centavos = centavos * 10 + digito(std::string(1, c));
-    achado.preco = Money::fromTicks(centavos * (Money::kScale / 100));
-    return achado;
+    int64_t cents = 0;
+    for (char c : priceDigitsText)
+        cents = cents * 10 + digit(std::string(1, c));
+    match.price = Money::fromTicks(cents * (Money::kScale / 100));
+    return match;
 }
 
 }  // namespace taliv::lookup

@@ -14,79 +14,80 @@ namespace taliv::lookup {
 
 namespace {
 
-const char* const kTabelaBalcao = "Balcão";
+const char* const kCounterTable = "Balcão";
 
 }  // namespace
 
-Money CalcularPrecoVenda(ValoresLookup& valores, const std::string& produto, const std::string& cor,
-                         const std::string& tamanho) {
-    Camada_BaseDados& base = valores.base;
-    OwnedRecordset rs = consultar(
-        base, "SELECT * FROM tabela_pro WHERE codigo = '" + textoSql(produto) + "'", true);
-    if (!temLinha(rs)) {
-        fechar(rs);
+Money CalcularPrecoVenda(LookupContext& context, const std::string& product,
+                         const std::string& colour, const std::string& size) {
+    Camada_BaseDados& base = context.base;
+    OwnedRecordset rs =
+        query(base, "SELECT * FROM tabela_pro WHERE codigo = '" + sqlText(product) + "'", true);
+    if (!hasRow(rs)) {
+        closeRecordset(rs);
         return Money();
     }
 
-    Money preco = dinheiro(valor(rs, "Preco_venda"));
-    if (valores.instalacao.precoBalcao) {
-        const Money tabela = BuscarPrecoTabela(base, produto, kTabelaBalcao);
-        if (!tabela.isZero())
-            preco = tabela;
-        fechar(rs);
-        return preco;
+    Money price = moneyOf(fieldValue(rs, "Preco_venda"));
+    if (context.settings.counterPrices) {
+        const Money tablePrice = BuscarPrecoTabela(base, product, kCounterTable);
+        if (!tablePrice.isZero())
+            price = tablePrice;
+        closeRecordset(rs);
+        return price;
     }
 
-    if (!Trim(cor).empty() && !Trim(tamanho).empty()) {
-        preco = BuscarPrecoGrade(base, produto, cor, tamanho, preco);
+    if (!Trim(colour).empty() && !Trim(size).empty()) {
+        price = BuscarPrecoGrade(base, product, colour, size, price);
     }
 
-    const Variant inicio = valor(rs, "inicio_promocao");
-    const Variant fim = valor(rs, "final_promocao");
-    if (!inicio.isNull() && !fim.isNull()) {
-        const DateTime hoje = valores.host.localNow().dateOnly();
-        const bool diaValido = fDiaSemanaPromoValido(valores.host, valor(rs, "DiasPromocao"));
-        if (hoje >= inicio.toDate() && hoje <= fim.toDate() && diaValido) {
-            const Variant promocao = valor(rs, "preco_promocao");
-            preco = promocao.isNull() ? dinheiro(valor(rs, "Preco_venda")) : promocao.toMoney();
+    const Variant start = fieldValue(rs, "inicio_promocao");
+    const Variant end = fieldValue(rs, "final_promocao");
+    if (!start.isNull() && !end.isNull()) {
+        const DateTime today = context.host.localNow().dateOnly();
+        const bool dayAllowed = fDiaSemanaPromoValido(context.host, fieldValue(rs, "DiasPromocao"));
+        if (today >= start.toDate() && today <= end.toDate() && dayAllowed) {
+            const Variant promotion = fieldValue(rs, "preco_promocao");
+            price =
+                promotion.isNull() ? moneyOf(fieldValue(rs, "Preco_venda")) : promotion.toMoney();
         }
     }
-    fechar(rs);
-    return preco;
+    closeRecordset(rs);
+    return price;
 }
 
-Money BuscarPrecoGrade(Camada_BaseDados& base, const std::string& produto, const std::string& cor,
-                       const std::string& tamanho, Money preco) {
-    OwnedRecordset rs = consultar(
-        base,
-        "SELECT * FROM tabela_prograde WHERE codigo = '" + textoSql(produto) + "' " +
-            "AND tamanho = '" + textoSql(tamanho) + "' " + "AND cor = '" + textoSql(cor) + "'",
-        false);
-    Money resposta = preco;
-    if (temLinha(rs)) {
-        const Variant precoGrade = valor(rs, "Preco_venda");
-        if (!precoGrade.isNull() && precoGrade.toMoney() > Money())
-            resposta = precoGrade.toMoney();
+Money BuscarPrecoGrade(Camada_BaseDados& base, const std::string& product,
+                       const std::string& colour, const std::string& size, Money price) {
+    OwnedRecordset rs =
+        query(base,
+              "SELECT * FROM tabela_prograde WHERE codigo = '" + sqlText(product) + "' " +
+                  "AND tamanho = '" + sqlText(size) + "' " + "AND cor = '" + sqlText(colour) + "'",
+              false);
+    Money answer = price;
+    if (hasRow(rs)) {
+        const Variant sizePrice = fieldValue(rs, "Preco_venda");
+        if (!sizePrice.isNull() && sizePrice.toMoney() > Money())
+            answer = sizePrice.toMoney();
     }
-    fechar(rs);
-    return resposta;
+    closeRecordset(rs);
+    return answer;
 }
 
-Money BuscarPrecoTabela(Camada_BaseDados& base, const std::string& produto,
-                        const std::string& nomeTabela) {
+Money BuscarPrecoTabela(Camada_BaseDados& base, const std::string& product,
+                        const std::string& tableName) {
     try {
         const std::string sql = std::string("SELECT TABELA_PRECOS.PRECO ") + "FROM TABELA_PRECOS " +
                                 "     LEFT JOIN TABELA_TABPRECO ON TABELA_PRECOS.CODTABPRE = "
                                 "TABELA_TABPRECO.CODTABPRE " +
-                                "WHERE CODPRO = '" + textoSql(produto) + "' AND " +
-                                base.Con_Ucase("DescTabPre") + " = '" +
-                                textoSql(UCase(nomeTabela)) + "' ";
-        OwnedRecordset rs = consultar(base, sql, true);
-        Money preco;
-        if (temLinha(rs))
-            preco = valor(rs, "PRECO").toMoney();
-        fechar(rs);
-        return preco;
+                                "WHERE CODPRO = '" + sqlText(product) + "' AND " +
+                                base.Con_Ucase("DescTabPre") + " = '" + sqlText(UCase(tableName)) +
+                                "' ";
+        OwnedRecordset rs = query(base, sql, true);
+        Money price;
+        if (hasRow(rs))
+            price = fieldValue(rs, "PRECO").toMoney();
+        closeRecordset(rs);
+        return price;
     } catch (const RuntimeError&) {
         return Money();
     }

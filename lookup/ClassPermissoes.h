@@ -27,7 +27,7 @@ class ClassPermissoes {
     int16_t Ordenacao(int32_t Codigo, int32_t Funcionario, bool Escrita, int16_t DEFAULT);
 
     // The employee whose rows the cache holds (-999 until the first load).
-    int32_t funcionarioEmCache() const { return funcionarioCache_; }
+    int32_t cachedEmployee() const { return cachedEmployee_; }
 
   private:
     struct Row {
@@ -39,7 +39,7 @@ class ClassPermissoes {
 
     Camada_BaseDados& base_;
     std::optional<std::vector<Row>> cache_;  // absent until the first load
-    int32_t funcionarioCache_ = -999;
+    int32_t cachedEmployee_ = -999;
 };
 
 }  // namespace taliv::lookup

@@ -13,67 +13,67 @@ namespace taliv::lookup {
 namespace {
 
 // Every step of the construction runs with errors ignored: a step that fails is skipped.
-template <typename Passo>
-void ignorandoErros(Passo&& passo) {
+template <typename Step>
+void ignoringErrors(Step&& step) {
     try {
-        passo();
+        step();
     } catch (const RuntimeError&) {
     }
 }
 
 }  // namespace
 
-configBASE::configBASE(ValoresLookup& valores) : valores_(valores) {
+configBASE::configBASE(LookupContext& context) : context_(context) {
     // The row set of tabela_config is read right away and closed, so that no read stays open on
     // the second connection while the switch question may write through the first one.
-    bool semLinha = true;
-    std::optional<Variant> inicio, codigo, preco;
-    ignorandoErros([&] {
+    bool noRow = true;
+    std::optional<Variant> startDigit, codeDigits, priceDigits;
+    ignoringErrors([&] {
         AbrirConfiguracao();
-        OwnedRecordset config = consultar(*base_, "SELECT * FROM tabela_config", false);
+        OwnedRecordset config = query(*base_, "SELECT * FROM tabela_config", false);
         struct Closer {
             OwnedRecordset& rs;
             ~Closer() {
-                ignorandoErros([&] { fechar(rs); });
+                ignoringErrors([&] { closeRecordset(rs); });
             }
-        } fecharAoSair{config};
-        semLinha = !temLinha(config);
-        ignorandoErros([&] { inicio = valor(config, "DigitosInicio"); });
-        ignorandoErros([&] { codigo = valor(config, "DigitosCodigo"); });
-        ignorandoErros([&] { preco = valor(config, "DigitosPreco"); });
+        } closeOnExit{config};
+        noRow = !hasRow(config);
+        ignoringErrors([&] { startDigit = fieldValue(config, "DigitosInicio"); });
+        ignoringErrors([&] { codeDigits = fieldValue(config, "DigitosCodigo"); });
+        ignoringErrors([&] { priceDigits = fieldValue(config, "DigitosPreco"); });
     });
     // An empty table, or a failed read: the defaults row. It takes effect from the next run.
-    ignorandoErros([&] {
-        if (!semLinha || !base_)
+    ignoringErrors([&] {
+        if (!noRow || !base_)
             return;
         base_->EDITAR_CampoValor("digitosinicio", 2, 1);
         base_->EDITAR_CampoValor("digitoscodigo", 4, 1);
         base_->EDITAR_CampoValor("digitospreco", 7, 1);
         base_->EDITAR_Executar_INSERT("tabela_config", true, false, false);
     });
-    ignorandoErros([&] { Balanca = fTemPermissao(valores_, 9009, 0, false, false); });
+    ignoringErrors([&] { Balanca = fTemPermissao(context_, 9009, 0, false, false); });
     // A digit setting that could not be read (no row, no such column) stays 0.
-    ignorandoErros([&] {
-        if (inicio)
-            DigitoInicial = inicio->isNull() ? int16_t{2} : inicio->toInt16();
+    ignoringErrors([&] {
+        if (startDigit)
+            DigitoInicial = startDigit->isNull() ? int16_t{2} : startDigit->toInt16();
     });
-    ignorandoErros([&] {
-        if (codigo)
-            DigitosCodigo = codigo->isNull() ? int16_t{0} : codigo->toInt16();
+    ignoringErrors([&] {
+        if (codeDigits)
+            DigitosCodigo = codeDigits->isNull() ? int16_t{0} : codeDigits->toInt16();
     });
-    ignorandoErros([&] {
-        if (preco)
-            DigitosPreco = preco->isNull() ? int16_t{0} : preco->toInt16();
+    ignoringErrors([&] {
+        if (priceDigits)
+            DigitosPreco = priceDigits->isNull() ? int16_t{0} : priceDigits->toInt16();
     });
-    ignorandoErros([&] { Pode_Usar_BOX_v11 = fPodeUsarBox(); });
+    ignoringErrors([&] { Pode_Usar_BOX_v11 = fPodeUsarBox(); });
     base_.reset();
 }
 
 configBASE::~configBASE() = default;
 
 void configBASE::AbrirConfiguracao() {
-    base_ = valores_.novaCamada();
-    base_->BASE_Definir(valores_.instalacao.localBanco, valores_.instalacao.conexaoBanco, false,
+    base_ = context_.newLayer();
+    base_->BASE_Definir(context_.settings.databaseFile, context_.settings.databaseConnect, false,
                         true, false, false, false, false);
 }
 
@@ -84,13 +84,13 @@ bool configBASE::fPodeUsarBox() {
         return false;
     if (!base_->Existe_Campo("TABELA_CODIGO", "PRECO_VENDA"))
         return false;
-    return valores_.instalacao.codigoBarrasCaixa;
+    return context_.settings.boxBarcodes;
 }
 
-configBASE& configPadrao(ValoresLookup& valores) {
-    if (!valores.config)
-        valores.config = std::make_unique<configBASE>(valores);
-    return *valores.config;
+configBASE& defaultConfig(LookupContext& context) {
+    if (!context.config)
+        context.config = std::make_unique<configBASE>(context);
+    return *context.config;
 }
 
 }  // namespace taliv::lookup

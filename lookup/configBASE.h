@@ -14,12 +14,12 @@ class Camada_BaseDados;
 
 namespace taliv::lookup {
 
-struct ValoresLookup;
+struct LookupContext;
 
 class configBASE {
   public:
     // Class_Initialize: reads every property (see the .cpp for the steps).
-    explicit configBASE(ValoresLookup& valores);
+    explicit configBASE(LookupContext& context);
     ~configBASE();
 
     bool Pode_Usar_BOX_v11 = false;
@@ -32,11 +32,11 @@ class configBASE {
     void AbrirConfiguracao();
     bool fPodeUsarBox();
 
-    ValoresLookup& valores_;
+    LookupContext& context_;
     std::unique_ptr<Camada_BaseDados> base_;  // the own instance, only during construction
 };
 
 // The default instance, created on its first use.
-configBASE& configPadrao(ValoresLookup& valores);
+configBASE& defaultConfig(LookupContext& context);
 
 }  // namespace taliv::lookup

@@ -10,7 +10,7 @@ namespace taliv::lookup {
 
 namespace {
 
-const auto& exigir(const OwnedRecordset& rs) {
+const auto& require(const OwnedRecordset& rs) {
     if (!rs)
         throw RuntimeError(err::kObjectNotSet, "AcharProduto");
     return *rs;
@@ -18,18 +18,18 @@ const auto& exigir(const OwnedRecordset& rs) {
 
 }  // namespace
 
-OwnedRecordset consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro) {
-    if (rotinaTrataErro)
-        return base.CONSULTA_Carregar(sql, false, true, kTempoLimite);
+OwnedRecordset query(Camada_BaseDados& base, const std::string& sql, bool callerHandlesErrors) {
+    if (callerHandlesErrors)
+        return base.CONSULTA_Carregar(sql, false, true, kReadTimeout);
     // The layer reports the failed read itself; the query then ends with that failure, not with
     // a second, misleading one at the first access to the missing recordset.
     try {
-        return base.CONSULTA_Carregar(sql, false, true, kTempoLimite);
-    } catch (const RuntimeError& erro) {
-        base.Erro_Carregar(erro);
-        const RuntimeError falha(base.ErroNumero, base.ErroDescricao, erro.source());
+        return base.CONSULTA_Carregar(sql, false, true, kReadTimeout);
+    } catch (const RuntimeError& error) {
+        base.Erro_Carregar(error);
+        const RuntimeError failure(base.ErroNumero, base.ErroDescricao, error.source());
         base.Erro_Tratar(true, "Camada_BaseDados.CONSULTA_Carregar", "", false, false, true);
-        throw falha;
+        throw failure;
     }
 }
 
@@ -39,53 +39,53 @@ std::optional<dao::ReadHold> holdReads(Camada_BaseDados& base) {
     return base.BancoDados->HoldReads();
 }
 
-void executar(Camada_BaseDados& base, const std::string& sql) {
-    base.COMANDO_Executar(sql, true, false, true, kTempoLimite);
+void execute(Camada_BaseDados& base, const std::string& sql) {
+    base.COMANDO_Executar(sql, true, false, true, kReadTimeout);
 }
 
-bool temLinha(const OwnedRecordset& rs) {
-    return !exigir(rs).Eof();
+bool hasRow(const OwnedRecordset& rs) {
+    return !require(rs).Eof();
 }
 
-Variant valor(const OwnedRecordset& rs, std::string_view campo) {
-    return exigir(rs).Fields(campo).Value();
+Variant fieldValue(const OwnedRecordset& rs, std::string_view field) {
+    return require(rs).Fields(field).Value();
 }
 
-Variant valor(const OwnedRecordset& rs, int32_t posicao) {
-    return exigir(rs).Fields(posicao).Value();
+Variant fieldValue(const OwnedRecordset& rs, int32_t position) {
+    return require(rs).Fields(position).Value();
 }
 
-void fechar(OwnedRecordset& rs) {
+void closeRecordset(OwnedRecordset& rs) {
     if (rs)
         rs->Close();
 }
 
-std::string textoSql(std::string_view texto) {
-    std::string saida;
-    saida.reserve(texto.size() + 2);
-    for (char c : texto) {
-        saida += c;
+std::string sqlText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        out += c;
         if (c == '\'')
-            saida += '\'';
+            out += '\'';
     }
-    return saida;
+    return out;
 }
 
-std::string numeroSql(const Variant& numero) {
-    const double d = numero.toDouble();
+std::string sqlNumber(const Variant& number) {
+    const double d = number.toDouble();
     if (std::nearbyint(d) == d && std::fabs(d) < 9e15) {
         return std::to_string(static_cast<int64_t>(d));
     }
     char buffer[40];
-    auto fim = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 15).ptr;
-    return std::string(buffer, fim);
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 15).ptr;
+    return std::string(buffer, end);
 }
 
-bool verdadeiro(const Variant& v) {
+bool isTrue(const Variant& v) {
     return !v.isNull() && v.toBool();
 }
 
-Money dinheiro(const Variant& v) {
+Money moneyOf(const Variant& v) {
     return v.isNull() ? Money() : v.toMoney();
 }
 

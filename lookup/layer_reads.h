@@ -19,36 +19,36 @@ namespace taliv::lookup {
 // The recordset the layer hands back (owned by the caller; none when the read gave nothing).
 using OwnedRecordset = std::unique_ptr<dao::Recordset>;
 
-inline constexpr int16_t kTempoLimite = 270;
+inline constexpr int16_t kReadTimeout = 270;
 
 // CONSULTA_Carregar(vSQL, vEdit false, vRotinaQueChamaTemTratamentoErro, 270).
-OwnedRecordset consultar(Camada_BaseDados& base, const std::string& sql, bool rotinaTrataErro);
+OwnedRecordset query(Camada_BaseDados& base, const std::string& sql, bool callerHandlesErrors);
 // COMANDO_Executar(vSQL, vRotinaQueChamaTemTratamentoErro true, vRodarComoAccess false,
 // vDefinirIdioma true, 270): a failure reaches the caller.
-void executar(Camada_BaseDados& base, const std::string& sql);
+void execute(Camada_BaseDados& base, const std::string& sql);
 
 // The reads of one scan in one read snapshot of the file, until the hold goes: on the SQLite
 // engine only (a SQL Server installation reads through pass-through queries; nothing is held).
 std::optional<dao::ReadHold> holdReads(Camada_BaseDados& base);
 
 // True while the recordset has a current row (not EOF).
-bool temLinha(const OwnedRecordset& rs);
+bool hasRow(const OwnedRecordset& rs);
 // The value of a field of the current row, by name or by position (0-based).
-Variant valor(const OwnedRecordset& rs, std::string_view campo);
-Variant valor(const OwnedRecordset& rs, int32_t posicao);
+Variant fieldValue(const OwnedRecordset& rs, std::string_view field);
+Variant fieldValue(const OwnedRecordset& rs, int32_t position);
 // Closes the recordset when there is one.
-void fechar(OwnedRecordset& rs);
+void closeRecordset(OwnedRecordset& rs);
 
 // A text placed between single quotes in a statement, with every "'" doubled (the rule of
 // Con_Texto), so that nothing in it can end the literal.
-std::string textoSql(std::string_view texto);
+std::string sqlText(std::string_view text);
 // A number placed into a statement: plain decimal, '.' as separator, no blanks.
-std::string numeroSql(const Variant& numero);
+std::string sqlNumber(const Variant& number);
 
 // Field values as the lookup uses them.
 // A boolean column: NULL counts as false.
-bool verdadeiro(const Variant& v);
+bool isTrue(const Variant& v);
 // A money column: NULL counts as 0.
-Money dinheiro(const Variant& v);
+Money moneyOf(const Variant& v);
 
 }  // namespace taliv::lookup

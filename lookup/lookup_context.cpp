@@ -4,12 +4,12 @@
 
 namespace taliv::lookup {
 
-ValoresLookup::ValoresLookup(Host& host, Camada_BaseDados& base, FabricaCamada novaCamada,
-                             std::string simboloMoeda, InstalacaoLookup instalacao)
+LookupContext::LookupContext(Host& host, Camada_BaseDados& base, LayerFactory newLayer,
+                             std::string currencySymbol, LookupSettings settings)
     : host(host),
       base(base),
-      simboloMoeda(std::move(simboloMoeda)),
-      instalacao(std::move(instalacao)),
-      novaCamada(std::move(novaCamada)) {}
+      currencySymbol(std::move(currencySymbol)),
+      settings(std::move(settings)),
+      newLayer(std::move(newLayer)) {}
 
 }  // namespace taliv::lookup

@@ -21,34 +21,34 @@ namespace taliv::lookup {
 
 // Settings of this installation that the lookup needs ([Instalacao] of servidor-tc506m.ini and
 // the opening arguments of the database).
-struct InstalacaoLookup {
+struct LookupSettings {
     // Barcode rows may carry their own box quantity and box price (CodigoBarrasCaixa=1).
-    bool codigoBarrasCaixa = false;
+    bool boxBarcodes = false;
     // Prices come from the price table "Balcão" (PrecoBalcao=1).
-    bool precoBalcao = false;
+    bool counterPrices = false;
     // What configBASE passes to BASE_Definir for its own connection: the console's own opening.
-    std::string localBanco = "TALIV.MDB";
-    std::string conexaoBanco;
+    std::string databaseFile = "TALIV.MDB";
+    std::string databaseConnect;
 };
 
 // Makes a layer instance of its own, on the program's engine.
-using FabricaCamada = std::function<std::unique_ptr<Camada_BaseDados>()>;
+using LayerFactory = std::function<std::unique_ptr<Camada_BaseDados>()>;
 
-struct ValoresLookup {
-    ValoresLookup(Host& host, Camada_BaseDados& base, FabricaCamada novaCamada,
-                  std::string simboloMoeda, InstalacaoLookup instalacao);
+struct LookupContext {
+    LookupContext(Host& host, Camada_BaseDados& base, LayerFactory newLayer,
+                  std::string currencySymbol, LookupSettings settings);
 
     Host& host;
     // The program-wide layer instance: every read of the lookup and of the switches.
     Camada_BaseDados& base;
     // Currency symbol with its trailing blank, in front of every price text.
-    std::string simboloMoeda;
-    InstalacaoLookup instalacao;
+    std::string currencySymbol;
+    LookupSettings settings;
     // Makes configBASE's own layer instance (a second connection to the same database).
-    FabricaCamada novaCamada;
+    LayerFactory newLayer;
 
     // Created on first use, kept until the program ends.
-    std::unique_ptr<ClassPermissoes> permissoes;
+    std::unique_ptr<ClassPermissoes> permissions;
     std::unique_ptr<configBASE> config;
 };
 

@@ -10,18 +10,18 @@
 
 namespace taliv::lookup {
 
-bool fTemPermissao(ValoresLookup& valores, int32_t Codigo, int32_t Funcionario, bool Escrita,
+bool fTemPermissao(LookupContext& context, int32_t Codigo, int32_t Funcionario, bool Escrita,
                    bool DEFAULT) {
-    if (!valores.permissoes)
-        valores.permissoes = std::make_unique<ClassPermissoes>(valores.base);
-    return valores.permissoes->Permissoes(Codigo, Funcionario, Escrita, DEFAULT);
+    if (!context.permissions)
+        context.permissions = std::make_unique<ClassPermissoes>(context.base);
+    return context.permissions->Permissoes(Codigo, Funcionario, Escrita, DEFAULT);
 }
 
-bool fDiaSemanaPromoValido(Host& host, const Variant& DiasPromocao) {
+bool fDiaSemanaPromoValido(Host& host, const Variant& promotionDays) {
     try {
-        const std::string dias = Left(DiasPromocao.textOrEmpty() + "1111111", 7);
-        const int diaSemana = host.localNow().weekday();
-        return Mid(dias, static_cast<size_t>(diaSemana), 1) == "1";
+        const std::string days = Left(promotionDays.textOrEmpty() + "1111111", 7);
+        const int weekday = host.localNow().weekday();
+        return Mid(days, static_cast<size_t>(weekday), 1) == "1";
     } catch (const RuntimeError& e) {
         host.messageBox("Ocorreu o erro " + std::to_string(e.number()) + " - " + e.description() +
                             "\r\nmod_Cust_Modulo.fDiaSemanaPromoValido",

@@ -4,31 +4,31 @@
 
 namespace taliv::lookup {
 
-ProductLookup::ProductLookup(Host& host, ProgramLayer& camada, std::string simboloMoeda,
-                             InstalacaoLookup instalacao)
-    : valores_(
-          host, camada.instance(), [&camada] { return camada.newInstance(); },
-          std::move(simboloMoeda), std::move(instalacao)) {}
+ProductLookup::ProductLookup(Host& host, ProgramLayer& layer, std::string currencySymbol,
+                             LookupSettings settings)
+    : context_(
+          host, layer.instance(), [&layer] { return layer.newInstance(); },
+          std::move(currencySymbol), std::move(settings)) {}
 
-bool ProductLookup::operator()(const std::string& codigo, std::string& descricao,
-                               std::string& preco) {
-    return BuscarProduto(valores_, codigo, descricao, preco);
+bool ProductLookup::operator()(const std::string& code, std::string& description,
+                               std::string& price) {
+    return BuscarProduto(context_, code, description, price);
 }
 
-InstalacaoLookup lerInstalacaoLookup(const InstallationSettings& ajustes) {
-    InstalacaoLookup instalacao;
-    instalacao.codigoBarrasCaixa = ajustes.designatedForBoxBarcodes;
-    instalacao.precoBalcao = ajustes.designatedForCounterPrices;
-    instalacao.conexaoBanco = ajustes.databaseConnect();
-    return instalacao;
+LookupSettings readLookupSettings(const InstallationSettings& installation) {
+    LookupSettings settings;
+    settings.boxBarcodes = installation.designatedForBoxBarcodes;
+    settings.counterPrices = installation.designatedForCounterPrices;
+    settings.databaseConnect = installation.databaseConnect();
+    return settings;
 }
 
-BuscaProduto criarBuscaProduto(Host& host, ProgramLayer& camada, std::string simboloMoeda,
-                               const InstallationSettings& ajustes) {
-    auto busca = std::make_shared<ProductLookup>(host, camada, std::move(simboloMoeda),
-                                                 lerInstalacaoLookup(ajustes));
-    return [busca](const std::string& codigo, std::string& descricao, std::string& preco) {
-        return (*busca)(codigo, descricao, preco);
+ProductSearch makeProductSearch(Host& host, ProgramLayer& layer, std::string currencySymbol,
+                                const InstallationSettings& installation) {
+    auto search = std::make_shared<ProductLookup>(host, layer, std::move(currencySymbol),
+                                                  readLookupSettings(installation));
+    return [search](const std::string& code, std::string& description, std::string& price) {
+        return (*search)(code, description, price);
     };
 }
 

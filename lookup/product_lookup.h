@@ -15,30 +15,30 @@
 
 namespace taliv::lookup {
 
-using BuscaProduto =
-    std::function<bool(const std::string& codigo, std::string& descricao, std::string& preco)>;
+using ProductSearch =
+    std::function<bool(const std::string& code, std::string& description, std::string& price)>;
 
 class ProductLookup {
   public:
     // Reads through the layer's program-wide instance; configBASE gets an instance of its own.
-    ProductLookup(Host& host, ProgramLayer& camada, std::string simboloMoeda,
-                  InstalacaoLookup instalacao);
+    ProductLookup(Host& host, ProgramLayer& layer, std::string currencySymbol,
+                  LookupSettings settings);
 
     // BuscarProduto: true when found, and then both texts are set; false leaves them as they were.
-    bool operator()(const std::string& codigo, std::string& descricao, std::string& preco);
+    bool operator()(const std::string& code, std::string& description, std::string& price);
 
-    ValoresLookup& valores() { return valores_; }
+    LookupContext& context() { return context_; }
 
   private:
-    ValoresLookup valores_;
+    LookupContext context_;
 };
 
 // The installation's lookup settings: [Instalacao] CodigoBarrasCaixa and PrecoBalcao of the
 // server's settings file, and the database opening the console itself uses.
-InstalacaoLookup lerInstalacaoLookup(const InstallationSettings& ajustes);
+LookupSettings readLookupSettings(const InstallationSettings& installation);
 
 // The lookup contract for the console.
-BuscaProduto criarBuscaProduto(Host& host, ProgramLayer& camada, std::string simboloMoeda,
-                               const InstallationSettings& ajustes);
+ProductSearch makeProductSearch(Host& host, ProgramLayer& layer, std::string currencySymbol,
+                                const InstallationSettings& installation);
 
 }  // namespace taliv::lookup

@@ -55,7 +55,7 @@ std::optional<std::string> localeCurrencySymbol(const std::string& localeName) {
     return toUtf8(symbol, nl_langinfo_l(CODESET, locale.get()));
 }
 
-std::string readSimboloMoeda() {
+std::string readCurrencySymbol() {
     return currencySymbolFromSetting(localeCurrencySymbol());
 }
 

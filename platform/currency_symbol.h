@@ -18,7 +18,7 @@ std::string currencySymbolFromSetting(const std::optional<std::string>& setting)
 std::optional<std::string> localeCurrencySymbol(const std::string& localeName = "");
 
 // SimboloMoeda at start-up: the environment's locale through the rule above.
-std::string readSimboloMoeda();
+std::string readCurrencySymbol();
 
 // When the environment's locale gives no currency symbol (C, POSIX, none set, or one that is not
 // installed), prices come out as "$ 27.90": the log line that says so and names the variable to

@@ -170,7 +170,7 @@ bool endsWithExtension(const std::string& name, const std::string& extension) {
 // hidden ones.
 std::vector<std::string> filesWithExtension(const std::string& folder,
                                             const std::string& extension) {
-    const std::string native = folder.empty() ? std::string(".") : caminhoNativo(folder);
+    const std::string native = folder.empty() ? std::string(".") : nativePath(folder);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native.c_str()), ::closedir);
     if (!dir)
         raiseFileError(errno, false);
@@ -190,7 +190,7 @@ std::vector<std::string> filesWithExtension(const std::string& folder,
 
 }  // namespace
 
-std::string caminhoNativo(const std::string& path) {
+std::string nativePath(const std::string& path) {
     std::string native;
     native.reserve(path.size());
     for (char c : path) {
@@ -207,7 +207,7 @@ std::string caminhoNativo(const std::string& path) {
 
 bool ExisteArquivo(Host& host, const std::string& path) {
     host.pumpEvents();
-    const std::string native = caminhoNativo(path);
+    const std::string native = nativePath(path);
     if (native.empty())
         return false;
     // Non-blocking so that a pipe with no writer cannot hold the window thread.
@@ -219,7 +219,7 @@ bool ExisteArquivo(Host& host, const std::string& path) {
 }
 
 bool ExistePasta(const std::string& path) {
-    const std::string native = caminhoNativo(path);
+    const std::string native = nativePath(path);
     struct stat st {};
     return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -227,7 +227,7 @@ bool ExistePasta(const std::string& path) {
 void CriarPasta(const std::string& path) {
     if (ExistePasta(path))
         return;
-    const std::string native = caminhoNativo(path);
+    const std::string native = nativePath(path);
     if (::mkdir(native.c_str(), 0777) == 0)
         return;
     const int failure = errno;
@@ -239,7 +239,7 @@ void CriarPasta(const std::string& path) {
 }
 
 void ApagarArquivo(Host& host, const std::string& path) {
-    const std::string native = caminhoNativo(path);
+    const std::string native = nativePath(path);
     const auto start = host.monotonicNow();
     while (ExisteArquivo(host, path) && host.monotonicNow() - start < kDeleteLimit) {
         // Clear "read-only": give the owner write permission (a symbolic link is left as it is).
@@ -253,22 +253,22 @@ void ApagarArquivo(Host& host, const std::string& path) {
 }
 
 void CopiarArquivo(Host& host, const std::string& source, const std::string& target,
-                   bool apagarOrigem) {
+                   bool deleteSource) {
     if (!ExisteArquivo(host, source))
         return;
-    const std::string nativeSource = caminhoNativo(source);
-    const std::string nativeTarget = caminhoNativo(target);
+    const std::string nativeSource = nativePath(source);
+    const std::string nativeTarget = nativePath(target);
     // Deleting the target first would destroy a file copied onto itself.
     if (sameFile(nativeSource, nativeTarget))
         return;
     ApagarArquivo(host, target);
     copyFileOver(nativeSource, nativeTarget);
-    if (apagarOrigem)
+    if (deleteSource)
         ApagarArquivo(host, source);
 }
 
-void OrganizarArquivos(Host& host, const std::string& pasta, const std::string& extensao,
-                       const std::string& subpasta) {
+void OrganizarArquivos(Host& host, const std::string& dataFolder, const std::string& extension,
+                       const std::string& subfolder) {
     // Every step goes on after an error; the error is remembered and reported once at the end.
     bool failed = false;
     const auto attempt = [&](const auto& step) {
@@ -278,18 +278,18 @@ void OrganizarArquivos(Host& host, const std::string& pasta, const std::string& 
             failed = true;
         }
     };
-    const std::string folder = withTrailingSeparator(pasta);
+    const std::string folder = withTrailingSeparator(dataFolder);
     std::vector<std::string> names;
-    attempt([&] { names = filesWithExtension(folder, extensao); });
+    attempt([&] { names = filesWithExtension(folder, extension); });
     for (const std::string& name : names) {
         attempt([&] {
-            if (!ExistePasta(folder + subpasta))
-                CriarPasta(folder + subpasta);
+            if (!ExistePasta(folder + subfolder))
+                CriarPasta(folder + subfolder);
         });
-        attempt([&] { CopiarArquivo(host, folder + name, folder + subpasta + name, true); });
+        attempt([&] { CopiarArquivo(host, folder + name, folder + subfolder + name, true); });
     }
     if (failed) {
-        host.messageBox("Erro ao organizar os arquivos " + extensao + " do Taliv.",
+        host.messageBox("Erro ao organizar os arquivos " + extension + " do Taliv.",
                         MsgIcon::Information);
     }
 }

@@ -12,7 +12,7 @@ namespace taliv {
 
 // Converts a system path ("Dlls\SC504.DLL", "C:\x" style separators) to a native one: every '\'
 // becomes '/' and a run of separators becomes one.
-std::string caminhoNativo(const std::string& path);
+std::string nativePath(const std::string& path);
 
 bool ExisteArquivo(Host& host, const std::string& path);
 bool ExistePasta(const std::string& path);
@@ -23,15 +23,15 @@ void ApagarArquivo(Host& host, const std::string& path);
 // Nothing when the source is missing or is the target itself; a copy error reaches the caller and
 // leaves no partial target, and a failed move keeps its source.
 void CopiarArquivo(Host& host, const std::string& source, const std::string& target,
-                   bool apagarOrigem);
+                   bool deleteSource);
 // Copies `source` over `target` (made or emptied), keeping the source's permissions and
 // modification time. A link in the target's place is refused (75, naming it), never written
 // through; a copy onto the source itself raises 75. Any failure raises its run-time error and
 // leaves no partial target. Native paths.
 void copyFileOver(const std::string& source, const std::string& target);
-// Moves every file of the extension in `pasta` (the data folder, ProgramPaths::dataFolder) into
-// its subfolder. Errors are gathered; one information box at the end when any step failed.
-void OrganizarArquivos(Host& host, const std::string& pasta, const std::string& extensao,
-                       const std::string& subpasta);
+// Moves every file of the extension in `dataFolder` (ProgramPaths::dataFolder) into its
+// subfolder. Errors are gathered; one information box at the end when any step failed.
+void OrganizarArquivos(Host& host, const std::string& dataFolder, const std::string& extension,
+                       const std::string& subfolder);
 
 }  // namespace taliv

@@ -1,5 +1,6 @@
 // RecordingHost: the Host of tests. Records every box and answers from a queue (default answer
-// when the queue is empty); a fake monotonic clock that advances on sleep and on every pump;
+// when the queue is empty); a fake monotonic clock that advances on sleep and on every pump, and
+// a wall clock that stands at `now` until the test moves it;
 // endProgram throws ProgramEnded so a test sees where the program would have stopped.
 #pragma once
 
@@ -51,6 +52,7 @@ public:
         clock += std::chrono::milliseconds(milliseconds);
     }
     std::chrono::steady_clock::time_point monotonicNow() override { return clock; }
+    std::chrono::system_clock::time_point wallNow() override { return instantOf(now); }
     DateTime localNow() override { return now; }
     std::string programTitle() override { return title; }
 

@@ -8,29 +8,30 @@ namespace taliv {
 
 namespace {
 
-// Byte offset of character number `indice` (0-based); the text's size when it has fewer.
-size_t deslocamento(std::string_view t, size_t indice) {
+// Byte offset of the character that follows the first `count` ones; the text's size when it
+// has fewer.
+size_t byteOffset(std::string_view t, size_t count) {
     size_t pos = 0;
-    while (indice > 0 && pos < t.size()) {
+    while (count > 0 && pos < t.size()) {
         pos += utf8CharLength(t, pos);
-        --indice;
+        --count;
     }
     return pos;
 }
 
 // Maps every well-formed character of a UTF-8 text; malformed bytes are kept as they are.
 template <typename Map>
-std::string mapCharacters(std::string_view texto, Map map) {
-    std::string saida;
-    saida.reserve(texto.size());
-    for (size_t pos = 0; pos < texto.size();) {
-        const size_t inicio = pos;
-        if (const std::optional<char32_t> c = decodeUtf8(texto, pos))
-            appendUtf8(saida, map(*c));
+std::string mapCharacters(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        if (const std::optional<char32_t> c = decodeUtf8(text, pos))
+            appendUtf8(out, map(*c));
         else
-            saida += texto[inicio];
+            out += text[start];
     }
-    return saida;
+    return out;
 }
 
 }  // namespace
@@ -69,12 +70,12 @@ char32_t lowerCase(char32_t c) {
     }
 }
 
-std::string UCase(std::string_view texto) {
-    return mapCharacters(texto, upperCase);
+std::string UCase(std::string_view text) {
+    return mapCharacters(text, upperCase);
 }
 
-std::string LCase(std::string_view texto) {
-    return mapCharacters(texto, lowerCase);
+std::string LCase(std::string_view text) {
+    return mapCharacters(text, lowerCase);
 }
 
 char upperAscii(char c) {
@@ -110,35 +111,35 @@ bool isWhiteSpace(char c) {
 }
 
 std::string_view trimmed(std::string_view text, std::string_view blanks) {
-    const size_t inicio = text.find_first_not_of(blanks);
-    if (inicio == std::string_view::npos)
+    const size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos)
         return {};
-    return text.substr(inicio, text.find_last_not_of(blanks) - inicio + 1);
+    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
 }
 
-std::string Trim(std::string_view texto) {
-    return std::string(trimmed(texto, kSpace));
+std::string Trim(std::string_view text) {
+    return std::string(trimmed(text, kSpace));
 }
 
-size_t Len(std::string_view texto) {
+size_t Len(std::string_view text) {
     size_t n = 0;
-    for (size_t pos = 0; pos < texto.size(); pos += utf8CharLength(texto, pos))
+    for (size_t pos = 0; pos < text.size(); pos += utf8CharLength(text, pos))
         ++n;
     return n;
 }
 
-std::string Left(std::string_view texto, size_t quantos) {
-    return std::string(texto.substr(0, deslocamento(texto, quantos)));
+std::string Left(std::string_view text, size_t count) {
+    return std::string(text.substr(0, byteOffset(text, count)));
 }
 
-std::string Mid(std::string_view texto, size_t inicio) {
-    if (inicio < 1)
-        inicio = 1;
-    return std::string(texto.substr(deslocamento(texto, inicio - 1)));
+std::string Mid(std::string_view text, size_t start) {
+    if (start < 1)
+        start = 1;
+    return std::string(text.substr(byteOffset(text, start - 1)));
 }
 
-std::string Mid(std::string_view texto, size_t inicio, size_t quantos) {
-    return Left(Mid(texto, inicio), quantos);
+std::string Mid(std::string_view text, size_t start, size_t count) {
+    return Left(Mid(text, start), count);
 }
 
 }  // namespace taliv

@@ -17,8 +17,8 @@ namespace taliv {
 char32_t upperCase(char32_t c);
 char32_t lowerCase(char32_t c);
 // Whole UTF-8 texts with the mapping above.
-std::string UCase(std::string_view texto);
-std::string LCase(std::string_view texto);
+std::string UCase(std::string_view text);
+std::string LCase(std::string_view text);
 
 // ASCII letters only, for names the program compares as identifiers (SQL words, connect string
 // keys, file names, section names): every other byte is kept.
@@ -38,15 +38,15 @@ inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 bool isWhiteSpace(char c);
 std::string_view trimmed(std::string_view text, std::string_view blanks = kWhiteSpace);
 // Leading and trailing spaces removed.
-std::string Trim(std::string_view texto);
+std::string Trim(std::string_view text);
 
 // ---- Character counts ----
 
-size_t Len(std::string_view texto);
-// The first `quantos` characters (the whole text when it is shorter).
-std::string Left(std::string_view texto, size_t quantos);
-// From character `inicio` (1-based) to the end, or `quantos` characters from there.
-std::string Mid(std::string_view texto, size_t inicio);
-std::string Mid(std::string_view texto, size_t inicio, size_t quantos);
+size_t Len(std::string_view text);
+// The first `count` characters (the whole text when it is shorter).
+std::string Left(std::string_view text, size_t count);
+// From character `start` (1-based) to the end, or `count` characters from there.
+std::string Mid(std::string_view text, size_t start);
+std::string Mid(std::string_view text, size_t start, size_t count);
 
 }  // namespace taliv

@@ -156,11 +156,15 @@ void QtHost::sleepMs(int milliseconds) {
 }
 
 std::chrono::steady_clock::time_point QtHost::monotonicNow() {
-    return clock_.monotonicNow();
+    return systemClock().monotonicNow();
+}
+
+std::chrono::system_clock::time_point QtHost::wallNow() {
+    return systemClock().wallNow();
 }
 
 DateTime QtHost::localNow() {
-    return clock_.localNow();
+    return systemClock().localNow();
 }
 
 std::string QtHost::programTitle() {

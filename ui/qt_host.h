@@ -24,6 +24,7 @@ class QtHost : public Host {
     void pumpEvents() override;
     void sleepMs(int milliseconds) override;
     std::chrono::steady_clock::time_point monotonicNow() override;
+    std::chrono::system_clock::time_point wallNow() override;
     DateTime localNow() override;
     std::string programTitle() override;
 
@@ -34,7 +35,6 @@ class QtHost : public Host {
     void showWithoutWaiting(const std::string& text, MsgIcon icon, const std::string& title);
 
     std::map<std::string, QPointer<QMessageBox>> openBoxes_;  // boxes that do not wait, by text
-    SystemClock clock_;
     bool serviceLog_ = false;
 };
 

@@ -24,10 +24,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace taliv::web {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Deadlines of the socket waits, on the monotonic clock.
+using Instant = std::chrono::steady_clock::time_point;
 
 // After an answer that refuses a request the client may still be sending: what it sends is read
 // and dropped for a moment, so that closing on unread bytes (a reset) does not destroy the
@@ -64,9 +67,10 @@ const char* reasonPhrase(int status) {
 enum class Wait { Ready, TimedOut, Stopped };
 
 // Waits until `sock` is ready for `events`, the deadline passes or the gate closes.
-Wait waitFor(const ConnectionGate& gate, int sock, short events, Clock::time_point deadline) {
+Wait waitFor(const ConnectionGate& gate, int sock, short events, Instant deadline) {
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - systemClock().monotonicNow());
         if (left.count() <= 0)
             return Wait::TimedOut;
         pollfd fds[2] = {{sock, events, 0}, {gate.stopDescriptor(), POLLIN, 0}};
@@ -113,7 +117,7 @@ class Transport {
     SSL* ssl() const { return ssl_; }
 
     // The TLS handshake, before `deadline`; nothing to do for plain HTTP.
-    bool open(Clock::time_point deadline) {
+    bool open(Instant deadline) {
         if (!tls_)
             return true;
         if (!ssl_)
@@ -132,7 +136,7 @@ class Transport {
 
     // Reads what has come (at most `size` bytes), waiting for it until `deadline`. Ready with
     // `got` 0: the client ended the connection or it failed.
-    Wait receive(char* data, std::size_t size, Clock::time_point deadline, std::size_t& got) {
+    Wait receive(char* data, std::size_t size, Instant deadline, std::size_t& got) {
         got = 0;
         for (;;) {
             short events = POLLIN;
@@ -163,7 +167,7 @@ class Transport {
     }
 
     // Writes some of `data` (at least a byte), waiting until `deadline`; 0 when it cannot.
-    std::size_t send(const char* data, std::size_t size, Clock::time_point deadline) {
+    std::size_t send(const char* data, std::size_t size, Instant deadline) {
         for (;;) {
             short events = POLLOUT;
             if (ssl_) {
@@ -188,7 +192,7 @@ class Transport {
         }
     }
 
-    bool sendAll(std::string_view data, Clock::time_point deadline) {
+    bool sendAll(std::string_view data, Instant deadline) {
         while (!data.empty()) {
             const std::size_t sent = send(data.data(), data.size(), deadline);
             if (sent == 0)
@@ -257,10 +261,10 @@ class Connection final : public httplib::Stream {
           address_(std::move(address)),
           port_(port) {}
 
-    bool serve(const Process& process, Clock::time_point accepted) {
+    bool serve(const Process& process, Instant accepted) {
         if (!transport_.open(accepted + bounds_.requestTime))
             return false;
-        Clock::time_point start = accepted;
+        Instant start = accepted;
         for (std::size_t count = 1;; ++count) {
             const auto deadline = start + bounds_.requestTime;
             const auto firstByte =
@@ -283,7 +287,7 @@ class Connection final : public httplib::Stream {
             frameEnd_ = position_ = 0;
             if (!answered || last || closedByClient)
                 return answered;
-            start = Clock::now();
+            start = systemClock().monotonicNow();
         }
     }
 
@@ -316,15 +320,15 @@ class Connection final : public httplib::Stream {
     socket_t socket() const override { return sock_; }
 
   private:
-    Clock::time_point writeDeadline() const {
+    Instant writeDeadline() const {
         if (!writeDeadline_)
-            writeDeadline_ = Clock::now() + bounds_.writeTime;
+            writeDeadline_ = systemClock().monotonicNow() + bounds_.writeTime;
         return *writeDeadline_;
     }
 
     // Appends what arrives (at most `room` bytes) to the buffer; Ready with `ended` when the
     // connection ended instead.
-    Wait fill(std::size_t room, Clock::time_point deadline, bool& ended) {
+    Wait fill(std::size_t room, Instant deadline, bool& ended) {
         char chunk[16 * 1024];
         std::size_t got = 0;
         const Wait wait = transport_.receive(chunk, std::min(room, sizeof chunk), deadline, got);
@@ -336,7 +340,7 @@ class Connection final : public httplib::Stream {
     // Reads until the buffer holds the whole request at its start: the request line, the
     // headers up to the empty line (as httplib reads them: lines end at '\n', the empty line is
     // "\r\n") and the body its Content-Length declares.
-    Framing readRequest(Clock::time_point deadline, Clock::time_point firstByte) {
+    Framing readRequest(Instant deadline, Instant firstByte) {
         std::size_t lineEnd = 0;  // just after the request line's '\n'; 0 until it came
         std::size_t scanFrom = 0;
         std::size_t headEnd = 0;
@@ -415,11 +419,11 @@ class Connection final : public httplib::Stream {
             "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
             std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
-        if (!transport_.sendAll(answer, Clock::now() + bounds_.writeTime))
+        if (!transport_.sendAll(answer, systemClock().monotonicNow() + bounds_.writeTime))
             return;
         transport_.closeNotify();
         ::shutdown(sock_, SHUT_WR);
-        const auto until = Clock::now() + kLingerTime;
+        const auto until = systemClock().monotonicNow() + kLingerTime;
         char chunk[16 * 1024];
         for (std::size_t dropped = 0; dropped < kLingerBytes;) {
             if (waitFor(gate_, sock_, POLLIN, until) != Wait::Ready)
@@ -440,7 +444,7 @@ class Connection final : public httplib::Stream {
     std::string buffer_;
     std::size_t frameEnd_ = 0;
     std::size_t position_ = 0;
-    mutable std::optional<Clock::time_point> writeDeadline_;
+    mutable std::optional<Instant> writeDeadline_;
 };
 
 // TLS writes go through write(2): a client gone must not end the console with SIGPIPE. The
@@ -457,7 +461,7 @@ void blockBrokenPipeSignal() {
 }
 
 bool serveConnection(ConnectionGate& gate, int sock, SSL_CTX* tls, const Process& process) {
-    const auto accepted = Clock::now();
+    const auto accepted = systemClock().monotonicNow();
     blockBrokenPipeSignal();
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;

@@ -11,12 +11,12 @@ std::size_t StatusSnapshot::connectedCount() const {
         terminals.begin(), terminals.end(), [](const TerminalStatus& t) { return t.connected; }));
 }
 
-StatusBoard::StatusBoard(journal::Clock clock) : clock_(std::move(clock)) {
-    state_.startedAt = clock_();
+StatusBoard::StatusBoard(Clock& clock) : clock_(clock) {
+    state_.startedAt = clock_.wallNow();
 }
 
 void StatusBoard::publishRoster(const std::vector<std::string>& listed, uint64_t journalDropped) {
-    const TimePoint now = clock_();
+    const TimePoint now = clock_.wallNow();
     std::lock_guard lock(mutex_);
     std::vector<std::string> sorted = listed;
     std::sort(sorted.begin(), sorted.end());
@@ -112,7 +112,7 @@ StatusSnapshot StatusBoard::snapshot() const {
         std::lock_guard lock(mutex_);
         copy = state_;
     }
-    copy.takenAt = clock_();
+    copy.takenAt = clock_.wallNow();
     return copy;
 }
 

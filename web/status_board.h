@@ -13,6 +13,7 @@
 
 #include "journal/journal.h"
 #include "journal/journal_time.h"
+#include "platform/clock.h"
 
 namespace taliv::web {
 
@@ -56,7 +57,8 @@ struct StatusSnapshot {
 
 class StatusBoard {
   public:
-    explicit StatusBoard(journal::Clock clock = journal::systemClock());
+    // `clock` is read by the window thread and the readers.
+    explicit StatusBoard(Clock& clock = systemClock());
 
     // Window thread.
     // A roster tick: the addresses listed (each sent a keep-alive) and the journal's drop count.
@@ -72,7 +74,7 @@ class StatusBoard {
     // Terminals gone longer than the roster can hold are forgotten, oldest first.
     static constexpr std::size_t kRememberedTerminals = 1024;
 
-    journal::Clock clock_;
+    Clock& clock_;
     mutable std::mutex mutex_;
     StatusSnapshot state_;
 };

@@ -5,7 +5,7 @@
 
 #include <httplib.h>
 
-#include "console/visible_text.h"
+#include "platform/visible_text.h"
 
 namespace taliv::web {
 namespace {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/clock.h"
+
 namespace taliv::web {
 namespace {
 
@@ -122,7 +124,7 @@ StatusServer::StatusServer(std::string address, int port, std::string passwordVe
                 std::any_of(publicPrefixes_.begin(), publicPrefixes_.end(), isPublic))
                 return httplib::Server::HandlerResponse::Unhandled;
             const std::string& address = request.remote_addr;
-            if (const auto wait = guesses_.lockedFor(address, GuessLimiter::Clock::now());
+            if (const auto wait = guesses_.lockedFor(address, systemClock().monotonicNow());
                 wait.count() > 0) {
                 response.status = 429;
                 response.set_header("Retry-After", std::to_string(wait.count()));
@@ -137,7 +139,7 @@ StatusServer::StatusServer(std::string address, int port, std::string passwordVe
                     guesses_.succeeded(address);
                     return httplib::Server::HandlerResponse::Unhandled;
                 }
-                const auto window = guesses_.failed(address, GuessLimiter::Clock::now());
+                const auto window = guesses_.failed(address, systemClock().monotonicNow());
                 if (window && notice_)
                     notice_("Página de status: " + std::to_string(GuessLimiter::kFreeGuesses) +
                             " senhas erradas seguidas de " + address +

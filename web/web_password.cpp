@@ -66,7 +66,7 @@ bool PasswordCheck::accepts(const std::string& password) {
     return true;
 }
 
-std::chrono::seconds GuessLimiter::lockedFor(const std::string& address, Clock::time_point now) {
+std::chrono::seconds GuessLimiter::lockedFor(const std::string& address, Instant now) {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(address);
     if (it == entries_.end() || now >= it->second.lockedUntil)
@@ -74,8 +74,7 @@ std::chrono::seconds GuessLimiter::lockedFor(const std::string& address, Clock::
     return std::chrono::ceil<std::chrono::seconds>(it->second.lockedUntil - now);
 }
 
-std::optional<std::chrono::seconds> GuessLimiter::failed(const std::string& address,
-                                                         Clock::time_point now) {
+std::optional<std::chrono::seconds> GuessLimiter::failed(const std::string& address, Instant now) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(address);
     if (it != entries_.end() && now - it->second.quietSince() >= kForgetAfter) {
@@ -112,7 +111,7 @@ std::size_t GuessLimiter::trackedAddresses() const {
     return entries_.size();
 }
 
-void GuessLimiter::makeRoom(Clock::time_point now) {
+void GuessLimiter::makeRoom(Instant now) {
     std::erase_if(entries_,
                   [&](const auto& item) { return now - item.second.quietSince() >= kForgetAfter; });
     if (entries_.size() < kTrackedAddresses)

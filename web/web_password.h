@@ -47,7 +47,8 @@ class PasswordCheck {
 // or lock-out, and past kTrackedAddresses the one quiet for longest makes room. Thread-safe.
 class GuessLimiter {
   public:
-    using Clock = std::chrono::steady_clock;
+    // A reading of the monotonic clock (Clock::monotonicNow), handed in by the caller.
+    using Instant = std::chrono::steady_clock::time_point;
     static constexpr int kFreeGuesses = 5;
     static constexpr std::size_t kTrackedAddresses = 1024;
     static constexpr std::chrono::seconds kFirstLockout{60};
@@ -55,10 +56,10 @@ class GuessLimiter {
     static constexpr std::chrono::seconds kForgetAfter{3600};
 
     // How long `address` must still wait before a password of its is checked (0: not at all).
-    std::chrono::seconds lockedFor(const std::string& address, Clock::time_point now);
+    std::chrono::seconds lockedFor(const std::string& address, Instant now);
     // A wrong password from `address`: the lock-out window it opens, when it opens one (the
     // caller tells it once).
-    std::optional<std::chrono::seconds> failed(const std::string& address, Clock::time_point now);
+    std::optional<std::chrono::seconds> failed(const std::string& address, Instant now);
     // A right password: the address starts afresh.
     void succeeded(const std::string& address);
     std::size_t trackedAddresses() const;
@@ -67,11 +68,11 @@ class GuessLimiter {
     struct Entry {
         int failures = 0;  // in a row, since the last window
         int windows = 0;
-        Clock::time_point lockedUntil{};
-        Clock::time_point lastFailure{};
-        Clock::time_point quietSince() const { return std::max(lockedUntil, lastFailure); }
+        Instant lockedUntil{};
+        Instant lastFailure{};
+        Instant quietSince() const { return std::max(lockedUntil, lastFailure); }
     };
-    void makeRoom(Clock::time_point now);
+    void makeRoom(Instant now);
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;

@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
             taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
                                               programa.settings.databaseConnect());
         });
-        janela.SetProductLookup(taliv::lookup::criarBuscaProduto(
+        janela.SetProductLookup(taliv::lookup::makeProductSearch(
             host, programa.layer, programa.currencySymbol, programa.settings));
     }
     std::unique_ptr<taliv::journal::Journal> journal;

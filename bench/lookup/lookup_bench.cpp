@@ -165,10 +165,10 @@ struct Ambiente {
         base = std::make_unique<Camada_BaseDados>(host, motor(), programa);
         base->BASE_Definir(arquivo, std::string(";pwd=") + kSenha, true, true, false, false, false,
                            false);
-        lookup::InstalacaoLookup instalacao;
-        instalacao.localBanco = arquivo;
-        instalacao.conexaoBanco = std::string(";pwd=") + kSenha;
-        valores = std::make_unique<lookup::ValoresLookup>(
+        lookup::LookupSettings instalacao;
+        instalacao.databaseFile = arquivo;
+        instalacao.databaseConnect = std::string(";pwd=") + kSenha;
+        valores = std::make_unique<lookup::LookupContext>(
             host, *base,
             [this] { return std::make_unique<Camada_BaseDados>(host, motor(), programa); }, "R$ ",
             instalacao);
@@ -177,7 +177,7 @@ struct Ambiente {
     RecordingHost host;
     ProgramPaths programa;
     std::unique_ptr<Camada_BaseDados> base;
-    std::unique_ptr<lookup::ValoresLookup> valores;
+    std::unique_ptr<lookup::LookupContext> valores;
 };
 
 Ambiente& ambiente() {

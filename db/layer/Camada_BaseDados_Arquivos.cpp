@@ -26,14 +26,14 @@ std::string Camada_BaseDados::Outros_Arquivos_RetornaBanco(const std::string& vL
 
 void Camada_BaseDados::pExcluirArquivoLocal(const std::string& vArquivo) {
     std::error_code erro;
-    fs::remove(caminhoNativo(vArquivo), erro);
+    fs::remove(nativePath(vArquivo), erro);
 }
 
 // Copies over any file at the target, never through a link there; raises RuntimeError 75
 // naming the target on failure.
 void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::string& destino) {
     try {
-        copyFileOver(caminhoNativo(origem), caminhoNativo(destino));
+        copyFileOver(nativePath(origem), nativePath(destino));
     } catch (const RuntimeError& erro) {
         throw RuntimeError(
             err::kPathFileAccess,

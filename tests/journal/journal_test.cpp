@@ -61,7 +61,7 @@ class JournalFile : public tests::DataFolderTest {
     JournalOptions options() {
         JournalOptions o;
         o.path = (folder_ / kJournalFileName).string();
-        o.clock = clock_.clock();
+        o.clock = &clock_;
         return o;
     }
 
@@ -188,7 +188,7 @@ TEST_F(JournalFile, RecordsOlderThanTheRetentionArePrunedOnceADay) {
 
 TEST_F(JournalFile, AFileThatCannotBeOpenedIsToldOnceAndRecordsAreIgnored) {
     static const struct {
-        const char* caso;
+        const char* name;
         std::function<std::string(const std::filesystem::path&)> prepare;
     } cases[] = {
         {"missing folder", [](const auto& dir) { return (dir / "nowhere" / "j.db").string(); }},
@@ -205,22 +205,22 @@ TEST_F(JournalFile, AFileThatCannotBeOpenedIsToldOnceAndRecordsAreIgnored) {
          }},
     };
     for (const auto& c : cases) {
-        if (std::string(c.caso) == "read-only folder" && ::geteuid() == 0)
+        if (std::string(c.name) == "read-only folder" && ::geteuid() == 0)
             continue;  // root writes anywhere
         JournalOptions o = options();
         o.path = c.prepare(folder_);
         Journal journal(o);
         journal.flush();  // the writer has tried the file
-        EXPECT_FALSE(journal.available()) << c.caso;
+        EXPECT_FALSE(journal.available()) << c.name;
         journal.recordScan(scan("10.0.0.1", "1", Outcome::Found));
         journal.recordPresence("10.0.0.1", PresenceEvent::Arrival);
         journal.flush();
         const auto notices = journal.takeNotices();
-        ASSERT_EQ(notices.size(), 1u) << c.caso;
+        ASSERT_EQ(notices.size(), 1u) << c.name;
         EXPECT_NE(notices[0].find("Diário de consultas indisponível"), std::string::npos)
             << notices[0];
         EXPECT_NE(notices[0].find(o.path), std::string::npos) << notices[0];
-        EXPECT_TRUE(journal.takeNotices().empty()) << c.caso;
+        EXPECT_TRUE(journal.takeNotices().empty()) << c.name;
     }
     ::chmod((folder_ / "ro").c_str(), 0755);
 }
@@ -270,7 +270,7 @@ TEST_F(JournalFile, PastItsCapTheOldestRowsGoAndTheFileStaysNearIt) {
 TEST_F(JournalFile, AFileLargerThanItsCapIsShrunkToIt) {
     constexpr int64_t kCap = 256 * 1024;
     static const struct {
-        const char* caso;
+        const char* name;
         bool older;
         const char* notice;  // a line the shrinking gives, besides the removal's
     } cases[] = {
@@ -278,7 +278,7 @@ TEST_F(JournalFile, AFileLargerThanItsCapIsShrunkToIt) {
         {"file without incremental vacuum", true, "arquivo reduzido de "},
     };
     for (const auto& c : cases) {
-        const std::string path = (folder_ / (std::string(c.caso) + ".db")).string();
+        const std::string path = (folder_ / (std::string(c.name) + ".db")).string();
         {
             if (c.older) {
                 // A file that had a page before the journal's tables: no incremental vacuum.
@@ -293,7 +293,7 @@ TEST_F(JournalFile, AFileLargerThanItsCapIsShrunkToIt) {
                 "' seconds'), '10.0.0.1', printf('%0200d', i), 'found', 0 FROM n");
             writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");
         }
-        ASSERT_GT(static_cast<int64_t>(std::filesystem::file_size(path)), 4 * kCap) << c.caso;
+        ASSERT_GT(static_cast<int64_t>(std::filesystem::file_size(path)), 4 * kCap) << c.name;
 
         JournalOptions o = options();
         o.path = path;
@@ -302,18 +302,18 @@ TEST_F(JournalFile, AFileLargerThanItsCapIsShrunkToIt) {
         journal.recordScan(scan("10.0.0.1", "newest", Outcome::Found));
         journal.flush();
         EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(path)), kCap + kCap / 8)
-            << c.caso;
+            << c.name;
         EXPECT_EQ(column(path, "SELECT code FROM scans ORDER BY id DESC LIMIT 1"),
                   std::vector<std::string>{"newest"})
-            << c.caso;
+            << c.name;
         EXPECT_EQ(column(path, "PRAGMA auto_vacuum"), std::vector<std::string>{"2"})
-            << c.caso << ": incremental from now on";
+            << c.name << ": incremental from now on";
         const auto notices = journal.takeNotices();
         EXPECT_EQ(countContaining(notices, "tamanho máximo de 256 KB atingido"), 1u)
-            << c.caso << ": " << ::testing::PrintToString(notices);
+            << c.name << ": " << ::testing::PrintToString(notices);
         if (c.notice) {
             EXPECT_EQ(countContaining(notices, c.notice), 1u)
-                << c.caso << ": " << ::testing::PrintToString(notices);
+                << c.name << ": " << ::testing::PrintToString(notices);
         }
     }
 }
@@ -369,7 +369,7 @@ TEST_F(JournalFile, OneTerminalsNewUnknownCodesAreRecordedAtABoundedRate) {
 // it. The records stay queued, and are written once the file is free.
 TEST_F(JournalFile, AFileHeldByAnotherProgramDelaysNothingAndIsWrittenOnceFree) {
     static const struct {
-        const char* caso;
+        const char* name;
         // Holds the file (the returned connection) from before the journal opens it.
         std::function<std::unique_ptr<SqliteConnection>(const std::string&)> hold;
         bool told;  // the log says the file is held, and then that it is free
@@ -393,7 +393,7 @@ TEST_F(JournalFile, AFileHeldByAnotherProgramDelaysNothingAndIsWrittenOnceFree) 
     };
     for (const auto& c : cases) {
         JournalOptions o = options();
-        o.path = (folder_ / (std::string(c.caso) + ".db")).string();
+        o.path = (folder_ / (std::string(c.name) + ".db")).string();
         auto other = c.hold(o.path);
         Journal journal(o);
         journal.recordScan(scan("10.0.0.1", "1", Outcome::NotFound));
@@ -403,7 +403,7 @@ TEST_F(JournalFile, AFileHeldByAnotherProgramDelaysNothingAndIsWrittenOnceFree) 
                 for (auto& line : journal.takeNotices())
                     notices.push_back(line);
                 return !notices.empty();
-            })) << c.caso;
+            })) << c.name;
         }
         other.reset();  // the other program lets go (its transaction rolled back)
 
@@ -415,19 +415,19 @@ TEST_F(JournalFile, AFileHeldByAnotherProgramDelaysNothingAndIsWrittenOnceFree) 
             } catch (const JournalError&) {
                 return false;  // not a journal yet
             }
-        })) << c.caso;
+        })) << c.name;
         for (auto& line : journal.takeNotices())
             notices.push_back(line);
-        EXPECT_TRUE(journal.available()) << c.caso;
-        EXPECT_EQ(journal.dropped(), 0u) << c.caso;
+        EXPECT_TRUE(journal.available()) << c.name;
+        EXPECT_EQ(journal.dropped(), 0u) << c.name;
         if (c.told) {
-            ASSERT_EQ(notices.size(), 2u) << c.caso << ::testing::PrintToString(notices);
+            ASSERT_EQ(notices.size(), 2u) << c.name << ::testing::PrintToString(notices);
             EXPECT_NE(notices[0].find("Diário de consultas ocupado por outro programa"),
                       std::string::npos)
                 << notices[0];
             EXPECT_NE(notices[1].find("arquivo liberado"), std::string::npos) << notices[1];
         } else {
-            EXPECT_TRUE(notices.empty()) << c.caso << ::testing::PrintToString(notices);
+            EXPECT_TRUE(notices.empty()) << c.name << ::testing::PrintToString(notices);
         }
     }
 }

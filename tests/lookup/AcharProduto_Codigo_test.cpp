@@ -10,16 +10,16 @@ namespace {
 TEST(ResolverCodigoBarrasTest, ResolvesEachKindOfCode) {
     BaseFixture fixture;
     const struct {
-        const char* codigo;
-        bool caixa;
+        const char* code;
+        bool boxBarcodes;
         const char* status;
-        const char* produto;
-        const char* cor;
-        const char* tamanho;
-        const char* fornecedor;
-        double quantidade;
-        Money preco;
-    } casos[] = {
+        const char* product;
+        const char* colour;
+        const char* size;
+        const char* supplier;
+        double quantity;
+        Money price;
+    } cases[] = {
         {"abc", false, "T", "ABC", "", "", "", 0, Money()},
         {" 7891000300300", false, "T", "1001", "", "", "", 0, Money()},
         {"7891000200200", true, "T", "2002", "", "", "", 12, Money::fromUnits(30)},
@@ -34,33 +34,32 @@ TEST(ResolverCodigoBarrasTest, ResolvesEachKindOfCode) {
         {"", false, "F", "", "manter", "manter", "manter", -1, Money::fromUnits(-1)},
         {"   ", false, "F", "   ", "manter", "manter", "manter", -1, Money::fromUnits(-1)},
     };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(std::string("[") + caso.codigo + "]");
-        auto valores = fixture.valores(caso.caixa);
-        std::string codigo = caso.codigo, cor = "manter", tamanho = "manter", fornecedor = "manter",
-                    status;
-        double quantidade = -1;
-        Money preco = Money::fromUnits(-1);
-        ResolverCodigoBarras(*valores, codigo, cor, tamanho, fornecedor, quantidade, preco, status);
-        EXPECT_EQ(status, caso.status);
-        EXPECT_EQ(codigo, caso.produto);
-        EXPECT_EQ(cor, caso.cor);
-        EXPECT_EQ(tamanho, caso.tamanho);
-        EXPECT_EQ(fornecedor, caso.fornecedor);
-        EXPECT_EQ(quantidade, caso.quantidade);
-        EXPECT_EQ(preco, caso.preco);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.code + "]");
+        auto context = fixture.context(c.boxBarcodes);
+        std::string code = c.code, colour = "manter", size = "manter", supplier = "manter", status;
+        double quantity = -1;
+        Money price = Money::fromUnits(-1);
+        ResolverCodigoBarras(*context, code, colour, size, supplier, quantity, price, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(code, c.product);
+        EXPECT_EQ(colour, c.colour);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(supplier, c.supplier);
+        EXPECT_EQ(quantity, c.quantity);
+        EXPECT_EQ(price, c.price);
     }
 }
 
 TEST(ResolverCodigoBarrasTest, BlankCodeCreatesNoSettings) {
     BaseFixture fixture;
-    auto valores = fixture.valores();
-    std::string codigo = "  ", cor, tamanho, fornecedor, status;
-    double quantidade = 0;
-    Money preco;
-    ResolverCodigoBarras(*valores, codigo, cor, tamanho, fornecedor, quantidade, preco, status);
+    auto context = fixture.context();
+    std::string code = "  ", colour, size, supplier, status;
+    double quantity = 0;
+    Money price;
+    ResolverCodigoBarras(*context, code, colour, size, supplier, quantity, price, status);
     EXPECT_EQ(status, "F");
-    EXPECT_EQ(valores->config, nullptr);
+    EXPECT_EQ(context->config, nullptr);
 }
 
 TEST(AcharComprimentoCodigoTest, FindsTheShortestProductCode) {
@@ -75,37 +74,37 @@ TEST(AcharComprimentoCodigoTest, FindsTheShortestProductCode) {
 
 TEST(AcharComprimentoCodigoTest, SizeListWithTooFewColumnsIsAnError) {
     BaseFixture fixture;
-    fixture.executar("CREATE TABLE grade_curta AS SELECT codigo, Descricao, T01 FROM tabela_grade");
-    fixture.executar("DROP TABLE tabela_grade");
-    fixture.executar("ALTER TABLE grade_curta RENAME TO tabela_grade");
+    fixture.execute("CREATE TABLE grade_curta AS SELECT codigo, Descricao, T01 FROM tabela_grade");
+    fixture.execute("DROP TABLE tabela_grade");
+    fixture.execute("ALTER TABLE grade_curta RENAME TO tabela_grade");
     EXPECT_THROW(AcharComprimentoCodigo(*fixture.base, "123001M", 1), RuntimeError);
     EXPECT_EQ(AcharComprimentoCodigo(*fixture.base, "123001P", 1), 3);  // matched before the end
 }
 
 TEST(ResolverCodigoBalancaTest, ReadsProductAndPriceFromTheCode) {
     BaseFixture fixture;
-    auto valores = fixture.valores();
-    auto achado = ResolverCodigoBalanca(*valores, "2004200012502", "2004200012502");
-    ASSERT_TRUE(achado);
-    EXPECT_EQ(achado->codigo, "0042");
-    EXPECT_EQ(achado->preco, Money::fromTicks(125000));
-    EXPECT_FALSE(ResolverCodigoBalanca(*valores, "2004200012503", "2004200012503"));
-    achado.reset();  // closes the product's row
+    auto context = fixture.context();
+    auto match = ResolverCodigoBalanca(*context, "2004200012502", "2004200012502");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->code, "0042");
+    EXPECT_EQ(match->price, Money::fromTicks(125000));
+    EXPECT_FALSE(ResolverCodigoBalanca(*context, "2004200012503", "2004200012503"));
+    match.reset();  // closes the product's row
 
     // Two opening digits: "20", then the product and six price digits.
-    fixture.executar("UPDATE tabela_config SET DigitosInicio = 20, DigitosPreco = 6");
-    auto valores20 = fixture.valores();
-    auto achado20 = ResolverCodigoBalanca(*valores20, "2000420012506", "2000420012506");
-    ASSERT_TRUE(achado20);
-    EXPECT_EQ(achado20->codigo, "0042");
-    EXPECT_EQ(achado20->preco, Money::fromTicks(125000));
+    fixture.execute("UPDATE tabela_config SET DigitosInicio = 20, DigitosPreco = 6");
+    auto context20 = fixture.context();
+    auto match20 = ResolverCodigoBalanca(*context20, "2000420012506", "2000420012506");
+    ASSERT_TRUE(match20);
+    EXPECT_EQ(match20->code, "0042");
+    EXPECT_EQ(match20->price, Money::fromTicks(125000));
 }
 
 TEST(ResolverCodigoBalancaTest, NothingWhenScaleCodesAreOff) {
     BaseFixture fixture;
-    fixture.executar("UPDATE TABELA_HABILITA SET HABILITADO = 0 WHERE CODIGO = 9009");
-    auto valores = fixture.valores();
-    EXPECT_FALSE(ResolverCodigoBalanca(*valores, "2004200012502", "2004200012502"));
+    fixture.execute("UPDATE TABELA_HABILITA SET HABILITADO = 0 WHERE CODIGO = 9009");
+    auto context = fixture.context();
+    EXPECT_FALSE(ResolverCodigoBalanca(*context, "2004200012502", "2004200012502"));
 }
 
 }  // namespace

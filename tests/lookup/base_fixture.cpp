@@ -11,61 +11,60 @@ namespace taliv::lookup::tests {
 
 namespace {
 
-const char* const kSenha = "quintajo";
+const char* const kPassword = "quintajo";
 
-std::string grade(int codigo, const std::string& nome, const std::vector<std::string>& tamanhos) {
-    std::string colunas = "codigo, Descricao",
-                valores = std::to_string(codigo) + ", '" + nome + "'";
-    for (size_t i = 0; i < tamanhos.size(); ++i) {
-        colunas += std::string(", T") + (i < 9 ? "0" : "") + std::to_string(i + 1);
-        valores += ", '" + tamanhos[i] + "'";
+std::string sizeList(int code, const std::string& name, const std::vector<std::string>& sizes) {
+    std::string columns = "codigo, Descricao", context = std::to_string(code) + ", '" + name + "'";
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        columns += std::string(", T") + (i < 9 ? "0" : "") + std::to_string(i + 1);
+        context += ", '" + sizes[i] + "'";
     }
-    return "INSERT INTO tabela_grade (" + colunas + ") VALUES (" + valores + ")";
+    return "INSERT INTO tabela_grade (" + columns + ") VALUES (" + context + ")";
 }
 
 // tabela_pro columns: codigo, Descricao, Descricao_reduzida, Unidade, Preco_venda, grade,
 // Num_Grade, TAPETES, Serie, inicio_promocao, final_promocao, DiasPromocao, preco_promocao.
-std::string produto(const std::string& valores) {
+std::string product(const std::string& context) {
     return "INSERT INTO tabela_pro (codigo, Descricao, Descricao_reduzida, Unidade, Preco_venda, "
            "grade, Num_Grade, TAPETES, Serie, inicio_promocao, final_promocao, DiasPromocao, "
            "preco_promocao) VALUES (" +
-           valores + ")";
+           context + ")";
 }
 
-std::vector<std::string> linhasFixture() {
+std::vector<std::string> fixtureRows() {
     return {
         // tabela_config: the row of taliv-db init (digits 2, 4 and 7).
         "INSERT INTO TABELA_HABILITA (CODIGO, FUNCIONARIO, HABILITADO) VALUES (9009, 0, 1)",
         // Plain products.
-        produto("'1001', 'ARROZ AGULHINHA TIPO 1 PACOTE 5KG', 'ARROZ 5KG', 'UN', 27.9, 0, NULL, 0, "
+        product("'1001', 'ARROZ AGULHINHA TIPO 1 PACOTE 5KG', 'ARROZ 5KG', 'UN', 27.9, 0, NULL, 0, "
                 "0, NULL, NULL, NULL, NULL"),
-        produto(
+        product(
             "'ABC', 'AMACIANTE ABC 2L', NULL, 'UN', 12.5, 0, NULL, 0, 0, NULL, NULL, NULL, NULL"),
-        produto(
+        product(
             "'2002', 'LEITE INTEGRAL 1L', '', 'UN', 4.99, 0, NULL, 0, 0, NULL, NULL, NULL, NULL"),
-        produto("'BRANCO', '  FEIJAO PRETO 1KG ', '   ', 'KG', 8.456, 0, NULL, 0, 0, NULL, NULL, "
+        product("'BRANCO', '  FEIJAO PRETO 1KG ', '   ', 'KG', 8.456, 0, NULL, 0, 0, NULL, NULL, "
                 "NULL, NULL"),
-        produto("'SEMUN', 'PREGO 10MM', NULL, NULL, 0.155, 0, NULL, 0, 0, NULL, NULL, NULL, NULL"),
-        produto("'CARO', 'TELEVISOR 75 POLEGADAS', NULL, 'UN', 12345.675, 0, NULL, 0, 0, NULL, "
+        product("'SEMUN', 'PREGO 10MM', NULL, NULL, 0.155, 0, NULL, 0, 0, NULL, NULL, NULL, NULL"),
+        product("'CARO', 'TELEVISOR 75 POLEGADAS', NULL, 'UN', 12345.675, 0, NULL, 0, 0, NULL, "
                 "NULL, NULL, NULL"),
-        produto("'SEMPRECO', 'AMOSTRA GRATIS', NULL, 'UN', NULL, 0, NULL, 0, 0, NULL, NULL, NULL, "
+        product("'SEMPRECO', 'AMOSTRA GRATIS', NULL, 'UN', NULL, 0, NULL, 0, 0, NULL, NULL, NULL, "
                 "NULL"),
         // Colour-and-size products, their colours, size lists and prices.
-        produto("'123', 'CAMISA POLO MASCULINA', 'CAMISA POLO', 'UN', 50, 1, 5, 0, 0, NULL, NULL, "
+        product("'123', 'CAMISA POLO MASCULINA', 'CAMISA POLO', 'UN', 50, 1, 5, 0, 0, NULL, NULL, "
                 "NULL, NULL"),
-        produto("'45', 'BERMUDA 45', NULL, 'UN', 60, 1, 7, 0, 0, NULL, NULL, NULL, NULL"),
-        produto("'456', 'BERMUDA 456', NULL, 'UN', 65, 1, 5, 0, 0, NULL, NULL, NULL, NULL"),
-        produto("'G6', 'SAIA PLISSADA', NULL, 'UN', 40, 1, 5, 0, 0, '2026-12-01', '2026-12-31', "
+        product("'45', 'BERMUDA 45', NULL, 'UN', 60, 1, 7, 0, 0, NULL, NULL, NULL, NULL"),
+        product("'456', 'BERMUDA 456', NULL, 'UN', 65, 1, 5, 0, 0, NULL, NULL, NULL, NULL"),
+        product("'G6', 'SAIA PLISSADA', NULL, 'UN', 40, 1, 5, 0, 0, '2026-12-01', '2026-12-31', "
                 "NULL, NULL"),
-        produto("'GC', 'CALCA SEM GRADE', NULL, 'UN', 70, 1, 99, 0, 0, NULL, NULL, NULL, NULL"),
-        produto("'GS', 'LENCO ESTAMPADO', NULL, 'UN', 15, 1, NULL, 0, 1, NULL, NULL, NULL, NULL"),
+        product("'GC', 'CALCA SEM GRADE', NULL, 'UN', 70, 1, 99, 0, 0, NULL, NULL, NULL, NULL"),
+        product("'GS', 'LENCO ESTAMPADO', NULL, 'UN', 15, 1, NULL, 0, 1, NULL, NULL, NULL, NULL"),
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('001', 'AZUL')",
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('002', ' SC')",
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('600', 'VERDE')",
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('009', NULL)",
         "INSERT INTO tabela_cor (codigo, Nome) VALUES ('00''', 'ASPAS')",
-        grade(5, "ADULTO", {"P", "m", "G", "U", "GG"}),
-        grade(7, "NUMERADA", {"1P", "2G"}),
+        sizeList(5, "ADULTO", {"P", "m", "G", "U", "GG"}),
+        sizeList(7, "NUMERADA", {"1P", "2G"}),
         "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('123', 'M', "
         "'001', 55)",
         "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('123', 'G', "
@@ -77,12 +76,12 @@ std::vector<std::string> linhasFixture() {
         "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('123', 'GG''', "
         "'001', 99)",
         // Measure, serial and scale products.
-        produto("'TAP', 'TAPETE SALA', NULL, 'M2', 80, 0, NULL, 1, 0, NULL, NULL, NULL, NULL"),
-        produto(
+        product("'TAP', 'TAPETE SALA', NULL, 'M2', 80, 0, NULL, 1, 0, NULL, NULL, NULL, NULL"),
+        product(
             "'TPX', 'TAPETE SEM MEDIDA', NULL, 'M2', 70, 0, NULL, NULL, 0, NULL, NULL, NULL, NULL"),
-        produto("'TPS', 'PASSADEIRA', NULL, 'M2', 75, 0, NULL, 1, 1, NULL, NULL, NULL, NULL"),
-        produto("'SER', 'RELOGIO DIGITAL', NULL, 'UN', 120, 0, NULL, 0, 1, NULL, NULL, NULL, NULL"),
-        produto("'0042', 'QUEIJO MINAS FRESCAL', 'QUEIJO MINAS KG', 'KG', 39.9, 0, NULL, 0, 0, "
+        product("'TPS', 'PASSADEIRA', NULL, 'M2', 75, 0, NULL, 1, 1, NULL, NULL, NULL, NULL"),
+        product("'SER', 'RELOGIO DIGITAL', NULL, 'UN', 120, 0, NULL, 0, 1, NULL, NULL, NULL, NULL"),
+        product("'0042', 'QUEIJO MINAS FRESCAL', 'QUEIJO MINAS KG', 'KG', 39.9, 0, NULL, 0, 0, "
                 "NULL, NULL, NULL, NULL"),
         // Registered barcodes.
         "INSERT INTO tabela_codigo (BARRAS, Codigo, Cor, Tamanho, Quantidade, Preco_venda) VALUES "
@@ -99,20 +98,20 @@ std::vector<std::string> linhasFixture() {
         "('7890000999999', 'NAOEXISTE', 'X', 'Y', 3, 3)",
         "INSERT INTO tabela_codigo (BARRAS, Codigo, Cor, Tamanho, Quantidade, Preco_venda) VALUES "
         "('7890000000011', 'TAP', 'AZ', '200', NULL, NULL)",
-        // Promotions (preco 10 unless promoted).
-        produto("'P1', 'PROMO HOJE', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-14', '2026-12-14', "
+        // Promotions (price 10 unless promoted).
+        product("'P1', 'PROMO HOJE', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-14', '2026-12-14', "
                 "NULL, 8"),
-        produto("'P2', 'PROMO DIAS UTEIS', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', "
+        product("'P2', 'PROMO DIAS UTEIS', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', "
                 "'2026-12-31', 'x11111x', 7"),
-        produto("'P3', 'PROMO DOIS DIAS', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', "
+        product("'P3', 'PROMO DOIS DIAS', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', "
                 "'2026-12-31', '01', 7"),
-        produto(
+        product(
             "'P4', 'PROMO SEM INICIO', NULL, 'UN', 10, 0, NULL, 0, 0, NULL, '2026-12-31', NULL, 7"),
-        produto("'P5', 'PROMO COM HORA', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-14 08:00:00', "
+        product("'P5', 'PROMO COM HORA', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-14 08:00:00', "
                 "'2026-12-31', NULL, 7"),
-        produto("'P6', 'PROMO SEM PRECO', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', "
+        product("'P6', 'PROMO SEM PRECO', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', "
                 "'2026-12-31', NULL, NULL"),
-        produto("'P7', 'PROMO ZERADA', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', '2026-12-31', "
+        product("'P7', 'PROMO ZERADA', NULL, 'UN', 10, 0, NULL, 0, 0, '2026-12-01', '2026-12-31', "
                 "NULL, 0"),
         // Counter price table.
         "INSERT INTO TABELA_TABPRECO (CODTABPRE, DescTabPre) VALUES (1, 'balcão')",
@@ -122,65 +121,65 @@ std::vector<std::string> linhasFixture() {
         "INSERT INTO TABELA_PRECOS (CODPRO, CODTABPRE, PRECO) VALUES ('P1', 1, 0)",
         "INSERT INTO TABELA_PRECOS (CODPRO, CODTABPRE, PRECO) VALUES ('ABC', 1, NULL)",
         // Faulty rows.
-        produto("'SEMDESC', NULL, ' ', 'UN', 1, 0, NULL, 0, 0, NULL, NULL, NULL, NULL"),
+        product("'SEMDESC', NULL, ' ', 'UN', 1, 0, NULL, 0, 0, NULL, NULL, NULL, NULL"),
     };
 }
 
 }  // namespace
 
-DateTime segunda14() {
+DateTime monday14() {
     return DateTime::fromParts(2026, 12, 14, 10, 30, 0);
 }
 
 BaseFixture::BaseFixture() {
-    arquivo = (pasta / "TALIV.MDB").string();
-    dao::Engine::CreateDatabase(arquivo, kSenha);
-    arranjo().BeginTrans();
+    file = (folder / "TALIV.MDB").string();
+    dao::Engine::CreateDatabase(file, kPassword);
+    arrange().BeginTrans();
     for (const auto& sql : tools::schemaStatements())
-        executar(sql);
-    executar(tools::configurationRowStatement());
-    for (const auto& sql : linhasFixture())
-        executar(sql);
-    arranjo().CommitTrans();
+        execute(sql);
+    execute(tools::configurationRowStatement());
+    for (const auto& sql : fixtureRows())
+        execute(sql);
+    arrange().CommitTrans();
 
-    host.now = segunda14();
-    base = std::make_unique<Camada_BaseDados>(host, motor, programa);
-    base->BASE_Definir(arquivo, std::string(";pwd=") + kSenha, true, true, false, false, false,
+    host.now = monday14();
+    base = std::make_unique<Camada_BaseDados>(host, engine, paths);
+    base->BASE_Definir(file, std::string(";pwd=") + kPassword, true, true, false, false, false,
                        false);
 }
 
 BaseFixture::~BaseFixture() {
     base.reset();
-    arranjo_.reset();
+    arrangement_.reset();
 }
 
-dao::Database& BaseFixture::arranjo() {
-    if (!arranjo_) {
-        arranjo_ = motor.OpenDatabase(arquivo, false, false, std::string(";pwd=") + kSenha);
+dao::Database& BaseFixture::arrange() {
+    if (!arrangement_) {
+        arrangement_ = engine.OpenDatabase(file, false, false, std::string(";pwd=") + kPassword);
     }
-    return *arranjo_;
+    return *arrangement_;
 }
 
-void BaseFixture::executar(const std::string& sql) {
-    arranjo().Execute(sql, dao::dbFailOnError);
+void BaseFixture::execute(const std::string& sql) {
+    arrange().Execute(sql, dao::dbFailOnError);
 }
 
-std::string BaseFixture::consultarTexto(const std::string& sql) {
-    auto rs = arranjo().OpenRecordset(sql, dao::dbOpenSnapshot);
-    std::string texto = rs->Eof() ? std::string() : rs->Fields(0).Value().textOrEmpty();
+std::string BaseFixture::queryText(const std::string& sql) {
+    auto rs = arrange().OpenRecordset(sql, dao::dbOpenSnapshot);
+    std::string text = rs->Eof() ? std::string() : rs->Fields(0).Value().textOrEmpty();
     rs->Close();
-    return texto;
+    return text;
 }
 
-std::unique_ptr<ValoresLookup> BaseFixture::valores(bool caixa, bool balcao) {
-    InstalacaoLookup instalacao;
-    instalacao.codigoBarrasCaixa = caixa;
-    instalacao.precoBalcao = balcao;
-    instalacao.localBanco = arquivo;
-    instalacao.conexaoBanco = std::string(";pwd=") + kSenha;
-    return std::make_unique<ValoresLookup>(
-        host, *base, [this] { return std::make_unique<Camada_BaseDados>(host, motor, programa); },
-        "R$ ", instalacao);
+std::unique_ptr<LookupContext> BaseFixture::context(bool boxBarcodes, bool counterPrices) {
+    LookupSettings settings;
+    settings.boxBarcodes = boxBarcodes;
+    settings.counterPrices = counterPrices;
+    settings.databaseFile = file;
+    settings.databaseConnect = std::string(";pwd=") + kPassword;
+    return std::make_unique<LookupContext>(
+        host, *base, [this] { return std::make_unique<Camada_BaseDados>(host, engine, paths); },
+        "R$ ", settings);
 }
 
 }  // namespace taliv::lookup::tests

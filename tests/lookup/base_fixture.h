@@ -17,7 +17,7 @@
 namespace taliv::lookup::tests {
 
 // Monday 14 December 2026, the fixture's default today.
-DateTime segunda14();
+DateTime monday14();
 
 class BaseFixture {
   public:
@@ -25,25 +25,25 @@ class BaseFixture {
     ~BaseFixture();
 
     // Runs SQL on the file through a connection of its own (to arrange or to inspect).
-    void executar(const std::string& sql);
+    void execute(const std::string& sql);
     // The first column of the first row of a query, as text ("" when there is no row).
-    std::string consultarTexto(const std::string& sql);
+    std::string queryText(const std::string& sql);
 
     // Lookup values over the fixture, as the console would make them.
-    std::unique_ptr<ValoresLookup> valores(bool caixa = false, bool balcao = false);
+    std::unique_ptr<LookupContext> context(bool boxBarcodes = false, bool counterPrices = false);
 
     // In memory when the system allows: the file is the same, without waiting for the disk.
     taliv::tests::TempFolder temp{"taliv-lookup", taliv::tests::TempFolder::Medium::Memory};
-    std::filesystem::path pasta = temp.path();
-    std::string arquivo;
-    RecordingHost host;  // its fake clock is the lookup's today (segunda14() unless changed)
-    dao::Engine motor{host, "R$ "};
-    ProgramPaths programa;
+    std::filesystem::path folder = temp.path();
+    std::string file;
+    RecordingHost host;  // its fake clock is the lookup's today (monday14() unless changed)
+    dao::Engine engine{host, "R$ "};
+    ProgramPaths paths;
     std::unique_ptr<Camada_BaseDados> base;
 
   private:
-    dao::Database& arranjo();
-    std::unique_ptr<dao::Database> arranjo_;  // the fixture's own connection
+    dao::Database& arrange();
+    std::unique_ptr<dao::Database> arrangement_;  // the fixture's own connection
 };
 
 }  // namespace taliv::lookup::tests

@@ -13,39 +13,29 @@
 namespace taliv::lookup::tests {
 namespace {
 
-// Runs in the data folder, as the console does, and goes back afterwards.
-struct NaPasta {
-    explicit NaPasta(const std::filesystem::path& pasta)
-        : anterior(std::filesystem::current_path()) {
-        std::filesystem::current_path(pasta);
-    }
-    ~NaPasta() { std::filesystem::current_path(anterior); }
-    std::filesystem::path anterior;
-};
-
 TEST(ProductLookupTest, InstallationSettingsAndCurrencySymbolReachTheTexts) {
     overrideRegionalSeparators(NumberSeparators{',', '.'});
     BaseFixture fixture;
-    std::ofstream(fixture.pasta / "servidor-tc506m.ini")
+    std::ofstream(fixture.folder / "servidor-tc506m.ini")
         << "[Instalacao]\nCodigoBarrasCaixa=1\nPrecoBalcao=1\n";
-    NaPasta naPasta(fixture.pasta);
+    taliv::tests::InFolder inFolder(fixture.folder);  // the data folder, as the console runs
 
-    ProgramLayer camada(fixture.host, fixture.motor, fixture.programa);
-    camada.instance().BASE_Definir(fixture.arquivo, ";pwd=quintajo", true, true, false, false,
-                                   false, false);
-    const InstallationSettings ajustes = loadInstallationSettings(installationSettingsPath());
-    BuscaProduto buscar = criarBuscaProduto(fixture.host, camada, "US$ ", ajustes);
-    std::string descricao, preco;
-    ASSERT_TRUE(buscar("7891000200200", descricao, preco));
-    EXPECT_EQ(descricao, "LEITE INTEGRAL 1L ( x 12 )");
-    EXPECT_EQ(preco, "US$ 30,00 / UN");
+    ProgramLayer layer(fixture.host, fixture.engine, fixture.paths);
+    layer.instance().BASE_Definir(fixture.file, ";pwd=quintajo", true, true, false, false, false,
+                                  false);
+    const InstallationSettings installation = loadInstallationSettings(installationSettingsPath());
+    ProductSearch search = makeProductSearch(fixture.host, layer, "US$ ", installation);
+    std::string description, price;
+    ASSERT_TRUE(search("7891000200200", description, price));
+    EXPECT_EQ(description, "LEITE INTEGRAL 1L ( x 12 )");
+    EXPECT_EQ(price, "US$ 30,00 / UN");
 
-    ASSERT_TRUE(buscar("1001", descricao, preco));
-    EXPECT_EQ(preco, "US$ 25,50 / UN");  // the counter price table
+    ASSERT_TRUE(search("1001", description, price));
+    EXPECT_EQ(price, "US$ 25,50 / UN");  // the counter price table
 
-    descricao = preco = "antes";
-    EXPECT_FALSE(buscar("nada", descricao, preco));
-    EXPECT_EQ(descricao, "antes");
+    description = price = "antes";
+    EXPECT_FALSE(search("nada", description, price));
+    EXPECT_EQ(description, "antes");
     EXPECT_TRUE(fixture.host.boxes.empty());
     overrideRegionalSeparators(std::nullopt);
 }

@@ -53,9 +53,9 @@ TEST(CurrencySymbol, StartUpReadsTheEnvironmentsLocale) {
     const std::optional<std::string> saved =
         previous ? std::optional<std::string>(previous) : std::nullopt;
     ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
-    EXPECT_EQ(readSimboloMoeda(), "R$ ");
+    EXPECT_EQ(readCurrencySymbol(), "R$ ");
     ::setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(readSimboloMoeda(), "$ ");
+    EXPECT_EQ(readCurrencySymbol(), "$ ");
     if (saved) {
         ::setenv("LC_ALL", saved->c_str(), 1);
     } else {

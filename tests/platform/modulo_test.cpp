@@ -76,7 +76,7 @@ class ImmutableFile {
     bool set_ = false;
 };
 
-TEST(CaminhoNativo, AcceptsBothSeparatorsAndCollapsesDoubles) {
+TEST(NativePath, AcceptsBothSeparatorsAndCollapsesDoubles) {
     static const struct {
         const char* system;
         const char* native;
@@ -89,7 +89,7 @@ TEST(CaminhoNativo, AcceptsBothSeparatorsAndCollapsesDoubles) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(caminhoNativo(c.system), c.native) << c.system;
+        EXPECT_EQ(nativePath(c.system), c.native) << c.system;
 }
 
 TEST_F(ModuloTest, DataFolderEndsInOneSeparatorAndJoinsWithSystemPaths) {
@@ -106,7 +106,7 @@ TEST_F(ModuloTest, DataFolderEndsInOneSeparatorAndJoinsWithSystemPaths) {
     for (const auto& c : cases) {
         const std::string stored = withTrailingSeparator(c.folder);
         EXPECT_EQ(stored, c.stored) << c.folder;
-        EXPECT_EQ(caminhoNativo(stored + "Dlls\\SC504.DLL"), c.library) << c.folder;
+        EXPECT_EQ(nativePath(stored + "Dlls\\SC504.DLL"), c.library) << c.folder;
     }
 }
 

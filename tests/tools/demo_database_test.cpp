@@ -59,12 +59,12 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.codigo);
-        InstalacaoLookup instalacao;
-        instalacao.codigoBarrasCaixa = caso.caixa;
-        instalacao.precoBalcao = caso.balcao;
-        instalacao.localBanco = arquivo;
-        instalacao.conexaoBanco = ";pwd=quintajo";
-        ValoresLookup valores(host, base, novaCamada, "R$ ", instalacao);
+        LookupSettings instalacao;
+        instalacao.boxBarcodes = caso.caixa;
+        instalacao.counterPrices = caso.balcao;
+        instalacao.databaseFile = arquivo;
+        instalacao.databaseConnect = ";pwd=quintajo";
+        LookupContext valores(host, base, novaCamada, "R$ ", instalacao);
         std::string descricao, preco;
         const bool achou = BuscarProduto(valores, caso.codigo, descricao, preco);
         EXPECT_EQ(achou, caso.descricao != nullptr);
@@ -74,9 +74,9 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
         }
     }
     host.now = DateTime::fromParts(2026, 12, 19, 10, 0, 0);  // a Saturday
-    InstalacaoLookup instalacao;
-    instalacao.localBanco = arquivo;
-    ValoresLookup valores(host, base, novaCamada, "R$ ", instalacao);
+    LookupSettings instalacao;
+    instalacao.databaseFile = arquivo;
+    LookupContext valores(host, base, novaCamada, "R$ ", instalacao);
     std::string descricao, preco;
     ASSERT_TRUE(BuscarProduto(valores, "2001", descricao, preco));
     EXPECT_EQ(preco, "R$ 18,90 / UN");

@@ -33,7 +33,7 @@ class Reports : public tests::DataFolderTest {
     void SetUp() override {
         journal::JournalOptions options;
         options.path = journal::kJournalFileName;
-        options.clock = clock_.clock();
+        options.clock = &clock_;
         journal::Journal journal(options);
         const auto presence = [&](const char* at, const char* terminal, PresenceEvent event) {
             clock_.set(at);

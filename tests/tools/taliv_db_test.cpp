@@ -131,6 +131,19 @@ TEST_F(TalivDbTool, SqlPrintsRowsAsTabSeparatedTextAndCommandsAsACount) {
     EXPECT_EQ(run({"sql", "--file", "NADA.MDB", "SELECT 1"}).status, 1);
 }
 
+// A value is one field of one line whatever it holds, and shows no control character raw.
+TEST_F(TalivDbTool, SqlEscapesControlCharactersAndBackslashesInValues) {
+    ASSERT_EQ(run({"init"}).status, 0);
+    ASSERT_EQ(run({"sql",
+                   "INSERT INTO tabela_cor (codigo, Nome) VALUES "
+                   "('003', 'A\tB\\C\r\n\x1b[2J\xc2\x9b\xe2\x80\xa8')"})
+                  .status,
+              0);
+    ToolRun select = run({"sql", "SELECT codigo, Nome FROM tabela_cor"});
+    EXPECT_EQ(select.status, 0) << select.err;
+    EXPECT_EQ(select.out, "codigo\tNome\n003\tA\\tB\\\\C\\r\\n\\x1b[2J\\x9b\\u2028\n");
+}
+
 TEST_F(TalivDbTool, ImportCsvLoadsAFileAndReadsBackThroughSql) {
     ASSERT_EQ(run({"init"}).status, 0);
     writeFile(folder_.file("produtos.csv"),

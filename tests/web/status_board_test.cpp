@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/manual_clock.h"
 #include "web/status_metrics.h"
 
 namespace taliv::web {
@@ -11,29 +12,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ManualTime {
-    TimePoint now = TimePoint{} + 1000h;
-    journal::Clock clock() {
-        return [this] { return now; };
-    }
-};
-
 TEST(StatusBoard, RosterTicksKeepConnectedSinceAndMarkDepartures) {
-    ManualTime time;
-    StatusBoard board(time.clock());
-    const TimePoint first = time.now;
+    tests::ManualClock clock{"2026-03-01 12:00:00.000"};
+    StatusBoard board(clock);
+    const TimePoint first = clock.wallNow();
     board.publishRoster({"10.0.0.10", "10.0.0.9"}, 0);
-    time.now += 1s;
+    clock.advance(1s);
     board.publishRoster({"10.0.0.10"}, 4);
-    time.now += 1s;
+    clock.advance(1s);
     board.publishRoster({"10.0.0.10", "10.0.0.9"}, 5);
 
     const StatusSnapshot s = board.snapshot();
     ASSERT_EQ(s.terminals.size(), 2u);
     EXPECT_EQ(s.terminals[0].address, "10.0.0.9") << "numeric address order";
-    EXPECT_EQ(s.terminals[0].connectedSince, time.now) << "back after a departure: a new start";
+    EXPECT_EQ(s.terminals[0].connectedSince, clock.wallNow())
+        << "back after a departure: a new start";
     EXPECT_EQ(s.terminals[1].connectedSince, first) << "listed every tick: the first tick";
-    EXPECT_EQ(s.terminals[1].lastKeepAlive, time.now);
+    EXPECT_EQ(s.terminals[1].lastKeepAlive, clock.wallNow());
     EXPECT_EQ(s.connectedCount(), 2u);
     EXPECT_EQ(s.counters.keepAlivesSent, 5u);
     EXPECT_EQ(s.counters.journalDropped, 5u);
@@ -45,8 +40,8 @@ TEST(StatusBoard, RosterTicksKeepConnectedSinceAndMarkDepartures) {
 }
 
 TEST(StatusBoard, ARosterInSlotOrderIsKeptInAddressOrderOnceEach) {
-    ManualTime time;
-    StatusBoard board(time.clock());
+    tests::ManualClock clock{"2026-03-01 12:00:00.000"};
+    StatusBoard board(clock);
     const std::vector<std::string> ticks[] = {
         {"10.0.0.200", "10.0.0.3", "192.168.1.1", "10.0.0.30"},
         {"10.0.0.3", "9.255.255.255", "10.0.0.200", "10.0.0.30", "192.168.1.1"},
@@ -55,7 +50,7 @@ TEST(StatusBoard, ARosterInSlotOrderIsKeptInAddressOrderOnceEach) {
     };
     for (const auto& tick : ticks) {
         board.publishRoster(tick, 0);
-        time.now += 1s;
+        clock.advance(1s);
     }
     std::vector<std::string> order;
     for (const TerminalStatus& terminal : board.snapshot().terminals)
@@ -67,11 +62,11 @@ TEST(StatusBoard, ARosterInSlotOrderIsKeptInAddressOrderOnceEach) {
 }
 
 TEST(StatusBoard, AThousandDepartedTerminalsAreForgottenOldestFirst) {
-    ManualTime time;
-    StatusBoard board(time.clock());
+    tests::ManualClock clock{"2026-03-01 12:00:00.000"};
+    StatusBoard board(clock);
     for (int i = 0; i < 1100; ++i) {
         board.publishRoster({"10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250)}, 0);
-        time.now += 1s;
+        clock.advance(1s);
     }
     const StatusSnapshot s = board.snapshot();
     EXPECT_EQ(s.terminals.size(), 1024u);

@@ -43,7 +43,7 @@ TEST(PasswordCheck, BasicCredentialsAreReadStrictly) {
 
 TEST(GuessLimiter, LocksAnAddressOutForDoublingWindowsAndNoOther) {
     GuessLimiter guesses;
-    const GuessLimiter::Clock::time_point start{};
+    const GuessLimiter::Instant start{};
     auto now = start;
     const struct {
         int failuresBefore;  // wrong passwords (allowed) before the one that locks
@@ -76,7 +76,7 @@ TEST(GuessLimiter, LocksAnAddressOutForDoublingWindowsAndNoOther) {
 
 TEST(GuessLimiter, AnAttackerCyclingAddressesKeepsTheTableBoundedAndTheLockOutsInIt) {
     GuessLimiter guesses;
-    const GuessLimiter::Clock::time_point now{};
+    const GuessLimiter::Instant now{};
     for (int i = 0; i < GuessLimiter::kFreeGuesses; ++i)
         guesses.failed("10.0.0.1", now);
     ASSERT_EQ(guesses.lockedFor("10.0.0.1", now), 60s);

@@ -16,8 +16,10 @@
 #include "db/engine/error_numbers.h"
 #include "db/engine/lock_file.h"
 #include "db/settings/installation_settings.h"
+#include "platform/clock.h"
 #include "platform/no_follow.h"
 #include "platform/runtime_error.h"
+#include "platform/visible_text.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/demo_database.h"
 #include "tools/taliv_db/link_commands.h"
@@ -88,29 +90,10 @@ bool refusedAsLink(const std::string& file, ToolContext& context) {
     return true;
 }
 
-// A value on one line of tab-separated output: tabs, line breaks and backslashes escaped.
+// A value on one line of tab-separated output: tabs, line breaks, the other control characters
+// and backslashes escaped, so that one line is one row and a value reads back.
 std::string cell(const Variant& value) {
-    std::string text = value.textOrEmpty();
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return visibleText(value.textOrEmpty(), Backslash::Double);
 }
 
 // 0 when everything written to standard output got there (a full disk or a closed pipe is a
@@ -255,10 +238,10 @@ class ProgressLine {
         : err_(err),
           totalBytes_(totalBytes),
           onTerminal_(isatty(STDERR_FILENO) == 1),
-          start_(std::chrono::steady_clock::now()) {}
+          start_(systemClock().monotonicNow()) {}
 
     void operator()(int64_t rows, int64_t bytes) {
-        if (!onTerminal_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
+        if (!onTerminal_ || systemClock().monotonicNow() - start_ < std::chrono::seconds(1))
             return;
         err_ << "\r" << rows << " linhas";
         if (totalBytes_ > 0)

@@ -10,6 +10,7 @@
 #include "journal/journal_reports.h"
 #include "journal/journal_schema.h"
 #include "journal/report_table.h"
+#include "platform/clock.h"
 
 namespace taliv::tools {
 
@@ -232,7 +233,7 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
 }
 
 int runReport(const std::vector<std::string>& args, ToolContext& context) {
-    return runReportAt(args, context, std::chrono::system_clock::now());
+    return runReportAt(args, context, systemClock().wallNow());
 }
 
 }  // namespace taliv::tools

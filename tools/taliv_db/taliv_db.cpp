@@ -6,8 +6,7 @@
 #include "tools/taliv_db/commands.h"
 
 int main(int argc, char** argv) {
-    taliv::SystemClock clock;
-    taliv::dao::Engine engine(clock, taliv::readSimboloMoeda());
+    taliv::dao::Engine engine(taliv::systemClock(), taliv::readCurrencySymbol());
     taliv::tools::ToolContext context{std::cin, std::cout, std::cerr, engine};
     return taliv::tools::runTool(std::vector<std::string>(argv + 1, argv + argc), context);
 }

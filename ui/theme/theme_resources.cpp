@@ -97,7 +97,7 @@ ThemeResources readThemeResources(const std::string& text, std::string& error) {
 }
 
 ThemeResources readThemeResourceFile(const std::string& path, std::string& error) {
-    std::ifstream file(caminhoNativo(path), std::ios::binary);
+    std::ifstream file(nativePath(path), std::ios::binary);
     if (!file) {
         error = "não foi possível ler o arquivo";
         return {};

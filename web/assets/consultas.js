@@ -2,47 +2,47 @@
 // seconds, and puts them on top of the table. Texts go in as text, never as markup.
 (function () {
   'use strict';
-  var corpo = document.getElementById('consultas');
-  if (!corpo) { return; }
-  var ultimo = Number(corpo.getAttribute('data-ultimo') || '0');
-  var maximo = 200;
-  var resultados = { found: 'Encontrado', not_found: 'Não encontrado', error: 'Erro' };
+  var tableBody = document.getElementById('consultas');
+  if (!tableBody) { return; }
+  var newestId = Number(tableBody.getAttribute('data-ultimo') || '0');
+  var maxRows = 200;
+  var outcomeTexts = { found: 'Encontrado', not_found: 'Não encontrado', error: 'Erro' };
 
-  function celula(linha, texto, classe) {
+  function addCell(row, text, className) {
     var td = document.createElement('td');
-    td.textContent = texto;
-    if (classe) { td.className = classe; }
-    linha.appendChild(td);
+    td.textContent = text;
+    if (className) { td.className = className; }
+    row.appendChild(td);
   }
 
-  function acrescentar(consulta) {
-    var linha = document.createElement('tr');
-    celula(linha, consulta.hora);
-    celula(linha, consulta.terminal || '?');
-    celula(linha, consulta.codigo, 'codigo');
-    celula(linha, resultados[consulta.resultado] || consulta.resultado, consulta.resultado);
-    celula(linha, consulta.descricao);
-    celula(linha, consulta.preco);
-    celula(linha, (consulta.tempoUs / 1000).toFixed(1), 'num');
-    corpo.insertBefore(linha, corpo.firstChild);
+  function addScan(scan) {
+    var row = document.createElement('tr');
+    addCell(row, scan.hora);
+    addCell(row, scan.terminal || '?');
+    addCell(row, scan.codigo, 'codigo');
+    addCell(row, outcomeTexts[scan.resultado] || scan.resultado, scan.resultado);
+    addCell(row, scan.descricao);
+    addCell(row, scan.preco);
+    addCell(row, (scan.tempoUs / 1000).toFixed(1), 'num');
+    tableBody.insertBefore(row, tableBody.firstChild);
   }
 
-  function atualizar() {
-    fetch('/api/consultas?depois=' + ultimo, { cache: 'no-store' })
-      .then(function (resposta) { return resposta.ok ? resposta.json() : null; })
-      .then(function (dados) {
-        if (!dados || !dados.consultas) { return; }
+  function refresh() {
+    fetch('/api/consultas?depois=' + newestId, { cache: 'no-store' })
+      .then(function (response) { return response.ok ? response.json() : null; })
+      .then(function (data) {
+        if (!data || !data.consultas) { return; }
         // Newest first in the answer: add the oldest first so the newest ends on top.
-        for (var i = dados.consultas.length - 1; i >= 0; i--) {
-          acrescentar(dados.consultas[i]);
-          ultimo = Math.max(ultimo, dados.consultas[i].id);
+        for (var i = data.consultas.length - 1; i >= 0; i--) {
+          addScan(data.consultas[i]);
+          newestId = Math.max(newestId, data.consultas[i].id);
         }
-        while (corpo.rows.length > maximo) { corpo.deleteRow(corpo.rows.length - 1); }
-        var vazio = document.getElementById('sem-consultas');
-        if (vazio && corpo.rows.length) { vazio.remove(); }
+        while (tableBody.rows.length > maxRows) { tableBody.deleteRow(tableBody.rows.length - 1); }
+        var emptyNotice = document.getElementById('sem-consultas');
+        if (emptyNotice && tableBody.rows.length) { emptyNotice.remove(); }
       })
       .catch(function () {})
-      .then(function () { setTimeout(atualizar, 2000); });
+      .then(function () { setTimeout(refresh, 2000); });
   }
-  setTimeout(atualizar, 2000);
+  setTimeout(refresh, 2000);
 })();

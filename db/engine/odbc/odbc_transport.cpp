@@ -44,8 +44,6 @@ bool isConnectionLoss(const std::vector<DriverDiagnostic>& diagnostics) {
 }
 
 OdbcConnectionPool::OdbcConnectionPool(OdbcPoolOptions options) : options_(std::move(options)) {
-    if (!options_.clock)
-        options_.clock = [] { return std::chrono::steady_clock::now(); };
     if (!options_.connector) {
         options_.connector = [](const std::shared_ptr<OdbcEnvironment>& environment,
                                 const std::string& driverConnect, int loginTimeout) {
@@ -57,12 +55,12 @@ OdbcConnectionPool::OdbcConnectionPool(OdbcPoolOptions options) : options_(std::
 OdbcConnectionPool::~OdbcConnectionPool() = default;
 
 std::chrono::steady_clock::time_point OdbcConnectionPool::now() const {
-    return options_.clock();
+    return options_.clock->monotonicNow();
 }
 
 std::unique_ptr<OdbcConnection> OdbcConnectionPool::acquire(const std::string& connect) {
     std::unique_lock lock(mutex_);
-    const auto current = options_.clock();
+    const auto current = options_.clock->monotonicNow();
     std::erase_if(kept_,
                   [&](const Kept& kept) { return current - kept.since > options_.idleLimit; });
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
@@ -107,7 +105,7 @@ void OdbcConnectionPool::release(const std::string& connect,
     size_t same = static_cast<size_t>(std::count_if(
         kept_.begin(), kept_.end(), [&](const Kept& kept) { return kept.connect == connect; }));
     if (same < options_.maxIdlePerConnect)
-        kept_.push_back({connect, std::move(connection), options_.clock()});
+        kept_.push_back({connect, std::move(connection), options_.clock->monotonicNow()});
 }
 
 size_t OdbcConnectionPool::connectionsOpened() const {

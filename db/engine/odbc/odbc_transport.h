@@ -24,11 +24,11 @@
 
 #include "db/engine/odbc/odbc_handles.h"
 #include "db/engine/pass_through.h"
+#include "platform/clock.h"
 
 namespace taliv::dao::odbc {
 
 using PasswordProvider = std::function<std::string()>;
-using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 // Opens a connection from the driver's connect string (password included) and a login time-out.
 using Connector = std::function<std::unique_ptr<OdbcConnection>(
     const std::shared_ptr<OdbcEnvironment>&, const std::string& driverConnect, int loginTimeout)>;
@@ -40,8 +40,9 @@ struct OdbcPoolOptions {
     // server or a firewall may have dropped it meanwhile.
     std::chrono::seconds idleLimit{600};
     size_t maxIdlePerConnect = 2;  // connections kept for reuse after their database closed
-    SteadyClock clock;             // steady_clock::now when empty
     Connector connector;           // a real OdbcConnection when empty
+    // Its monotonic time (the idle limit); called from any thread, as the pool may be shared.
+    Clock* clock = &systemClock();
 };
 
 // True when the records say the connection failed or is gone.

@@ -5,6 +5,7 @@
 
 #include "db/engine/odbc/connect_string.h"
 #include "stand_in.h"
+#include "tests/support/manual_clock.h"
 
 namespace taliv::dao::odbc {
 namespace {
@@ -12,12 +13,6 @@ namespace {
 using tests::ExclusiveLock;
 using tests::StandInServer;
 using Status = PassThroughReply::Status;
-
-// A manual clock for the idle limit.
-struct ManualClock {
-    std::chrono::steady_clock::time_point now{};
-    void advance(std::chrono::seconds by) { now += by; }
-};
 
 // The real connector, watched: what the driver was given and which connections were made, so a
 // test can cut one as a server that goes away would.
@@ -52,7 +47,7 @@ class OdbcTransportTest : public ::testing::Test {
             ++passwordRequests;
             return password;
         };
-        options.clock = [this] { return clock.now; };
+        options.clock = &clock;
         options.connector = watched.connector();
         return std::make_shared<OdbcConnectionPool>(std::move(options));
     }
@@ -62,7 +57,7 @@ class OdbcTransportTest : public ::testing::Test {
     }
 
     StandInServer server;
-    ManualClock clock;
+    taliv::tests::ManualClock clock;  // for the idle limit
     WatchedConnector watched;
     int passwordRequests = 0;
 };
