@@ -67,7 +67,7 @@ bool BuscarProduto(LookupContext& context, const std::string& code, std::string&
 // A quantity: whole numbers without decimals, others with three ("###,###,##0.000").
 std::string FormatarQuantidade(double quantity);
 
-// "SELECT * FROM tabela_pro WHERE codigo = '<codigo>'" read with the layer reporting a failure.
+// "SELECT * FROM tabela_pro WHERE codigo = '<code>'" read with the layer reporting a failure.
 OwnedRecordset readProduct(Camada_BaseDados& base, const std::string& code);
 
 }  // namespace taliv::lookup
