@@ -45,224 +45,223 @@ using tests::ChildProcess;
 using tests::waitUntil;
 using namespace std::chrono_literals;
 
-bool contem(const std::string& texto, const std::string& parte) {
-    return texto.find(parte) != std::string::npos;
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
-class PontaAPonta : public tests::DataFolderTest {
+class EndToEnd : public tests::DataFolderTest {
   protected:
-    PontaAPonta() : DataFolderTest("e2e") {
+    EndToEnd() : DataFolderTest("e2e") {
         fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        opcoes_.folder = folder_;
-        opcoes_.environment = {{"SC504_PORT", "0"},
-                               {"SC504_PORT_FILE", arquivoPorta_.string()},
-                               {"QT_QPA_PLATFORM", "offscreen"}};
+        options_.folder = folder_;
+        options_.environment = {{"SC504_PORT", "0"},
+                                {"SC504_PORT_FILE", portFile_.string()},
+                                {"QT_QPA_PLATFORM", "offscreen"}};
     }
-    ~PontaAPonta() override {
+    ~EndToEnd() override {
         ::unsetenv("SC504_PORT");
         ::unsetenv("SC504_PORT_FILE");
     }
 
     // The link library of this process starts on a free port and names it.
-    void servirNesteProcesso() {
+    void serveInThisProcess() {
         ::setenv("SC504_PORT", "0", 1);
-        ::setenv("SC504_PORT_FILE", arquivoPorta_.c_str(), 1);
+        ::setenv("SC504_PORT_FILE", portFile_.c_str(), 1);
     }
 
     // The port the library named once it was listening.
-    std::string porta() {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(arquivoPorta_); })) << "no port named";
-        std::ifstream arquivo(arquivoPorta_);
-        int numero = 0;
-        arquivo >> numero;
-        return std::to_string(numero);
+    std::string linkPort() {
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); })) << "no port named";
+        std::ifstream in(portFile_);
+        int port = 0;
+        in >> port;
+        return std::to_string(port);
     }
 
-    // A terminal that scans `codigos` and ends once it has shown `respostas` answers; without
+    // A terminal that scans `codes` and ends once it has shown `answers` answers; without
     // codes it stays connected until the server goes.
-    std::unique_ptr<ChildProcess> iniciarTerminal(const std::vector<std::string>& codigos,
-                                                  int respostas,
-                                                  std::vector<std::string> argumentos = {}) {
-        argumentos.insert(argumentos.end(),
-                          {"--server", "127.0.0.1:" + porta(), "--scan-interval-ms", "50"});
-        if (respostas > 0)
-            argumentos.insert(argumentos.end(), {"--answers", std::to_string(respostas)});
-        for (const std::string& codigo : codigos)
-            argumentos.insert(argumentos.end(), {"--scan", codigo});
-        return std::make_unique<ChildProcess>(builtProgram("tc506m-terminal"), argumentos, opcoes_);
+    std::unique_ptr<ChildProcess> startTerminal(const std::vector<std::string>& codes, int answers,
+                                                std::vector<std::string> args = {}) {
+        args.insert(args.end(),
+                    {"--server", "127.0.0.1:" + linkPort(), "--scan-interval-ms", "50"});
+        if (answers > 0)
+            args.insert(args.end(), {"--answers", std::to_string(answers)});
+        for (const std::string& code : codes)
+            args.insert(args.end(), {"--scan", code});
+        return std::make_unique<ChildProcess>(builtProgram("tc506m-terminal"), args, options_);
     }
 
   public:
     // Runs build/bin/taliv-db in the data folder; true when it exits 0.
-    bool talivDb(const std::vector<std::string>& argumentos) {
-        return tests::runProgram(builtProgram("taliv-db"), argumentos, opcoes_).status == 0;
+    bool talivDb(const std::vector<std::string>& args) {
+        return tests::runProgram(builtProgram("taliv-db"), args, options_).status == 0;
     }
 
   protected:
-    std::unique_ptr<ChildProcess> iniciarConsole() {
-        fs::remove(arquivoPorta_);  // the port a console before this one named
+    std::unique_ptr<ChildProcess> startConsole() {
+        fs::remove(portFile_);  // the port a console before this one named
         return std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
-                                              std::vector<std::string>{}, opcoes_);
+                                              std::vector<std::string>{}, options_);
     }
 
     // Starts the console and waits for the terminal server to be up; its output goes to `log`.
-    std::unique_ptr<ChildProcess> iniciarConsoleServindo(std::string& log) {
-        auto console = iniciarConsole();
+    std::unique_ptr<ChildProcess> startServingConsole(std::string& log) {
+        auto console = startConsole();
         EXPECT_TRUE(waitUntil([&] {
             log += console->takeOutput();
-            return contem(log, "SERVIDOR INICIALIZADO COM SUCESSO!");
+            return contains(log, "SERVIDOR INICIALIZADO COM SUCESSO!");
         })) << log
             << console->takeErrors();
         return console;
     }
 
-    tests::ChildOptions opcoes_;
+    tests::ChildOptions options_;
 
   private:
-    tests::TempFolder pastaPorta_{"e2e-port"};
-    const fs::path arquivoPorta_ = pastaPorta_.path() / "sc504.port";
+    tests::TempFolder portFolder_{"e2e-port"};
+    const fs::path portFile_ = portFolder_.path() / "sc504.port";
 };
 
-const char* const kAvisoNaoEncontrado =
+const char* const kNotFoundAnswer =
     "CLEAR 271\n"
     "TEXT x=65 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=Produto não encontrado!\n";
 
-TEST_F(PontaAPonta, InProcessWindowAnswersAScanAndListsTheTerminal) {
-    servirNesteProcesso();
+TEST_F(EndToEnd, InProcessWindowAnswersAScanAndListsTheTerminal) {
+    serveInThisProcess();
     RecordingHost host;
-    ProgramContext programa(host, readProgramPaths(), InstallationSettings{}, "R$ ");
-    Principal janela(programa);
-    janela.Form_Load();
+    ProgramContext program(host, readProgramPaths(), InstallationSettings{}, "R$ ");
+    Principal window(program);
+    window.Form_Load();
     ASSERT_EQ(
-        janela.LogText(),
+        window.LogText(),
         "SERVIDOR INICIALIZADO COM SUCESSO!\r\nEventos dos terminais na chegada (descritor de "
         "despertar); Timer2 a cada 10 ms como reserva.");
 
-    auto terminal = iniciarTerminal({"7891000100103"}, 1);
-    auto* roster = janela.findChild<QListWidget*>("listTerminais");
-    std::string listado;
+    auto terminal = startTerminal({"7891000100103"}, 1);
+    auto* roster = window.findChild<QListWidget*>("listTerminais");
+    std::string listed;
     ASSERT_TRUE(waitUntil([&] {
         if (roster->count() == 1)
-            listado = roster->item(0)->text().toStdString();
-        return !listado.empty() && terminal->waitExit(0ms);
+            listed = roster->item(0)->text().toStdString();
+        return !listed.empty() && terminal->waitExit(0ms);
     })) << terminal->takeOutput()
-        << janela.LogText();
+        << window.LogText();
 
-    EXPECT_EQ(terminal->takeOutput(), kAvisoNaoEncontrado);
+    EXPECT_EQ(terminal->takeOutput(), kNotFoundAnswer);
     EXPECT_EQ(terminal->waitExit(), 0);
-    EXPECT_EQ(listado, "127.0.0.1");
-    EXPECT_NE(janela.LogText().find("Produto não encontrado: 7891000100103"), std::string::npos);
-    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
+    EXPECT_EQ(listed, "127.0.0.1");
+    EXPECT_NE(window.LogText().find("Produto não encontrado: 7891000100103"), std::string::npos);
+    EXPECT_THROW(window.Form_Unload(), ProgramEnded);
 }
 
 // Our library's wake-up descriptor alone, with Timer2 stopped, brings the scans to the console;
 // every code of a terminal is answered, in its order.
-TEST_F(PontaAPonta, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
-    servirNesteProcesso();
+TEST_F(EndToEnd, InProcessWindowAnswersOnArrivalWithoutTheTimer) {
+    serveInThisProcess();
     RecordingHost host;
-    ProgramContext programa(host, readProgramPaths(), InstallationSettings{}, "R$ ");
-    Principal janela(programa);
-    janela.SetProductLookup(
-        [](const std::string& codigo, std::string& descricao, std::string& preco) {
-            descricao = "PRODUTO " + codigo;
-            preco = "$ 1";
+    ProgramContext program(host, readProgramPaths(), InstallationSettings{}, "R$ ");
+    Principal window(program);
+    window.SetProductLookup(
+        [](const std::string& code, std::string& description, std::string& price) {
+            description = "PRODUTO " + code;
+            price = "$ 1";
             return true;
         });
-    janela.Form_Load();
-    ASSERT_TRUE(janela.WakesOnArrival());
-    janela.Timer2()->stop();
+    window.Form_Load();
+    ASSERT_TRUE(window.WakesOnArrival());
+    window.Timer2()->stop();
 
-    auto terminal = iniciarTerminal({"11", "22", "33"}, 3);
-    std::string tela;
+    auto terminal = startTerminal({"11", "22", "33"}, 3);
+    std::string screen;
     ASSERT_TRUE(waitUntil([&] {
-        tela += terminal->takeOutput();
-        return contem(tela, "text=PRODUTO 33");
-    })) << tela;
-    EXPECT_LT(tela.find("text=PRODUTO 11"), tela.find("text=PRODUTO 22"));
-    EXPECT_LT(tela.find("text=PRODUTO 22"), tela.find("text=PRODUTO 33"));
-    EXPECT_FALSE(janela.Timer2()->isActive());
-    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
+        screen += terminal->takeOutput();
+        return contains(screen, "text=PRODUTO 33");
+    })) << screen;
+    EXPECT_LT(screen.find("text=PRODUTO 11"), screen.find("text=PRODUTO 22"));
+    EXPECT_LT(screen.find("text=PRODUTO 22"), screen.find("text=PRODUTO 33"));
+    EXPECT_FALSE(window.Timer2()->isActive());
+    EXPECT_THROW(window.Form_Unload(), ProgramEnded);
 }
 
 // The operator reads a terminal's settings, sends them back changed, stores a file in its
 // memory and lists its media: every command through the real library to the real terminal.
-TEST_F(PontaAPonta, SettingsAndMediaRoundTripWithARealTerminal) {
-    servirNesteProcesso();
+TEST_F(EndToEnd, SettingsAndMediaRoundTripWithARealTerminal) {
+    serveInThisProcess();
     { std::ofstream("feijoada.bmp") << "BM fake picture"; }
     RecordingHost host;
-    ProgramPaths caminhos = readProgramPaths();
-    caminhos.programFolder = folder_.string();
-    ProgramContext programa(host, caminhos, InstallationSettings{}, "R$ ");
-    Principal janela(programa);
-    janela.Form_Load();
-    ASSERT_TRUE(janela.ServerStarted());
+    ProgramPaths paths = readProgramPaths();
+    paths.programFolder = folder_.string();
+    ProgramContext program(host, paths, InstallationSettings{}, "R$ ");
+    Principal window(program);
+    window.Form_Load();
+    ASSERT_TRUE(window.ServerStarted());
 
     auto terminal =
-        iniciarTerminal({}, 0,
-                        {"--volume", "40", "--brightness", "70", "--audio", "1", "--sensor", "257",
-                         "--memory-dir", (folder_ / "memoria").string()});
-    std::string saida;
-    auto leu = [&](const char* linha) {
-        saida += terminal->takeOutput();
-        return contem(saida, linha);
+        startTerminal({}, 0,
+                      {"--volume", "40", "--brightness", "70", "--audio", "1", "--sensor", "257",
+                       "--memory-dir", (folder_ / "memoria").string()});
+    std::string output;
+    auto shows = [&](const char* line) {
+        output += terminal->takeOutput();
+        return contains(output, line);
     };
 
     // The operator selects the listed terminal; the next roster tick takes the selection.
-    auto* roster = janela.findChild<QListWidget*>("listTerminais");
+    auto* roster = window.findChild<QListWidget*>("listTerminais");
     ASSERT_TRUE(waitUntil([&] { return roster->count() == 1; }));
     roster->setCurrentRow(0);
-    ASSERT_TRUE(waitUntil([&] { return janela.TerminalSelecionado() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return window.TerminalSelecionado() == 1; }));
 
-    janela.findChild<QPushButton*>("button_receber_confiuracao")->click();
-    auto* volume = janela.findChild<QSlider*>("slider_volume");
-    auto* brilho = janela.findChild<QSlider*>("slider_brilho");
-    auto* audio = janela.findChild<QCheckBox*>("checked_audio_habilitado");
-    auto* habilitado = janela.findChild<QCheckBox*>("checked_sensor_habilitado");
-    auto* ativado = janela.findChild<QCheckBox*>("checked_sensor_ativado");
+    window.findChild<QPushButton*>("button_receber_confiuracao")->click();
+    auto* volume = window.findChild<QSlider*>("slider_volume");
+    auto* brightness = window.findChild<QSlider*>("slider_brilho");
+    auto* audio = window.findChild<QCheckBox*>("checked_audio_habilitado");
+    auto* sensorEnabled = window.findChild<QCheckBox*>("checked_sensor_habilitado");
+    auto* sensorActive = window.findChild<QCheckBox*>("checked_sensor_ativado");
     ASSERT_TRUE(waitUntil([&] {
-        return volume->value() == 40 && brilho->value() == 70 && audio->isChecked() &&
-               habilitado->isChecked() && ativado->isChecked();
-    })) << saida;
+        return volume->value() == 40 && brightness->value() == 70 && audio->isChecked() &&
+               sensorEnabled->isChecked() && sensorActive->isChecked();
+    })) << output;
     ASSERT_FALSE(host.boxes.empty());
     EXPECT_EQ(host.boxes.back().text, "CONFIGURAÇÃO RECEBIDA COM SUCESSO!");
 
     volume->setValue(65);
     audio->setChecked(false);
-    janela.findChild<QPushButton*>("button_enviar_configuracao")->click();
+    window.findChild<QPushButton*>("button_enviar_configuracao")->click();
     EXPECT_EQ(host.boxes.back().text, "CONFIGURAÇÃO ENVIADA COM SUCESSO!");
-    ASSERT_TRUE(waitUntil([&] { return leu("SET brightness=70"); })) << saida;
-    EXPECT_TRUE(contem(saida, "SET volume=65"));
-    EXPECT_TRUE(contem(saida, "SET audio=0"));
-    EXPECT_TRUE(contem(saida, "SET sensor=1"));
+    ASSERT_TRUE(waitUntil([&] { return shows("SET brightness=70"); })) << output;
+    EXPECT_TRUE(contains(output, "SET volume=65"));
+    EXPECT_TRUE(contains(output, "SET audio=0"));
+    EXPECT_TRUE(contains(output, "SET sensor=1"));
 
-    janela.findChild<QLineEdit*>("text_midia_mem_interna")->setText("feijoada.bmp");
-    janela.findChild<QPushButton*>("button_enviar_mem_interna")->click();
-    ASSERT_TRUE(waitUntil([&] { return leu("MEDIA stored"); })) << saida;
-    janela.findChild<QPushButton*>("button_listar_midias")->click();
+    window.findChild<QLineEdit*>("text_midia_mem_interna")->setText("feijoada.bmp");
+    window.findChild<QPushButton*>("button_enviar_mem_interna")->click();
+    ASSERT_TRUE(waitUntil([&] { return shows("MEDIA stored"); })) << output;
+    window.findChild<QPushButton*>("button_listar_midias")->click();
     ASSERT_TRUE(waitUntil([&] {
-        return janela.LogText().find("feijoada.bmp") != std::string::npos;
-    })) << janela.LogText();
-    EXPECT_NE(janela.LogText().find("LISTA DE MÍDIAS"), std::string::npos);
-    EXPECT_TRUE(janela.Timer1()->isActive());  // the roster runs again after the list
+        return window.LogText().find("feijoada.bmp") != std::string::npos;
+    })) << window.LogText();
+    EXPECT_NE(window.LogText().find("LISTA DE MÍDIAS"), std::string::npos);
+    EXPECT_TRUE(window.Timer1()->isActive());  // the roster runs again after the list
 
-    EXPECT_THROW(janela.Form_Unload(), ProgramEnded);
+    EXPECT_THROW(window.Form_Unload(), ProgramEnded);
     EXPECT_TRUE(terminal->waitExit()) << "the server stopped: the terminal loses its link and ends";
 }
 
-TEST_F(PontaAPonta, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
+TEST_F(EndToEnd, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(talivDb({"init"}));
     { std::ofstream("log_dll.txt") << "old"; }
     std::string log;
-    auto console = iniciarConsoleServindo(log);
+    auto console = startServingConsole(log);
 
-    auto terminal = iniciarTerminal({"123", "ABÇ"}, 2);
+    auto terminal = startTerminal({"123", "ABÇ"}, 2);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
-    EXPECT_EQ(terminal->takeOutput(), std::string(kAvisoNaoEncontrado) + kAvisoNaoEncontrado);
+    EXPECT_EQ(terminal->takeOutput(), std::string(kNotFoundAnswer) + kNotFoundAnswer);
     ASSERT_TRUE(waitUntil([&] {
         log += console->takeOutput();
-        return contem(log, "127.0.0.1") && contem(log, "Produto não encontrado: ABÇ");
+        return contains(log, "127.0.0.1") && contains(log, "Produto não encontrado: ABÇ");
     })) << log;
-    EXPECT_TRUE(contem(log, "Produto não encontrado: 123"));
+    EXPECT_TRUE(contains(log, "Produto não encontrado: 123"));
 
     console->terminate();  // SIGTERM
     EXPECT_EQ(console->waitExit(), 0);
@@ -271,21 +270,21 @@ TEST_F(PontaAPonta, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
 }
 
 // Brazilian regional settings: the price text carries "R$ " and a decimal comma.
-TEST_F(PontaAPonta, ScansOfTheDemoDatabaseShowDescriptionsAndPrices) {
-    if (locale_t brasil = ::newlocale(LC_ALL_MASK, "pt_BR.UTF-8", locale_t{}))
-        ::freelocale(brasil);
+TEST_F(EndToEnd, ScansOfTheDemoDatabaseShowDescriptionsAndPrices) {
+    if (locale_t brazil = ::newlocale(LC_ALL_MASK, "pt_BR.UTF-8", locale_t{}))
+        ::freelocale(brazil);
     else
         GTEST_SKIP() << "locale pt_BR.UTF-8 not installed";
-    opcoes_.environment.insert(opcoes_.environment.end(),
-                               {{"LC_ALL", "pt_BR.UTF-8"}, {"LANG", "pt_BR.UTF-8"}});
+    options_.environment.insert(options_.environment.end(),
+                                {{"LC_ALL", "pt_BR.UTF-8"}, {"LANG", "pt_BR.UTF-8"}});
     ASSERT_TRUE(talivDb({"demo"}));
     // The box barcode answers with the box price on the installation designated for it; its
     // 26-character description splits at the last blank.
     { std::ofstream("servidor-tc506m.ini") << "[Instalacao]\nCodigoBarrasCaixa=1\n"; }
     std::string log;
-    auto console = iniciarConsoleServindo(log);
+    auto console = startServingConsole(log);
 
-    auto terminal = iniciarTerminal({"1001", "17891000053505", "3001", "' OR '1'='1"}, 4);
+    auto terminal = startTerminal({"1001", "17891000053505", "3001", "' OR '1'='1"}, 4);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
     EXPECT_EQ(terminal->takeOutput(),
               "CLEAR 271\n"
@@ -299,33 +298,33 @@ TEST_F(PontaAPonta, ScansOfTheDemoDatabaseShowDescriptionsAndPrices) {
               "TEXT x=40 y=50 font=Vera.ttf size=26 fg=260 bg=271 text=TOALHA DE BANHO GIGANTE\n"
               "TEXT x=64 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=100% ALGODAO EGIPCIO\n"
               "TEXT x=105 y=150 font=Vera.ttf size=38 fg=260 bg=271 text=R$ 89,90 / UN\n" +
-                  std::string(kAvisoNaoEncontrado));
+                  std::string(kNotFoundAnswer));
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
 }
 
 // A price query that fails (a product without a description) is logged and the next scan is
 // answered as usual.
-TEST_F(PontaAPonta, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
+TEST_F(EndToEnd, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
     ASSERT_TRUE(talivDb({"demo"}));
     ASSERT_TRUE(talivDb({"sql",
                          "INSERT INTO tabela_pro (codigo, Descricao, Preco_venda) "
                          "VALUES ('SEMNOME', NULL, 1)"}));
     std::string log;
-    auto console = iniciarConsoleServindo(log);
+    auto console = startServingConsole(log);
 
     // The failed answer is the clear alone.
-    auto terminal = iniciarTerminal({"SEMNOME", "1001"}, 2);
+    auto terminal = startTerminal({"SEMNOME", "1001"}, 2);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
-    const std::string tela = terminal->takeOutput();
-    EXPECT_EQ(tela.rfind("CLEAR 271\nCLEAR 271\n", 0), 0u) << tela;
-    EXPECT_NE(tela.find("text=ARROZ TIPO 1 5KG"), std::string::npos) << tela;
+    const std::string screen = terminal->takeOutput();
+    EXPECT_EQ(screen.rfind("CLEAR 271\nCLEAR 271\n", 0), 0u) << screen;
+    EXPECT_NE(screen.find("text=ARROZ TIPO 1 5KG"), std::string::npos) << screen;
     ASSERT_TRUE(waitUntil([&] {
         log += console->takeOutput();
-        return contem(log, "Enviou o código de barras: 1001");
+        return contains(log, "Enviou o código de barras: 1001");
     })) << log;
-    EXPECT_TRUE(contem(log, "Ocorreu o erro 94 - ")) << log;
-    EXPECT_TRUE(contem(log, " - Principal.Consulta")) << log;
+    EXPECT_TRUE(contains(log, "Ocorreu o erro 94 - ")) << log;
+    EXPECT_TRUE(contains(log, " - Principal.Consulta")) << log;
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
 }
@@ -334,21 +333,21 @@ TEST_F(PontaAPonta, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
 // test knows the load is holding the file for writing), the console's lookups read the last
 // committed prices and every scan is answered as before; once the load commits, its products
 // answer too.
-TEST_F(PontaAPonta, ScansAreAnsweredWhileAPriceImportWrites) {
+TEST_F(EndToEnd, ScansAreAnsweredWhileAPriceImportWrites) {
     ASSERT_TRUE(talivDb({"demo"}));
     std::string log;
-    auto console = iniciarConsoleServindo(log);
-    auto scan = [&](const std::string& codigo) {
-        auto terminal = iniciarTerminal({codigo}, 1);
+    auto console = startServingConsole(log);
+    auto scan = [&](const std::string& code) {
+        auto terminal = startTerminal({code}, 1);
         EXPECT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
         return terminal->takeOutput();
     };
     const std::string before = scan("1001");
-    ASSERT_TRUE(contem(before, "text=ARROZ TIPO 1 5KG")) << before;
+    ASSERT_TRUE(contains(before, "text=ARROZ TIPO 1 5KG")) << before;
 
     // The file comes through the tool's standard input, as fast as the test gives it.
     ChildProcess import(builtProgram("taliv-db"), {"import-csv", "tabela_pro", "/dev/stdin"},
-                        opcoes_);
+                        options_);
     auto rows = [](int first, int count) {
         std::string out;
         for (int i = first; i < first + count; ++i)
@@ -370,31 +369,31 @@ TEST_F(PontaAPonta, ScansAreAnsweredWhileAPriceImportWrites) {
     import.writeStdin(rows(60000, 1000));
     import.closeStdin();
     EXPECT_EQ(import.waitExit(120s), 0) << import.takeErrors();
-    EXPECT_TRUE(contem(scan("IMP60999"), "IMPORTADO"));
+    EXPECT_TRUE(contains(scan("IMP60999"), "IMPORTADO"));
     log += console->takeOutput();
-    EXPECT_FALSE(contem(log, "3260")) << log;
+    EXPECT_FALSE(contains(log, "3260")) << log;
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
 }
 
 // The console refuses to run without the database in the expected state; each refusal is a
 // critical message (on standard error, with no screen) and the program ends with no server.
-TEST_F(PontaAPonta, ServerProcessRefusesABadDatabase) {
+TEST_F(EndToEnd, ServerProcessRefusesABadDatabase) {
     static const struct {
-        const char* caso;
-        std::function<bool(PontaAPonta&)> preparar;
-        const char* mensagem;
-    } casos[] = {
-        {"missing file", [](PontaAPonta&) { return true; },
+        const char* name;
+        std::function<bool(EndToEnd&)> prepare;
+        const char* message;
+    } cases[] = {
+        {"missing file", [](EndToEnd&) { return true; },
          "O banco de dados do Taliv não foi encontrado!"},
         {"version 9.5",
-         [](PontaAPonta& t) {
+         [](EndToEnd& t) {
              return t.talivDb({"init"}) &&
                     t.talivDb({"sql", "UPDATE tabela_config SET VERSAO = '9.5'"});
          },
          "O banco de dados do TALIV não está na versão 10!"},
         {"wrong password",
-         [](PontaAPonta& t) {
+         [](EndToEnd& t) {
              if (!t.talivDb({"init"}))
                  return false;
              std::ofstream("servidor-tc506m.ini") << "[BancoDados]\nSenha=outra\n";
@@ -402,289 +401,286 @@ TEST_F(PontaAPonta, ServerProcessRefusesABadDatabase) {
          },
          "A base de dados do Taliv não se encontra na versão 9! Erro na linha: 310"},
     };
-    for (const auto& caso : casos) {
+    for (const auto& c : cases) {
         fs::remove(folder_ / "TALIV.MDB");
         fs::remove(folder_ / "servidor-tc506m.ini");
-        ASSERT_TRUE(caso.preparar(*this)) << caso.caso;
+        ASSERT_TRUE(c.prepare(*this)) << c.name;
         const tests::ProgramRun console =
-            tests::runProgram(builtProgram("servidor-tc506m"), {}, opcoes_);
-        EXPECT_EQ(console.status, 1) << caso.caso;
-        EXPECT_NE(console.err.find(caso.mensagem), std::string::npos)
-            << caso.caso << ": " << console.err;
-        EXPECT_EQ(console.out.find("SERVIDOR"), std::string::npos) << caso.caso;
+            tests::runProgram(builtProgram("servidor-tc506m"), {}, options_);
+        EXPECT_EQ(console.status, 1) << c.name;
+        EXPECT_NE(console.err.find(c.message), std::string::npos) << c.name << ": " << console.err;
+        EXPECT_EQ(console.out.find("SERVIDOR"), std::string::npos) << c.name;
     }
 }
 
 // The scan journal of a running console, read by taliv-db's reports while the console writes
 // it: two terminals on their own addresses scan known and unknown codes, leave, one comes back.
-class DiarioPontaAPonta : public PontaAPonta {
+class JournalEndToEnd : public EndToEnd {
   protected:
-    using Linhas = std::vector<std::string>;
+    using Lines = std::vector<std::string>;
 
     // taliv-db report ... --csv in the data folder: the lines of its output.
-    Linhas relatorio(Linhas argumentos) {
-        argumentos.insert(argumentos.begin(), "report");
-        argumentos.push_back("--csv");
-        const auto execucao = tests::runProgram(builtProgram("taliv-db"), argumentos, opcoes_);
-        if (execucao.status != 0)
-            return {"falhou: " + execucao.err};
-        Linhas linhas;
-        for (size_t inicio = 0; inicio < execucao.out.size();) {
-            size_t fim = execucao.out.find("\r\n", inicio);
-            if (fim == std::string::npos)
-                fim = execucao.out.size();
-            if (fim > inicio)
-                linhas.push_back(execucao.out.substr(inicio, fim - inicio));
-            inicio = fim + 2;
+    Lines report(Lines args) {
+        args.insert(args.begin(), "report");
+        args.push_back("--csv");
+        const auto run = tests::runProgram(builtProgram("taliv-db"), args, options_);
+        if (run.status != 0)
+            return {"falhou: " + run.err};
+        Lines lines;
+        for (size_t start = 0; start < run.out.size();) {
+            size_t end = run.out.find("\r\n", start);
+            if (end == std::string::npos)
+                end = run.out.size();
+            if (end > start)
+                lines.push_back(run.out.substr(start, end - start));
+            start = end + 2;
         }
-        return linhas;
+        return lines;
     }
 
-    // The CSV lines from `primeira` on, with only the named columns kept (times vary).
-    static Linhas colunas(const Linhas& linhas, const std::vector<size_t>& quais,
-                          size_t primeira = 0) {
-        Linhas saida;
-        for (size_t l = primeira; l < linhas.size(); ++l) {
-            Linhas celulas;
-            std::stringstream linha(linhas[l]);
-            for (std::string celula; std::getline(linha, celula, ',');)
-                celulas.push_back(celula);
-            std::string escolhidas;
-            for (size_t i : quais)
-                escolhidas +=
-                    (escolhidas.empty() ? "" : ",") + (i < celulas.size() ? celulas[i] : "?");
-            saida.push_back(escolhidas);
+    // The CSV lines from `first` on, with only the named columns kept (times vary).
+    static Lines columns(const Lines& lines, const std::vector<size_t>& which, size_t first = 0) {
+        Lines output;
+        for (size_t l = first; l < lines.size(); ++l) {
+            Lines cells;
+            std::stringstream line(lines[l]);
+            for (std::string cell; std::getline(line, cell, ',');)
+                cells.push_back(cell);
+            std::string chosen;
+            for (size_t i : which)
+                chosen += (chosen.empty() ? "" : ",") + (i < cells.size() ? cells[i] : "?");
+            output.push_back(chosen);
         }
-        return saida;
+        return output;
     }
 
-    static std::string texto(const Linhas& linhas) {
-        std::string todas;
-        for (const auto& linha : linhas)
-            todas += linha + "\n";
-        return todas;
+    static std::string joined(const Lines& lines) {
+        std::string all;
+        for (const auto& line : lines)
+            all += line + "\n";
+        return all;
     }
 
-    // A terminal on `endereco` that scans `codigos` and stays `permanenciaMs` after the last.
-    std::unique_ptr<ChildProcess> terminalEm(const std::string& endereco, const Linhas& codigos,
-                                             int permanenciaMs) {
-        return iniciarTerminal(codigos, 0,
-                               {"--bind", endereco, "--linger-ms", std::to_string(permanenciaMs)});
+    // A terminal on `address` that scans `codes` and stays `lingerMs` after the last.
+    std::unique_ptr<ChildProcess> terminalAt(const std::string& address, const Lines& codes,
+                                             int lingerMs) {
+        return startTerminal(codes, 0,
+                             {"--bind", address, "--linger-ms", std::to_string(lingerMs)});
     }
 };
 
-TEST_F(DiarioPontaAPonta, ReportsShowTheScansCodesAndOutagesOfARunningConsole) {
+TEST_F(JournalEndToEnd, ReportsShowTheScansCodesAndOutagesOfARunningConsole) {
     ASSERT_TRUE(talivDb({"demo"}));
     std::string log;
-    auto console = iniciarConsoleServindo(log);
+    auto console = startServingConsole(log);
 
-    auto a = terminalEm("127.0.0.1", {"1001", "999", "999"}, 2500);
-    auto b = terminalEm("127.0.0.2", {"999", "3001", "888"}, 2500);
+    auto a = terminalAt("127.0.0.1", {"1001", "999", "999"}, 2500);
+    auto b = terminalAt("127.0.0.2", {"999", "3001", "888"}, 2500);
     ASSERT_EQ(a->waitExit(), 0) << a->takeErrors();
     ASSERT_EQ(b->waitExit(), 0) << b->takeErrors();
     // Both have left; the first comes back and stays.
-    Linhas terminais;
+    Lines terminals;
     ASSERT_TRUE(waitUntil([&] {
-        terminais = relatorio({"terminals"});
-        const Linhas resumo = colunas(terminais, {0, 4});
-        return resumo.size() > 2 && Linhas(resumo.begin() + 1, resumo.begin() + 3) ==
-                                        Linhas{"127.0.0.1,1", "127.0.0.2,1"};
-    })) << texto(terminais);
-    auto devolta = terminalEm("127.0.0.1", {"777"}, 60000);
+        terminals = report({"terminals"});
+        const Lines summary = columns(terminals, {0, 4});
+        return summary.size() > 2 && Lines(summary.begin() + 1, summary.begin() + 3) ==
+                                         Lines{"127.0.0.1,1", "127.0.0.2,1"};
+    })) << joined(terminals);
+    auto back = terminalAt("127.0.0.1", {"777"}, 60000);
 
-    const Linhas esperado = {"TERMINAL,QUEDAS,CONSULTAS", "127.0.0.1,1,4", "127.0.0.2,1,3"};
+    const Lines expected = {"TERMINAL,QUEDAS,CONSULTAS", "127.0.0.1,1,4", "127.0.0.2,1,3"};
     ASSERT_TRUE(waitUntil([&] {
-        terminais = relatorio({"terminals", "--since", "1d"});
-        const Linhas resumo = colunas(terminais, {0, 4, 5});
-        return resumo.size() > 2 && Linhas(resumo.begin(), resumo.begin() + 3) == esperado &&
-               contem(terminais[1], ",conectado,");
-    })) << texto(terminais);
-    EXPECT_EQ(colunas(relatorio({"not-found"}), {0, 1, 4}),
-              (Linhas{"CÓDIGO,CONSULTAS,TERMINAIS", "999,3,127.0.0.1 127.0.0.2", "777,1,127.0.0.1",
-                      "888,1,127.0.0.2"}));
-    EXPECT_EQ(colunas(relatorio({"not-found", "--terminal", "127.0.0.2"}), {0, 1}),
-              (Linhas{"CÓDIGO,CONSULTAS", "888,1", "999,1"}));
-    EXPECT_EQ(colunas(relatorio({"scans", "--by", "terminal"}), {0, 1, 2}),
-              (Linhas{"TERMINAL,CONSULTAS,ENCONTRADOS", "127.0.0.1,4,25.0", "127.0.0.2,3,33.3"}));
+        terminals = report({"terminals", "--since", "1d"});
+        const Lines summary = columns(terminals, {0, 4, 5});
+        return summary.size() > 2 && Lines(summary.begin(), summary.begin() + 3) == expected &&
+               contains(terminals[1], ",conectado,");
+    })) << joined(terminals);
+    EXPECT_EQ(columns(report({"not-found"}), {0, 1, 4}),
+              (Lines{"CÓDIGO,CONSULTAS,TERMINAIS", "999,3,127.0.0.1 127.0.0.2", "777,1,127.0.0.1",
+                     "888,1,127.0.0.2"}));
+    EXPECT_EQ(columns(report({"not-found", "--terminal", "127.0.0.2"}), {0, 1}),
+              (Lines{"CÓDIGO,CONSULTAS", "888,1", "999,1"}));
+    EXPECT_EQ(columns(report({"scans", "--by", "terminal"}), {0, 1, 2}),
+              (Lines{"TERMINAL,CONSULTAS,ENCONTRADOS", "127.0.0.1,4,25.0", "127.0.0.2,3,33.3"}));
 
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
-    EXPECT_TRUE(devolta->waitExit());
+    EXPECT_TRUE(back->waitExit());
     // The log panel's lines are unchanged: no line of the journal's own.
     log += console->takeOutput();
-    EXPECT_FALSE(contem(log, "Diário")) << log;
-    EXPECT_TRUE(contem(log, "Produto não encontrado: 888")) << log;
+    EXPECT_FALSE(contains(log, "Diário")) << log;
+    EXPECT_TRUE(contains(log, "Produto não encontrado: 888")) << log;
 
     // After the stop: the first terminal's outage ended when it came back; the second was out
     // until the stop, which ends every connection and every outage.
-    terminais = relatorio({"terminals"});
-    ASSERT_EQ(terminais.size(), 6u) << texto(terminais);
-    EXPECT_EQ(colunas(terminais, {0, 4, 5}).front(), esperado[0]);
-    EXPECT_EQ(colunas(terminais, {0, 4, 5}, 1)[0], esperado[1]);
-    EXPECT_EQ(colunas(terminais, {0, 4, 5}, 1)[1], esperado[2]);
-    EXPECT_FALSE(contem(texto(terminais), "conectado")) << texto(terminais);
-    EXPECT_FALSE(contem(texto(terminais), "ainda fora")) << texto(terminais);
-    EXPECT_EQ(colunas(terminais, {0}, 3), (Linhas{"TERMINAL", "127.0.0.1", "127.0.0.2"}));
+    terminals = report({"terminals"});
+    ASSERT_EQ(terminals.size(), 6u) << joined(terminals);
+    EXPECT_EQ(columns(terminals, {0, 4, 5}).front(), expected[0]);
+    EXPECT_EQ(columns(terminals, {0, 4, 5}, 1)[0], expected[1]);
+    EXPECT_EQ(columns(terminals, {0, 4, 5}, 1)[1], expected[2]);
+    EXPECT_FALSE(contains(joined(terminals), "conectado")) << joined(terminals);
+    EXPECT_FALSE(contains(joined(terminals), "ainda fora")) << joined(terminals);
+    EXPECT_EQ(columns(terminals, {0}, 3), (Lines{"TERMINAL", "127.0.0.1", "127.0.0.2"}));
 }
 
 // Killed without warning right after answering: the journal file is whole and holds every scan
 // answered more than one batch before.
-TEST_F(DiarioPontaAPonta, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond) {
+TEST_F(JournalEndToEnd, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond) {
     ASSERT_TRUE(talivDb({"init"}));
     std::string log;
-    auto console = iniciarConsoleServindo(log);
+    auto console = startServingConsole(log);
     // Twenty codes, twice each: within the journal's rate of new unknown codes per terminal.
-    std::vector<std::string> codigos;
+    std::vector<std::string> codes;
     for (int i = 0; i < 40; ++i)
-        codigos.push_back("K" + std::to_string(i % 20));
-    auto terminal = iniciarTerminal(codigos, 40);
+        codes.push_back("K" + std::to_string(i % 20));
+    auto terminal = startTerminal(codes, 40);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
     // A batch is written within a second of its scans.
     std::this_thread::sleep_for(1s);
     console.reset();  // SIGKILL
 
-    auto diario = journal::openForReading((folder_ / journal::kJournalFileName).string());
-    journal::Statement integridade(diario->handle(), "PRAGMA integrity_check");
-    ASSERT_TRUE(integridade.step());
-    EXPECT_EQ(integridade.text(0), "ok");
-    journal::Statement consultas(diario->handle(),
-                                 "SELECT count(*), count(DISTINCT code) FROM scans "
-                                 "WHERE outcome = 'not_found' AND terminal = '127.0.0.1'");
-    ASSERT_TRUE(consultas.step());
-    EXPECT_EQ(consultas.integer(0), 40);
-    EXPECT_EQ(consultas.integer(1), 20);
+    auto journalFile = journal::openForReading((folder_ / journal::kJournalFileName).string());
+    journal::Statement integrity(journalFile->handle(), "PRAGMA integrity_check");
+    ASSERT_TRUE(integrity.step());
+    EXPECT_EQ(integrity.text(0), "ok");
+    journal::Statement scans(journalFile->handle(),
+                             "SELECT count(*), count(DISTINCT code) FROM scans "
+                             "WHERE outcome = 'not_found' AND terminal = '127.0.0.1'");
+    ASSERT_TRUE(scans.step());
+    EXPECT_EQ(scans.integer(0), 40);
+    EXPECT_EQ(scans.integer(1), 20);
 }
 
 // Another program holds the journal file with an exclusive lock while the console starts: the
 // terminals are served at once, the log says so in one line, and the scans are journaled once
 // the file is free.
-TEST_F(DiarioPontaAPonta, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFree) {
+TEST_F(JournalEndToEnd, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFree) {
     ASSERT_TRUE(talivDb({"init"}));
-    const std::string caminho = (folder_ / journal::kJournalFileName).string();
-    auto outro = std::make_unique<journal::SqliteConnection>(
-        caminho, journal::SqliteConnection::Mode::ReadWrite);
-    outro->exec("BEGIN EXCLUSIVE; CREATE TABLE outro (x)");
+    const std::string path = (folder_ / journal::kJournalFileName).string();
+    auto other = std::make_unique<journal::SqliteConnection>(
+        path, journal::SqliteConnection::Mode::ReadWrite);
+    other->exec("BEGIN EXCLUSIVE; CREATE TABLE outro (x)");
 
     std::string log;
-    auto console = iniciarConsoleServindo(log);
-    auto terminal = iniciarTerminal({"K1"}, 1);
+    auto console = startServingConsole(log);
+    auto terminal = startTerminal({"K1"}, 1);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
-    EXPECT_EQ(terminal->takeOutput(), kAvisoNaoEncontrado);
+    EXPECT_EQ(terminal->takeOutput(), kNotFoundAnswer);
     ASSERT_TRUE(waitUntil([&] {
         log += console->takeOutput();
-        return contem(log, "Diário de consultas ocupado por outro programa");
+        return contains(log, "Diário de consultas ocupado por outro programa");
     })) << log;
-    outro.reset();  // its transaction rolled back, the file free
+    other.reset();  // its transaction rolled back, the file free
 
-    auto depois = iniciarTerminal({"K2"}, 1);
-    ASSERT_EQ(depois->waitExit(), 0) << depois->takeErrors();
-    const auto registrados = [&] {
+    auto later = startTerminal({"K2"}, 1);
+    ASSERT_EQ(later->waitExit(), 0) << later->takeErrors();
+    const auto journaled = [&] {
         try {
-            auto diario = journal::openForReading(caminho);
-            journal::Statement consultas(diario->handle(),
-                                         "SELECT group_concat(code) FROM (SELECT code FROM scans "
-                                         "ORDER BY id)");
-            return consultas.step() ? consultas.text(0) : std::string();
+            auto journalFile = journal::openForReading(path);
+            journal::Statement scans(journalFile->handle(),
+                                     "SELECT group_concat(code) FROM (SELECT code FROM scans "
+                                     "ORDER BY id)");
+            return scans.step() ? scans.text(0) : std::string();
         } catch (const journal::JournalError&) {
             return std::string();  // not a journal yet
         }
     };
-    EXPECT_TRUE(waitUntil([&] { return registrados() == "K1,K2"; })) << registrados();
+    EXPECT_TRUE(waitUntil([&] { return journaled() == "K1,K2"; })) << journaled();
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
     log += console->takeOutput();
-    size_t linhas = 0;
-    for (size_t em = log.find("Diário de consultas"); em != std::string::npos;
-         em = log.find("Diário de consultas", em + 1))
-        ++linhas;
-    EXPECT_EQ(linhas, 2u) << "held, then free:\n" << log;
+    size_t lines = 0;
+    for (size_t at = log.find("Diário de consultas"); at != std::string::npos;
+         at = log.find("Diário de consultas", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << "held, then free:\n" << log;
 }
 
-TEST_F(PontaAPonta, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
+TEST_F(EndToEnd, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
     ASSERT_TRUE(talivDb({"init"}));
-    tests::TempFolder pastaSocket{"e2e-notify"};
-    tests::NotifySocket gerente(pastaSocket.path() / "notify");
-    opcoes_.environment.push_back({"NOTIFY_SOCKET", gerente.path().string()});
-    opcoes_.environment.push_back({"WATCHDOG_USEC", "200000"});
+    tests::TempFolder notifyFolder{"e2e-notify"};
+    tests::NotifySocket manager(notifyFolder.path() / "notify");
+    options_.environment.push_back({"NOTIFY_SOCKET", manager.path().string()});
+    options_.environment.push_back({"WATCHDOG_USEC", "200000"});
     std::string log;
-    auto console = iniciarConsoleServindo(log);
+    auto console = startServingConsole(log);
 
-    EXPECT_EQ(gerente.receive(), "READY=1");
+    EXPECT_EQ(manager.receive(), "READY=1");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(gerente.receive(), "WATCHDOG=1");
+        EXPECT_EQ(manager.receive(), "WATCHDOG=1");
     console->terminate();
     EXPECT_EQ(console->waitExit(), 0);
 }
 
 // A terminal server that cannot serve says why in one log line and, without a screen, ends with
 // status 1 so that a service manager sees the failure.
-TEST_F(PontaAPonta, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
+TEST_F(EndToEnd, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
     ASSERT_TRUE(talivDb({"init"}));
-    const int ocupada = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    socklen_t tamanho = sizeof endereco;
-    ASSERT_EQ(::bind(ocupada, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
-    ASSERT_EQ(::listen(ocupada, 1), 0);
-    ::getsockname(ocupada, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-    const std::string porta = std::to_string(ntohs(endereco.sin_port));
-    for (auto& [nome, valor] : opcoes_.environment) {
-        if (nome == "SC504_PORT")
-            valor = porta;
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::string takenPort = std::to_string(ntohs(address.sin_port));
+    for (auto& [name, value] : options_.environment) {
+        if (name == "SC504_PORT")
+            value = takenPort;
     }
     const struct {
-        const char* caso;
-        bool danificarBiblioteca;
-        std::string motivo;
-    } casos[] = {
-        {"port in use", false, "porta TCP 0.0.0.0:" + porta + ": Address already in use"},
+        const char* name;
+        bool damageLibrary;
+        std::string reason;
+    } cases[] = {
+        {"port in use", false, "porta TCP 0.0.0.0:" + takenPort + ": Address already in use"},
         {"damaged library", true, "Dlls\\SC504.DLL: "},
     };
-    const std::string falha = "FALHA NA INICIALIZAÇÃO DO SERVIDOR!\n";
-    for (const auto& caso : casos) {
-        if (caso.danificarBiblioteca) {
+    const std::string failure = "FALHA NA INICIALIZAÇÃO DO SERVIDOR!\n";
+    for (const auto& c : cases) {
+        if (c.damageLibrary) {
             fs::remove(folder_ / "Dlls" / "SC504.DLL");
             std::ofstream(folder_ / "Dlls" / "SC504.DLL") << "MZ not a library";
         }
         const tests::ProgramRun console =
-            tests::runProgram(builtProgram("servidor-tc506m"), {}, opcoes_);
-        EXPECT_EQ(console.status, 1) << caso.caso;
-        const auto onde = console.out.find(falha);
-        ASSERT_NE(onde, std::string::npos) << caso.caso << ": " << console.out;
-        const std::string motivo = console.out.substr(onde + falha.size());
-        EXPECT_NE(motivo.find(caso.motivo), std::string::npos) << caso.caso << ": " << motivo;
-        EXPECT_EQ(std::count(motivo.begin(), motivo.end(), '\n'), 1) << caso.caso << ": " << motivo;
+            tests::runProgram(builtProgram("servidor-tc506m"), {}, options_);
+        EXPECT_EQ(console.status, 1) << c.name;
+        const auto at = console.out.find(failure);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << console.out;
+        const std::string reason = console.out.substr(at + failure.size());
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << c.name << ": " << reason;
     }
-    ::close(ocupada);
+    ::close(taken);
 }
 
 // The console names its way of dispatch once at start-up, in the log, and answers in both: on
 // arrival through the library's wake-up descriptor, and every 10 ms when the library withholds it.
-TEST_F(PontaAPonta, ServerProcessAnswersOnArrivalAndOnItsTimer) {
+TEST_F(EndToEnd, ServerProcessAnswersOnArrivalAndOnItsTimer) {
     ASSERT_TRUE(talivDb({"demo"}));
     const struct {
         const char* wakeup;
         const char* mode;
-    } casos[] = {
+    } cases[] = {
         {"1", "\nEventos dos terminais na chegada (descritor de despertar);"},
         {"0", "\nEventos dos terminais a cada 10 ms (Timer2):"},
     };
-    for (const auto& caso : casos) {
-        opcoes_.environment.push_back({"SC504_WAKEUP", caso.wakeup});
+    for (const auto& c : cases) {
+        options_.environment.push_back({"SC504_WAKEUP", c.wakeup});
         std::string log;
-        auto console = iniciarConsoleServindo(log);
-        auto terminal = iniciarTerminal({"1001", "4242"}, 2);
-        EXPECT_EQ(terminal->waitExit(), 0) << caso.wakeup << terminal->takeErrors();
-        const std::string tela = terminal->takeOutput();
-        EXPECT_TRUE(contem(tela, "text=ARROZ TIPO 1 5KG")) << caso.wakeup << tela;
-        EXPECT_TRUE(contem(tela, kAvisoNaoEncontrado)) << caso.wakeup << tela;
+        auto console = startServingConsole(log);
+        auto terminal = startTerminal({"1001", "4242"}, 2);
+        EXPECT_EQ(terminal->waitExit(), 0) << c.wakeup << terminal->takeErrors();
+        const std::string screen = terminal->takeOutput();
+        EXPECT_TRUE(contains(screen, "text=ARROZ TIPO 1 5KG")) << c.wakeup << screen;
+        EXPECT_TRUE(contains(screen, kNotFoundAnswer)) << c.wakeup << screen;
         console->terminate();
         EXPECT_EQ(console->waitExit(), 0);
         log += console->takeOutput();
-        EXPECT_TRUE(contem(log, caso.mode)) << caso.wakeup << log;
+        EXPECT_TRUE(contains(log, c.mode)) << c.wakeup << log;
         EXPECT_EQ(log.find("Eventos dos terminais"), log.rfind("Eventos dos terminais")) << "once";
-        EXPECT_FALSE(contem(console->takeErrors(), "Eventos")) << caso.wakeup;
-        opcoes_.environment.pop_back();
+        EXPECT_FALSE(contains(console->takeErrors(), "Eventos")) << c.wakeup;
+        options_.environment.pop_back();
     }
 }
 
@@ -692,7 +688,7 @@ TEST_F(PontaAPonta, ServerProcessAnswersOnArrivalAndOnItsTimer) {
 // server through FreeTDS, with CHAR columns padded by the server and NVARCHAR accents - show
 // the same texts on the terminal: a product by its code, a grade product by a registered
 // barcode (its size "U" left out, its colour named), and an unknown code.
-TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
+TEST_F(EndToEnd, ALinkedInstallationShowsWhatALocalOneShows) {
     namespace tds = taliv::tests::tds;
     using tds::ColumnType;
     ASSERT_TRUE(talivDb({"init"}));
@@ -709,30 +705,30 @@ TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
              "'U', 'AZ', 42.5)",
          })
         ASSERT_TRUE(talivDb({"sql", sql})) << sql;
-    auto telaDosCodigos = [this] {
+    auto screenOfTheCodes = [this] {
         std::string log;
-        auto console = iniciarConsoleServindo(log);
-        auto terminal = iniciarTerminal({"1001", "7890001", "4242"}, 3);
+        auto console = startServingConsole(log);
+        auto terminal = startTerminal({"1001", "7890001", "4242"}, 3);
         EXPECT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
-        const std::string tela = terminal->takeOutput();
+        const std::string screen = terminal->takeOutput();
         console->terminate();
         EXPECT_EQ(console->waitExit(), 0) << log << console->takeErrors();
-        return tela;
+        return screen;
     };
-    const std::string local = telaDosCodigos();
+    const std::string local = screenOfTheCodes();
     EXPECT_NE(local.find("text=FEIJÃO CARIOCA\n"), std::string::npos) << local;
     EXPECT_NE(local.find("text=CAMISETA ALGODÃO AZUL"), std::string::npos) << local;
-    EXPECT_NE(local.find(kAvisoNaoEncontrado), std::string::npos) << local;
+    EXPECT_NE(local.find(kNotFoundAnswer), std::string::npos) << local;
 
     // The same rows on the server, the texts in CHAR columns padded to their length.
-    tds::ScriptedTdsServer servidor;
+    tds::ScriptedTdsServer server;
     const tds::ResultSet config{{{"DigitosInicio", ColumnType::Int},
                                  {"DigitosCodigo", ColumnType::Int},
                                  {"DigitosPreco", ColumnType::Int},
                                  {"MINHA_UN", ColumnType::Int},
                                  {"VERSAO", ColumnType::Char, 20}},
                                 {{2, 4, 7, 1, std::string("10.04.0002")}}};
-    const std::vector<tds::Column> produto = {{"codigo", ColumnType::Char, 20},
+    const std::vector<tds::Column> product = {{"codigo", ColumnType::Char, 20},
                                               {"Descricao", ColumnType::NVarChar, 60},
                                               {"Descricao_reduzida", ColumnType::Char, 40},
                                               {"Unidade", ColumnType::Char, 6},
@@ -741,69 +737,69 @@ TEST_F(PontaAPonta, ALinkedInstallationShowsWhatALocalOneShows) {
                                               {"inicio_promocao", ColumnType::DateTime},
                                               {"final_promocao", ColumnType::DateTime},
                                               {"preco_promocao", ColumnType::Float}};
-    const std::vector<tds::Column> barras = {{"BARRAS", ColumnType::Char, 30},
-                                             {"Codigo", ColumnType::Char, 20},
-                                             {"Cor", ColumnType::Char, 3},
-                                             {"Tamanho", ColumnType::Char, 10}};
-    servidor.answer("FROM TABELA_CONFIG", tds::languageSet().rows(config));
-    servidor.answer("FROM tabela_config", tds::languageSet().rows(config));
-    servidor.answer("FROM tabela_pro WHERE", tds::languageSet().rows({produto, {}}));
-    servidor.answer("FROM tabela_codigo WHERE", tds::languageSet().rows({barras, {}}));
-    servidor.answer("FROM tabela_pro WHERE codigo = '1001'",
-                    tds::languageSet().rows({produto,
-                                             {{std::string("1001"),
-                                               std::string("FEIJÃO CARIOCA TIPO 1 1KG"),
-                                               std::string("FEIJÃO CARIOCA"),
-                                               std::string("KG"),
-                                               0,
-                                               8.99,
-                                               {},
-                                               {},
-                                               {}}}}));
-    servidor.answer("FROM tabela_pro WHERE codigo = '2002'",
-                    tds::languageSet().rows({produto,
-                                             {{std::string("2002"),
-                                               std::string("CAMISETA ALGODÃO"),
-                                               {},
-                                               std::string("UN"),
-                                               1,
-                                               39.9,
-                                               {},
-                                               {},
-                                               {}}}}));
-    servidor.answer("FROM tabela_codigo WHERE BARRAS = '7890001'",
-                    tds::languageSet().rows({barras,
-                                             {{std::string("7890001"), std::string("2002"),
-                                               std::string("AZ"), std::string("U")}}}));
-    servidor.answer(
+    const std::vector<tds::Column> barcodes = {{"BARRAS", ColumnType::Char, 30},
+                                               {"Codigo", ColumnType::Char, 20},
+                                               {"Cor", ColumnType::Char, 3},
+                                               {"Tamanho", ColumnType::Char, 10}};
+    server.answer("FROM TABELA_CONFIG", tds::languageSet().rows(config));
+    server.answer("FROM tabela_config", tds::languageSet().rows(config));
+    server.answer("FROM tabela_pro WHERE", tds::languageSet().rows({product, {}}));
+    server.answer("FROM tabela_codigo WHERE", tds::languageSet().rows({barcodes, {}}));
+    server.answer("FROM tabela_pro WHERE codigo = '1001'",
+                  tds::languageSet().rows({product,
+                                           {{std::string("1001"),
+                                             std::string("FEIJÃO CARIOCA TIPO 1 1KG"),
+                                             std::string("FEIJÃO CARIOCA"),
+                                             std::string("KG"),
+                                             0,
+                                             8.99,
+                                             {},
+                                             {},
+                                             {}}}}));
+    server.answer("FROM tabela_pro WHERE codigo = '2002'",
+                  tds::languageSet().rows({product,
+                                           {{std::string("2002"),
+                                             std::string("CAMISETA ALGODÃO"),
+                                             {},
+                                             std::string("UN"),
+                                             1,
+                                             39.9,
+                                             {},
+                                             {},
+                                             {}}}}));
+    server.answer("FROM tabela_codigo WHERE BARRAS = '7890001'",
+                  tds::languageSet().rows({barcodes,
+                                           {{std::string("7890001"), std::string("2002"),
+                                             std::string("AZ"), std::string("U")}}}));
+    server.answer(
         "FROM tabela_cor WHERE codigo = 'AZ'",
         tds::languageSet().rows({{{"codigo", ColumnType::Char, 3}, {"Nome", ColumnType::Char, 30}},
                                  {{std::string("AZ"), std::string("AZUL")}}}));
-    servidor.answer("FROM tabela_prograde WHERE codigo = '2002' AND tamanho = 'U' AND cor = 'AZ'",
-                    tds::languageSet().rows({{{"Preco_venda", ColumnType::Float}}, {{42.5}}}));
+    server.answer("FROM tabela_prograde WHERE codigo = '2002' AND tamanho = 'U' AND cor = 'AZ'",
+                  tds::languageSet().rows({{{"Preco_venda", ColumnType::Float}}, {{42.5}}}));
     {
-        SystemClock relogio;
-        dao::Engine motor(relogio, "R$ ");
-        auto frontEnd = motor.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
-        const auto ligadas =
-            dao::odbc::linkFrontEnd(*frontEnd, servidor.connect(), [&](const std::string& tabela) {
-                const dao::TableDef tabelaLocal = frontEnd->TableDefs(tabela);
-                std::vector<std::string> campos;
-                for (const auto& campo : tabelaLocal.fields())
-                    campos.push_back(campo.Name());
-                return campos;
+        SystemClock clock;
+        dao::Engine engine(clock, "R$ ");
+        auto frontEnd = engine.OpenDatabase("TALIV.MDB", false, false, ";pwd=quintajo");
+        const auto linked =
+            dao::odbc::linkFrontEnd(*frontEnd, server.connect(), [&](const std::string& table) {
+                const dao::TableDef localTable = frontEnd->TableDefs(table);
+                std::vector<std::string> fields;
+                for (const auto& field : localTable.fields())
+                    fields.push_back(field.Name());
+                return fields;
             });
-        ASSERT_TRUE(ligadas.missingOnServer.empty());
+        ASSERT_TRUE(linked.missingOnServer.empty());
     }
     { std::ofstream("servidor-tc506m.ini") << "[SQLServer]\nSenha=s3nh@\n"; }
     fs::create_directory(folder_ / "perfil");
-    opcoes_.environment.push_back({"HOME", (folder_ / "perfil").string()});
+    options_.environment.push_back({"HOME", (folder_ / "perfil").string()});
 
-    EXPECT_EQ(telaDosCodigos(), local);
-    ASSERT_FALSE(servidor.logins().empty());
-    EXPECT_EQ(servidor.logins()[0].password, "s3nh@");
-    for (const std::string& lote : servidor.batches())
-        EXPECT_EQ(lote.rfind(" SET LANGUAGE 'English' \r\n", 0), 0u) << lote;
+    EXPECT_EQ(screenOfTheCodes(), local);
+    ASSERT_FALSE(server.logins().empty());
+    EXPECT_EQ(server.logins()[0].password, "s3nh@");
+    for (const std::string& batch : server.batches())
+        EXPECT_EQ(batch.rfind(" SET LANGUAGE 'English' \r\n", 0), 0u) << batch;
 }
 
 }  // namespace

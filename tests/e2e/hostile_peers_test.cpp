@@ -36,12 +36,12 @@ using namespace std::chrono_literals;
 using sc504::testing::RawPeer;
 using Peers = std::vector<std::unique_ptr<RawPeer>>;
 
-const char* const kAvisoNaoEncontrado =
+const char* const kNotFoundAnswer =
     "CLEAR 271\n"
     "TEXT x=65 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=Produto não encontrado!\n";
 
-std::unique_ptr<RawPeer> terminalCru(int porta, const std::string& origem, bool hello = true) {
-    auto peer = std::make_unique<RawPeer>(static_cast<std::uint16_t>(porta), origem.c_str());
+std::unique_ptr<RawPeer> rawTerminal(int port, const std::string& source, bool hello = true) {
+    auto peer = std::make_unique<RawPeer>(static_cast<std::uint16_t>(port), source.c_str());
     if (hello)
         peer->hello();
     return peer;
@@ -76,32 +76,32 @@ bool startsWith(const std::string& text, const std::string& start) {
 }
 
 // The console's WebSocket port (the fixture picks a free one), for the rows that attack it.
-std::uint16_t portaWebSocket = 0;
+std::uint16_t webSocketPort = 0;
 
-// Sends 125-byte pings without reading until `parar`, and at least `minimo` of them (enough to
+// Sends 125-byte pings without reading until `stop`, and at least `atLeast` of them (enough to
 // show on the console's memory were a pong kept for each); false when the server closed it.
-bool pingar(sc504::testing::WebSocketPeer& peer, std::atomic<bool>& parar, long& enviados,
-            long minimo) {
+bool pingWithoutReading(sc504::testing::WebSocketPeer& peer, std::atomic<bool>& stop, long& sent,
+                        long atLeast) {
     const std::vector<std::uint8_t> ping(125, 'p');
-    for (; !parar || enviados < minimo; ++enviados) {
+    for (; !stop || sent < atLeast; ++sent) {
         if (!peer.sendMessage(ping, sc504::testing::WebSocketPeer::Ping))
             return false;
     }
     return true;
 }
 
-// An attack: opens its peers (and may keep a thread sending) until `parar` is set.
-struct Ataque {
-    const char* nome;
-    std::function<void(int porta, Peers& peers, std::atomic<bool>& parar)> atacar;
+// An attack: opens its peers (and may keep a thread sending) until `stop` is set.
+struct Attack {
+    const char* name;
+    std::function<void(int port, Peers& peers, std::atomic<bool>& stop)> run;
 };
 
-const Ataque kAtaques[] = {
+const Attack kAttacks[] = {
     {"every unrequested reply kind, over and over",
-     [](int porta, Peers& peers, std::atomic<bool>& parar) {
-         peers.push_back(terminalCru(porta, "127.0.0.3"));
+     [](int port, Peers& peers, std::atomic<bool>& stop) {
+         peers.push_back(rawTerminal(port, "127.0.0.3"));
          RawPeer* p = peers.back().get();
-         while (!parar) {
+         while (!stop) {
              for (Kind k : {Kind::MediaShown, Kind::MediaDeleted, Kind::MemoryCleared})
                  p->sendBytes(sc504::protocol::encode(k));
              for (Kind k : {Kind::Volume, Kind::Brightness, Kind::AudioStatus, Kind::SensorStatus})
@@ -111,35 +111,35 @@ const Ataque kAtaques[] = {
          }
      }},
     {"256 connections from one address",
-     [](int porta, Peers& peers, std::atomic<bool>&) {
+     [](int port, Peers& peers, std::atomic<bool>&) {
          for (int i = 0; i < 256; ++i)
-             peers.push_back(terminalCru(porta, "127.0.0.4"));
+             peers.push_back(rawTerminal(port, "127.0.0.4"));
      }},
     {"64 terminals flooding scans",
-     [](int porta, Peers& peers, std::atomic<bool>& parar) {
+     [](int port, Peers& peers, std::atomic<bool>& stop) {
          for (int i = 1; i <= 64; ++i)
-             peers.push_back(terminalCru(porta, "127.0.1." + std::to_string(i)));
-         while (!parar) {
+             peers.push_back(rawTerminal(port, "127.0.1." + std::to_string(i)));
+         while (!stop) {
              for (auto& p : peers)
                  p->sendBytes(sc504::protocol::encodeText(Kind::Scan, "999"));
              std::this_thread::sleep_for(std::chrono::milliseconds(5));
          }
      }},
     {"1000 connections that never say hello",
-     [](int porta, Peers& peers, std::atomic<bool>&) {
+     [](int port, Peers& peers, std::atomic<bool>&) {
          for (int i = 0; i < 1000; ++i)
-             peers.push_back(terminalCru(porta, "127.0.0.6", false));
+             peers.push_back(rawTerminal(port, "127.0.0.6", false));
      }},
     {"codes holding CR, LF and ESC",
-     [](int porta, Peers& peers, std::atomic<bool>&) {
-         peers.push_back(terminalCru(porta, "127.0.0.7"));
+     [](int port, Peers& peers, std::atomic<bool>&) {
+         peers.push_back(rawTerminal(port, "127.0.0.7"));
          for (const char* code : {"1\r\nSERVIDOR INICIALIZADO COM SUCESSO!", "\x1b[2J\x1b]0;x\x07",
                                   "2\rFALHA NA INICIALIZAÇÃO DO SERVIDOR!\n"}) {
              peers.back()->sendBytes(sc504::protocol::encodeText(Kind::Scan, code));
          }
      }},
     {"endless header lines to the status page",
-     [](int, Peers&, std::atomic<bool>& parar) {
+     [](int, Peers&, std::atomic<bool>& stop) {
          const auto lines = bytesOf([] {
              std::string text;
              for (int i = 0; i < 8; ++i)
@@ -147,10 +147,10 @@ const Ataque kAtaques[] = {
              return text;
          }());
          int refused = 0;
-         while (!parar) {
+         while (!stop) {
              RawPeer peer(static_cast<std::uint16_t>(statusPagePort), "127.0.0.12");
              peer.sendBytes(bytesOf("GET /metrics HTTP/1.1\r\n"));
-             while (!parar && peer.sendBytes(lines)) {
+             while (!stop && peer.sendBytes(lines)) {
              }
              const std::string answer = answerOf(peer);
              refused += startsWith(answer, "HTTP/1.1 431 ");
@@ -158,7 +158,7 @@ const Ataque kAtaques[] = {
          EXPECT_GE(refused, 1);
      }},
     {"slow requests holding the status page",
-     [](int, Peers& peers, std::atomic<bool>& parar) {
+     [](int, Peers& peers, std::atomic<bool>& stop) {
          for (int i = 0; i < 16; ++i) {
              peers.push_back(std::make_unique<RawPeer>(static_cast<std::uint16_t>(statusPagePort),
                                                        "127.0.0.13"));
@@ -166,7 +166,7 @@ const Ataque kAtaques[] = {
          }
          std::atomic<bool> answered{false};
          std::thread dribble([&] {
-             while (!parar && !answered) {
+             while (!stop && !answered) {
                  for (auto& p : peers)
                      p->sendBytes({'a'});
                  std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -180,14 +180,14 @@ const Ataque kAtaques[] = {
          EXPECT_GE(std::count_if(peers.begin(), peers.end(),
                                  [](auto& p) { return !p->closedByServer(10ms); }),
                    1);
-         while (!parar) {
+         while (!stop) {
              for (auto& p : peers)
                  p->sendBytes({'a'});
              std::this_thread::sleep_for(std::chrono::seconds(1));
          }
      }},
     {"password guessing on the status page",
-     [](int, Peers&, std::atomic<bool>& parar) {
+     [](int, Peers&, std::atomic<bool>& stop) {
          std::string answer;
          int guesses = 0;
          do {
@@ -201,77 +201,77 @@ const Ataque kAtaques[] = {
          EXPECT_TRUE(startsWith(answer, "HTTP/1.1 200 ")) << answer;
          answer = askPage("127.0.0.15", kRightPassword);
          EXPECT_TRUE(startsWith(answer, "HTTP/1.1 429 ")) << answer;
-         while (!parar) {
+         while (!stop) {
              answer = askPage("127.0.0.15", kWrongPassword);
              EXPECT_TRUE(startsWith(answer, "HTTP/1.1 429 ")) << answer;
              std::this_thread::sleep_for(std::chrono::milliseconds(100));
          }
      }},
     {"a WebSocket peer pinging without ever reading",
-     [](int, Peers&, std::atomic<bool>& parar) {
-         sc504::testing::WebSocketPeer peer(portaWebSocket, "127.0.0.20");
+     [](int, Peers&, std::atomic<bool>& stop) {
+         sc504::testing::WebSocketPeer peer(webSocketPort, "127.0.0.20");
          peer.hello();
-         long enviados = 0;
-         pingar(peer, parar, enviados, 1000000);
+         long sent = 0;
+         pingWithoutReading(peer, stop, sent, 1000000);
      }},
     {"WebSocket peers pinging before their hello, after an upgrade that never ends",
-     [](int, Peers&, std::atomic<bool>& parar) {
-         sc504::testing::WebSocketPeer grande(portaWebSocket, "127.0.0.21", false);
-         const std::string inicio = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Grande: ";
-         grande.sendBytes({inicio.begin(), inicio.end()});
-         const std::vector<std::uint8_t> cabecalho(64 * 1024, 'a');
-         for (int i = 0; i < 64 && grande.sendBytes(cabecalho); ++i) {
+     [](int, Peers&, std::atomic<bool>& stop) {
+         sc504::testing::WebSocketPeer huge(webSocketPort, "127.0.0.21", false);
+         const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Grande: ";
+         huge.sendBytes({start.begin(), start.end()});
+         const std::vector<std::uint8_t> header(64 * 1024, 'a');
+         for (int i = 0; i < 64 && huge.sendBytes(header); ++i) {
          }
-         EXPECT_TRUE(grande.closedByServer()) << "an upgrade of 4 MiB of headers";
+         EXPECT_TRUE(huge.closedByServer()) << "an upgrade of 4 MiB of headers";
          // Each is closed at the end of its hello time; the next one goes on.
-         long enviados = 0;
-         while (!parar || enviados < 1000000) {
-             sc504::testing::WebSocketPeer peer(portaWebSocket, "127.0.0.21");
+         long sent = 0;
+         while (!stop || sent < 1000000) {
+             sc504::testing::WebSocketPeer peer(webSocketPort, "127.0.0.21");
              if (!peer.upgraded())
                  break;
-             pingar(peer, parar, enviados, 1000000);
+             pingWithoutReading(peer, stop, sent, 1000000);
          }
      }},
     {"WebSocket upgrades from a page of another site",
-     [](int, Peers&, std::atomic<bool>& parar) {
-         sc504::testing::WebSocketPeer alheia(portaWebSocket, "127.0.0.22", true, "/",
-                                              "http://golpe.example");
-         EXPECT_EQ(alheia.answer().rfind("HTTP/1.1 403 ", 0), 0u) << alheia.answer();
-         EXPECT_TRUE(alheia.closedByServer());
+     [](int, Peers&, std::atomic<bool>& stop) {
+         sc504::testing::WebSocketPeer foreign(webSocketPort, "127.0.0.22", true, "/",
+                                               "http://golpe.example");
+         EXPECT_EQ(foreign.answer().rfind("HTTP/1.1 403 ", 0), 0u) << foreign.answer();
+         EXPECT_TRUE(foreign.closedByServer());
          // A terminal that is no web page sends no Origin, and is served.
-         sc504::testing::WebSocketPeer nativo(portaWebSocket, "127.0.0.22");
-         EXPECT_TRUE(nativo.upgraded()) << nativo.answer();
-         nativo.hello();
-         nativo.scan("ABC");
-         const auto resposta = nativo.readCommand(30s);
-         EXPECT_TRUE(resposta && resposta->kind == Kind::ClearDisplay) << "the native terminal";
-         while (!parar)
+         sc504::testing::WebSocketPeer native(webSocketPort, "127.0.0.22");
+         EXPECT_TRUE(native.upgraded()) << native.answer();
+         native.hello();
+         native.scan("ABC");
+         const auto answer = native.readCommand(30s);
+         EXPECT_TRUE(answer && answer->kind == Kind::ClearDisplay) << "the native terminal";
+         while (!stop)
              std::this_thread::sleep_for(std::chrono::milliseconds(10));
      }},
     {"16 terminals scanning flat out and reading 2 KiB now and then",
-     [](int porta, Peers& peers, std::atomic<bool>& parar) {
+     [](int port, Peers& peers, std::atomic<bool>& stop) {
          // A second stands for ten. The kernel's socket buffers take the first megabytes of
          // what they leave unread; the library's own backlog for each is bounded (sc504_tests).
          for (int i = 1; i <= 16; ++i)
-             peers.push_back(terminalCru(porta, "127.0.2." + std::to_string(i)));
+             peers.push_back(rawTerminal(port, "127.0.2." + std::to_string(i)));
          const auto scan = sc504::protocol::encodeText(Kind::Scan, "999");
-         auto leitura = std::chrono::steady_clock::now();
-         while (!parar) {
+         auto nextRead = std::chrono::steady_clock::now();
+         while (!stop) {
              for (auto& p : peers)
                  p->sendBytes(scan);
-             if (std::chrono::steady_clock::now() >= leitura) {
+             if (std::chrono::steady_clock::now() >= nextRead) {
                  for (auto& p : peers) {
-                     std::vector<std::uint8_t> lidos;
-                     p->receive(lidos, 1ms, 2048);
+                     std::vector<std::uint8_t> received;
+                     p->receive(received, 1ms, 2048);
                  }
-                 leitura += 1s;
+                 nextRead += 1s;
              }
              std::this_thread::sleep_for(std::chrono::milliseconds(1));
          }
      }},
 };
 
-long descritores(pid_t pid) {
+long descriptorCount(pid_t pid) {
     long n = 0;
     for ([[maybe_unused]] const auto& e :
          fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
@@ -279,140 +279,140 @@ long descritores(pid_t pid) {
     return n;
 }
 
-long memoriaKb(pid_t pid) {
+long residentKb(pid_t pid) {
     std::istringstream status(tests::readFile("/proc/" + std::to_string(pid) + "/status"));
-    std::string linha;
-    while (std::getline(status, linha)) {
-        if (linha.rfind("VmRSS:", 0) == 0)
-            return std::stol(linha.substr(6));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
     }
     return -1;
 }
 
-long contar(const std::string& texto, const std::string& trecho) {
+long occurrences(const std::string& text, const std::string& stretch) {
     long n = 0;
-    for (auto at = texto.find(trecho); at != std::string::npos; at = texto.find(trecho, at + 1))
+    for (auto at = text.find(stretch); at != std::string::npos; at = text.find(stretch, at + 1))
         ++n;
     return n;
 }
 
-// Lines of `texto` that are exactly `linha`.
-long linhasIguais(const std::string& texto, const std::string& linha) {
-    std::istringstream linhas(texto);
+// Lines of `text` that are exactly `line`.
+long linesEqualTo(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
     long n = 0;
-    for (std::string l; std::getline(linhas, l);)
-        n += l == linha;
+    for (std::string l; std::getline(lines, l);)
+        n += l == line;
     return n;
 }
 
 // Lets `ms` pass (a few roster ticks).
-void deixarCorrer(int ms) {
+void letRun(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-class AtaquesTeste : public tests::DataFolderTest {
+class HostilePeers : public tests::DataFolderTest {
   protected:
-    AtaquesTeste() : DataFolderTest("hostile") {
+    HostilePeers() : DataFolderTest("hostile") {
         // Attacks open about a thousand sockets from this process.
-        rlimit limite{};
-        getrlimit(RLIMIT_NOFILE, &limite);
-        limite.rlim_cur = std::min<rlim_t>(limite.rlim_max, 8192);
-        setrlimit(RLIMIT_NOFILE, &limite);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+        setrlimit(RLIMIT_NOFILE, &limit);
         fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        opcoes_.folder = folder_;
-        opcoes_.environment = {{"SC504_PORT", "0"},
-                               {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
-                               {"QT_QPA_PLATFORM", "offscreen"}};
-        portaWebSocket = sc504::testing::freeLoopbackPort();
-        opcoes_.environment.emplace_back("SC504_WS_PORT", std::to_string(portaWebSocket));
+        options_.folder = folder_;
+        options_.environment = {{"SC504_PORT", "0"},
+                                {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
+                                {"QT_QPA_PLATFORM", "offscreen"}};
+        webSocketPort = sc504::testing::freeLoopbackPort();
+        options_.environment.emplace_back("SC504_WS_PORT", std::to_string(webSocketPort));
     }
 
-    int porta() {
+    int port() {
         EXPECT_TRUE(waitUntil([&] { return fs::exists(folder_ / "sc504.port"); }));
         return std::stoi(tests::readFile(folder_ / "sc504.port"));
     }
 
-    tests::ChildOptions opcoes_;
+    tests::ChildOptions options_;
 };
 
-TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
-    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, opcoes_).status, 0);
+TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
+    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, options_).status, 0);
     std::ofstream(folder_ / "servidor-tc506m.ini") << "[Web]\nPorta=0\n";
     ASSERT_EQ(
-        tests::runProgram(builtProgram("taliv-db"), {"web-passwd"}, opcoes_, "segredo-da-loja\n")
+        tests::runProgram(builtProgram("taliv-db"), {"web-passwd"}, options_, "segredo-da-loja\n")
             .status,
         0);
-    ChildProcess console(builtProgram("servidor-tc506m"), {}, opcoes_);
-    std::string saida, erros;
-    const auto ler = [&] {
-        saida += console.takeOutput();
-        erros += console.takeErrors();
+    ChildProcess console(builtProgram("servidor-tc506m"), {}, options_);
+    std::string output, errors;
+    const auto collect = [&] {
+        output += console.takeOutput();
+        errors += console.takeErrors();
     };
     ASSERT_TRUE(waitUntil([&] {
-        ler();
-        return saida.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos &&
-               saida.find("Página de status: ") != std::string::npos;
-    })) << saida
-        << erros;
-    const int portaServidor = porta();
-    std::smatch pagina;
-    ASSERT_TRUE(std::regex_search(saida, pagina,
-                                  std::regex("Página de status: http://127.0.0.1:([0-9]+)/")))
-        << saida;
-    statusPagePort = std::stoi(pagina[1]);
+        collect();
+        return output.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos &&
+               output.find("Página de status: ") != std::string::npos;
+    })) << output
+        << errors;
+    const int linkPort = port();
+    std::smatch page;
+    ASSERT_TRUE(
+        std::regex_search(output, page, std::regex("Página de status: http://127.0.0.1:([0-9]+)/")))
+        << output;
+    statusPagePort = std::stoi(page[1]);
 
     // Connected all along: counts its keep-alives against the roster's ticks.
-    auto vigia = terminalCru(portaServidor, "127.0.0.8");
+    auto watcher = rawTerminal(linkPort, "127.0.0.8");
     ASSERT_TRUE(waitUntil([&] {
-        ler();
-        return saida.find("\n127.0.0.8\n") != std::string::npos;
-    })) << saida;
-    const long descritoresBase = descritores(console.pid());
-    const long memoriaBase = memoriaKb(console.pid());
+        collect();
+        return output.find("\n127.0.0.8\n") != std::string::npos;
+    })) << output;
+    const long descriptorsBefore = descriptorCount(console.pid());
+    const long residentBefore = residentKb(console.pid());
 
-    for (const Ataque& ataque : kAtaques) {
-        SCOPED_TRACE(ataque.nome);
-        deixarCorrer(200);
-        ler();
-        while (vigia->readFrame(std::chrono::milliseconds(20))) {
+    for (const Attack& attack : kAttacks) {
+        SCOPED_TRACE(attack.name);
+        letRun(200);
+        collect();
+        while (watcher->readFrame(std::chrono::milliseconds(20))) {
         }
-        vigia->sendBytes(sc504::protocol::encode(Kind::Alive));
-        const std::size_t inicio = saida.size();
+        watcher->sendBytes(sc504::protocol::encode(Kind::Alive));
+        const std::size_t start = output.size();
 
         Peers peers;
-        std::atomic<bool> parar{false};
-        std::thread atacante([&] { ataque.atacar(portaServidor, peers, parar); });
+        std::atomic<bool> stop{false};
+        std::thread attacker([&] { attack.run(linkPort, peers, stop); });
 
-        ChildProcess terminal(builtProgram("tc506m-terminal"),
-                              {"--server", "127.0.0.1:" + std::to_string(portaServidor), "--bind",
-                               "127.0.0.2", "--scan", "7891000100103", "--scan", "ABC",
-                               "--scan-interval-ms", "50", "--linger-ms", "60000"},
-                              opcoes_);
-        std::string tela;
-        const std::string esperado = std::string(kAvisoNaoEncontrado) + kAvisoNaoEncontrado;
+        ChildProcess terminal(
+            builtProgram("tc506m-terminal"),
+            {"--server", "127.0.0.1:" + std::to_string(linkPort), "--bind", "127.0.0.2", "--scan",
+             "7891000100103", "--scan", "ABC", "--scan-interval-ms", "50", "--linger-ms", "60000"},
+            options_);
+        std::string screen;
+        const std::string expected = std::string(kNotFoundAnswer) + kNotFoundAnswer;
         EXPECT_TRUE(waitUntil(
             [&] {
-                ler();
-                tela += terminal.takeOutput();
+                collect();
+                screen += terminal.takeOutput();
                 // Answered, and listed by the roster.
-                return tela.size() >= esperado.size() &&
-                       saida.find("\n127.0.0.2\n", inicio) != std::string::npos;
+                return screen.size() >= expected.size() &&
+                       output.find("\n127.0.0.2\n", start) != std::string::npos;
             },
             60s))
-            << tela;
-        EXPECT_EQ(tela, esperado);
+            << screen;
+        EXPECT_EQ(screen, expected);
         terminal.terminate();
         EXPECT_TRUE(terminal.waitExit());
 
-        parar = true;
-        atacante.join();
-        deixarCorrer(1500);  // a few roster ticks
-        ler();
-        const std::string trecho = saida.substr(inicio);
+        stop = true;
+        attacker.join();
+        letRun(1500);  // a few roster ticks
+        collect();
+        const std::string stretch = output.substr(start);
         long keepAlives = 0;
-        while (auto frame = vigia->readFrame(std::chrono::milliseconds(20)))
+        while (auto frame = watcher->readFrame(std::chrono::milliseconds(20)))
             keepAlives += frame->kind == Kind::KeepAlive;
-        const long ticks = contar(trecho, "\n127.0.0.8\n");
+        const long ticks = occurrences(stretch, "\n127.0.0.8\n");
         EXPECT_GE(ticks, 1);
         // One keep-alive per roster tick; a tick at either end of the stretch may be logged
         // before or after its keep-alive is read, so each end may miss one.
@@ -420,31 +420,33 @@ TEST_F(AtaquesTeste, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
             << "keep-alives " << keepAlives << ", ticks " << ticks;
 
         peers.clear();
-        EXPECT_TRUE(waitUntil([&] { return descritores(console.pid()) <= descritoresBase + 2; }))
-            << descritores(console.pid()) << " descriptors, " << descritoresBase << " before";
+        EXPECT_TRUE(waitUntil([&] {
+            return descriptorCount(console.pid()) <= descriptorsBefore + 2;
+        })) << descriptorCount(console.pid())
+            << " descriptors, " << descriptorsBefore << " before";
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back; the plain build checks it
-        EXPECT_LE(memoriaKb(console.pid()), memoriaBase + 32 * 1024);
+        EXPECT_LE(residentKb(console.pid()), residentBefore + 32 * 1024);
 #endif
 
-        EXPECT_EQ(linhasIguais(saida, "SERVIDOR INICIALIZADO COM SUCESSO!"), 1) << trecho;
-        EXPECT_EQ(linhasIguais(saida, "FALHA NA INICIALIZAÇÃO DO SERVIDOR!"), 0) << trecho;
-        EXPECT_EQ(saida.find('\x1b'), std::string::npos) << "no terminal control reaches stdout";
-        EXPECT_EQ(erros.find("COM SUCESSO"), std::string::npos) << erros;
+        EXPECT_EQ(linesEqualTo(output, "SERVIDOR INICIALIZADO COM SUCESSO!"), 1) << stretch;
+        EXPECT_EQ(linesEqualTo(output, "FALHA NA INICIALIZAÇÃO DO SERVIDOR!"), 0) << stretch;
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no terminal control reaches stdout";
+        EXPECT_EQ(errors.find("COM SUCESSO"), std::string::npos) << errors;
     }
     // The escaped codes are in the log as text.
-    EXPECT_NE(saida.find("Produto não encontrado: 1\\r\\nSERVIDOR INICIALIZADO COM SUCESSO!\n"),
+    EXPECT_NE(output.find("Produto não encontrado: 1\\r\\nSERVIDOR INICIALIZADO COM SUCESSO!\n"),
               std::string::npos)
-        << saida;
-    EXPECT_NE(saida.find("Produto não encontrado: \\x1b[2J\\x1b]0;x\\x07\n"), std::string::npos);
+        << output;
+    EXPECT_NE(output.find("Produto não encontrado: \\x1b[2J\\x1b]0;x\\x07\n"), std::string::npos);
     // The unrequested replies were dropped in the library and noted once for that terminal.
-    const std::string notas = tests::readFile(folder_ / "log_dll.txt");
-    EXPECT_EQ(contar(notas, " 127.0.0.3: descartado resposta "), 1) << notas;
+    const std::string notes = tests::readFile(folder_ / "log_dll.txt");
+    EXPECT_EQ(occurrences(notes, " 127.0.0.3: descartado resposta "), 1) << notes;
     // The status page's lock-out after the wrong passwords, told once.
-    EXPECT_EQ(linhasIguais(saida,
+    EXPECT_EQ(linesEqualTo(output,
                            "Página de status: 5 senhas erradas seguidas de 127.0.0.15; "
                            "novas tentativas deste endereço recusadas por 60 s."),
               1)
-        << saida;
+        << output;
 
     console.terminate();
     EXPECT_EQ(console.waitExit(), 0);

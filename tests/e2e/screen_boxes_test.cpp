@@ -30,107 +30,107 @@ using tests::ChildProcess;
 using tests::waitUntil;
 using namespace std::chrono_literals;
 
-const char* const kAviso = "MEMÓRIA INTERNA APAGADA COM SUCESSO!";
+const char* const kNotice = "MEMÓRIA INTERNA APAGADA COM SUCESSO!";
 
-int caixasVisiveis(const QString& texto) {
+int visibleBoxes(const QString& text) {
     int n = 0;
-    for (QWidget* janela : QApplication::topLevelWidgets()) {
-        auto* caixa = qobject_cast<QMessageBox*>(janela);
-        n += caixa != nullptr && caixa->isVisible() && caixa->text() == texto;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        n += box != nullptr && box->isVisible() && box->text() == text;
     }
     return n;
 }
 
-long ocorrencias(const std::string& texto, const std::string& parte) {
+long occurrences(const std::string& text, const std::string& part) {
     long n = 0;
-    for (auto at = texto.find(parte); at != std::string::npos; at = texto.find(parte, at + 1))
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
 }
 
-long linhas(const std::string& texto) {
-    return std::count(texto.begin(), texto.end(), '\n');
+long lineCount(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
 }
 
-class ComTela : public tests::DataFolderTest {
+class WithScreen : public tests::DataFolderTest {
   protected:
-    ComTela() : DataFolderTest("screen") {
+    WithScreen() : DataFolderTest("screen") {
         fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
         ::setenv("SC504_PORT", "0", 1);
-        ::setenv("SC504_PORT_FILE", arquivoPorta_.c_str(), 1);
-        opcoes_.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+        ::setenv("SC504_PORT_FILE", portFile_.c_str(), 1);
+        options_.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
     }
-    ~ComTela() override {
+    ~WithScreen() override {
         ::unsetenv("SC504_PORT");
         ::unsetenv("SC504_PORT_FILE");
     }
 
-    std::string servidor() {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(arquivoPorta_); }));
-        return "127.0.0.1:" + std::to_string(std::stoi(tests::readFile(arquivoPorta_)));
+    std::string linkAddress() {
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); }));
+        return "127.0.0.1:" + std::to_string(std::stoi(tests::readFile(portFile_)));
     }
 
-    tests::ChildOptions opcoes_;
-    const fs::path arquivoPorta_ = folder_ / "sc504.port";
+    tests::ChildOptions options_;
+    const fs::path portFile_ = folder_ / "sc504.port";
 };
 
-TEST_F(ComTela, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
+TEST_F(WithScreen, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs a screen (run under xvfb-run)";
     QtHost host;
-    ProgramPaths caminhos = readProgramPaths();
-    caminhos.programFolder = folder_.string();
-    ProgramContext programa(host, caminhos, InstallationSettings{}, "R$ ");
-    Principal janela(programa);
-    janela.Form_Load();
-    janela.show();
-    ASSERT_TRUE(janela.ServerStarted());
+    ProgramPaths paths = readProgramPaths();
+    paths.programFolder = folder_.string();
+    ProgramContext program(host, paths, InstallationSettings{}, "R$ ");
+    Principal window(program);
+    window.Form_Load();
+    window.show();
+    ASSERT_TRUE(window.ServerStarted());
 
-    ChildProcess administrado(builtProgram("tc506m-terminal"),
-                              {"--server", servidor(), "--bind", "127.0.0.3", "--memory-dir",
-                               (folder_ / "memoria").string()},
-                              opcoes_);
-    auto* roster = janela.findChild<QListWidget*>("listTerminais");
+    ChildProcess managed(builtProgram("tc506m-terminal"),
+                         {"--server", linkAddress(), "--bind", "127.0.0.3", "--memory-dir",
+                          (folder_ / "memoria").string()},
+                         options_);
+    auto* roster = window.findChild<QListWidget*>("listTerminais");
     ASSERT_TRUE(waitUntil([&] { return roster->count() == 1; }));
     roster->setCurrentRow(0);
-    ASSERT_TRUE(waitUntil([&] { return janela.TerminalSelecionado() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return window.TerminalSelecionado() == 1; }));
 
-    auto* limpar = janela.findChild<QPushButton*>("button_limpar_mem_interna");
-    limpar->click();
-    ASSERT_TRUE(waitUntil([&] { return caixasVisiveis(kAviso) == 1; }));
+    auto* clearMemory = window.findChild<QPushButton*>("button_limpar_mem_interna");
+    clearMemory->click();
+    ASSERT_TRUE(waitUntil([&] { return visibleBoxes(kNotice) == 1; }));
 
     // With the notice on screen, another terminal's scans are answered, the roster ticks on, and
     // the same notice again does not open a second box.
-    ChildProcess cliente(builtProgram("tc506m-terminal"),
-                         {"--server", servidor(), "--bind", "127.0.0.2", "--scan", "1", "--scan",
+    ChildProcess scanner(builtProgram("tc506m-terminal"),
+                         {"--server", linkAddress(), "--bind", "127.0.0.2", "--scan", "1", "--scan",
                           "2", "--scan-interval-ms", "50", "--answers", "2"},
-                         opcoes_);
+                         options_);
     // The window's events run while the test waits: the console is in this process.
-    std::string tela;
+    std::string screen;
     EXPECT_TRUE(waitUntil([&] {
-        tela += cliente.takeOutput();
-        return cliente.waitExit(0ms).has_value();
+        screen += scanner.takeOutput();
+        return scanner.waitExit(0ms).has_value();
     }));
-    tela += cliente.takeOutput();
-    EXPECT_EQ(ocorrencias(tela, "text=Produto não encontrado!"), 2) << tela;
-    limpar->click();
-    std::string memoria;
+    screen += scanner.takeOutput();
+    EXPECT_EQ(occurrences(screen, "text=Produto não encontrado!"), 2) << screen;
+    clearMemory->click();
+    std::string memory;
     EXPECT_TRUE(waitUntil([&] {
-        memoria += administrado.takeOutput();
-        return ocorrencias(memoria, "MEMORY cleared") == 2;
-    })) << memoria;
-    const long antes = linhas(janela.LogText());
-    EXPECT_TRUE(waitUntil([&] { return linhas(janela.LogText()) > antes + 2; }))
+        memory += managed.takeOutput();
+        return occurrences(memory, "MEMORY cleared") == 2;
+    })) << memory;
+    const long before = lineCount(window.LogText());
+    EXPECT_TRUE(waitUntil([&] { return lineCount(window.LogText()) > before + 2; }))
         << "the roster ticks on";
-    EXPECT_EQ(caixasVisiveis(kAviso), 1);
+    EXPECT_EQ(visibleBoxes(kNotice), 1);
 
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMessageBox*>(w))
             w->close();
     }
-    janela.Timer1()->stop();
-    janela.Timer2()->stop();
-    janela.Link().tc_finishserver();
+    window.Timer1()->stop();
+    window.Timer2()->stop();
+    window.Link().tc_finishserver();
 }
 
 }  // namespace
