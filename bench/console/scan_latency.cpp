@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
 
     const fs::path data = fs::temp_directory_path() / ("bench_scan_" + std::to_string(::getpid()));
     fs::create_directories(data / "Dlls");
-    fs::create_symlink(fs::path(TALIV_PASTA_PROGRAMA) / "Dlls" / "SC504.DLL",
+    fs::create_symlink(fs::path(TALIV_BUILT_PROGRAM_DIR) / "Dlls" / "SC504.DLL",
                        data / "Dlls" / "SC504.DLL");
     fs::current_path(data);
     // The library listens on a port the system picks and names it in a file.
@@ -298,39 +298,39 @@ int main(int argc, char** argv) {
     ::setenv("SC504_PORT_FILE", (data / "sc504.port").c_str(), 1);
 
     taliv::QtHost host;
-    taliv::ProgramContext programa(host, taliv::readProgramPaths(), taliv::InstallationSettings{},
-                                   "R$ ");
-    taliv::Principal janela(programa);
+    taliv::ProgramContext program(host, taliv::readProgramPaths(), taliv::InstallationSettings{},
+                                  "R$ ");
+    taliv::Principal window(program);
     if (options.database.empty()) {
-        janela.SetProductLookup(
-            [](const std::string& codigo, std::string& descricao, std::string& preco) {
-                descricao = codigo;
-                preco = "R$ 1,00";
+        window.SetProductLookup(
+            [](const std::string& code, std::string& description, std::string& price) {
+                description = code;
+                price = "R$ 1,00";
                 return true;
             });
     } else {
         // The real road, as the program's main wires it: start-up check, then the lookup.
         fs::create_symlink(options.database, data / "TALIV.MDB");
-        janela.SetStartupCheck([&programa] {
-            taliv::VerificarBancoDadosInicial(programa.layer, programa.host,
-                                              programa.settings.databaseConnect());
+        window.SetStartupCheck([&program] {
+            taliv::VerificarBancoDadosInicial(program.layer, program.host,
+                                              program.settings.databaseConnect());
         });
-        janela.SetProductLookup(taliv::lookup::makeProductSearch(
-            host, programa.layer, programa.currencySymbol, programa.settings));
+        window.SetProductLookup(taliv::lookup::makeProductSearch(
+            host, program.layer, program.currencySymbol, program.settings));
     }
     std::unique_ptr<taliv::journal::Journal> journal;
     if (options.journal) {
         taliv::journal::JournalOptions journalOptions;
         journalOptions.path = (data / taliv::journal::kJournalFileName).string();
         journal = std::make_unique<taliv::journal::Journal>(journalOptions);
-        janela.SetJournal(journal.get());
+        window.SetJournal(journal.get());
     }
     taliv::web::StatusBoard board;
     if (options.pageRate >= 0)
-        janela.SetStatusBoard(&board);
-    janela.Form_Load();
-    if (!janela.ServerStarted()) {
-        std::fprintf(stderr, "console did not start: %s\n", janela.LogText().c_str());
+        window.SetStatusBoard(&board);
+    window.Form_Load();
+    if (!window.ServerStarted()) {
+        std::fprintf(stderr, "console did not start: %s\n", window.LogText().c_str());
         return 1;
     }
     int port = 0;
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
                                        ? options.terminals * options.scans / options.rate
                                        : options.terminals * options.scans / 90.0;
     int ticks = 0;
-    QObject::connect(janela.Timer2(), &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(window.Timer2(), &QTimer::timeout, [&ticks] { ++ticks; });
     QElapsedTimer clock;
     clock.start();
     while (done.load() < options.terminals && clock.elapsed() < (expectedSeconds * 2 + 10) * 1000) {

@@ -21,42 +21,42 @@
 
 namespace {
 
-constexpr int kProdutos = 1'000'000;
-const std::string kConexao = ";pwd=quintajo";
+constexpr int kProducts = 1'000'000;
+const std::string kConnect = ";pwd=quintajo";
 
-std::string codigo(int i) {
+std::string barcode(int i) {
     char b[16];
     std::snprintf(b, sizeof b, "789%010d", i);
     return b;
 }
 
 // The database file, made on first use and removed at exit.
-struct Arquivo {
-    std::filesystem::path pasta;
-    std::string caminho;
-    Arquivo() {
-        char modelo[] = "/tmp/taliv-bench-XXXXXX";
-        pasta = ::mkdtemp(modelo);
-        caminho = (pasta / "TALIV.MDB").string();
-        taliv::dao::Engine::CreateDatabase(caminho, "quintajo");
+struct DatabaseFile {
+    std::filesystem::path folder;
+    std::string path;
+    DatabaseFile() {
+        char pattern[] = "/tmp/taliv-bench-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        path = (folder / "TALIV.MDB").string();
+        taliv::dao::Engine::CreateDatabase(path, "quintajo");
         {
-            taliv::SystemClock relogio;
-            taliv::dao::Engine motor(relogio, "R$ ");
-            auto banco = motor.OpenDatabase(caminho, false, false, kConexao);
-            banco->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))");
-            banco->Execute("INSERT INTO TABELA_CONFIG VALUES (1, '10.04.0002')");
-            banco->Execute(
+            taliv::SystemClock clock;
+            taliv::dao::Engine engine(clock, "R$ ");
+            auto db = engine.OpenDatabase(path, false, false, kConnect);
+            db->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))");
+            db->Execute("INSERT INTO TABELA_CONFIG VALUES (1, '10.04.0002')");
+            db->Execute(
                 "CREATE TABLE tabela_pro (CODIGO TEXT(20) PRIMARY KEY, DESCRICAO TEXT(50), "
                 "PRECO_VENDA MONEY, UNIDADE TEXT(4))");
         }
         sqlite3* db = nullptr;
-        if (sqlite3_open(caminho.c_str(), &db) != SQLITE_OK)
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
             throw std::runtime_error("open");
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO tabela_pro VALUES (?, ?, ?, 'UN')", -1, &st, nullptr);
-        for (int i = 0; i < kProdutos; ++i) {
-            const std::string c = codigo(i);
+        for (int i = 0; i < kProducts; ++i) {
+            const std::string c = barcode(i);
             const std::string d = "PRODUTO " + std::to_string(i);
             sqlite3_bind_text(st, 1, c.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, d.c_str(), -1, SQLITE_TRANSIENT);
@@ -68,66 +68,66 @@ struct Arquivo {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    ~Arquivo() {
+    ~DatabaseFile() {
         std::error_code e;
-        std::filesystem::remove_all(pasta, e);
+        std::filesystem::remove_all(folder, e);
     }
 };
 
-Arquivo& arquivo() {
-    static Arquivo a;
+DatabaseFile& databaseFile() {
+    static DatabaseFile a;
     return a;
 }
 
-double percentil(std::vector<double> v, double p) {
+double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
-void BM_CONSULTA_Carregar_PorCodigo(benchmark::State& state) {
+void BM_CONSULTA_Carregar_ByCode(benchmark::State& state) {
     taliv::RecordingHost host;
-    taliv::dao::Engine motor(host, "R$ ");
-    taliv::Camada_BaseDados camada(host, motor, taliv::ProgramPaths{});
-    camada.BASE_Definir(arquivo().caminho, kConexao, true, true, false, false, false, false);
-    std::mt19937 aleatorio(42);
-    std::uniform_int_distribution<int> qual(0, kProdutos - 1);
+    taliv::dao::Engine engine(host, "R$ ");
+    taliv::Camada_BaseDados layer(host, engine, taliv::ProgramPaths{});
+    layer.BASE_Definir(databaseFile().path, kConnect, true, true, false, false, false, false);
+    std::mt19937 generator(42);
+    std::uniform_int_distribution<int> pick(0, kProducts - 1);
     std::vector<double> micros;
     micros.reserve(1 << 20);
     for (auto _ : state) {
         const std::string sql =
-            "SELECT * FROM tabela_pro WHERE CODIGO = " + camada.Con_Texto(codigo(qual(aleatorio)));
-        const auto inicio = std::chrono::steady_clock::now();
-        auto rs = camada.CONSULTA_Carregar(sql, false, false, 270);
+            "SELECT * FROM tabela_pro WHERE CODIGO = " + layer.Con_Texto(barcode(pick(generator)));
+        const auto start = std::chrono::steady_clock::now();
+        auto rs = layer.CONSULTA_Carregar(sql, false, false, 270);
         benchmark::DoNotOptimize(rs->Fields("PRECO_VENDA").Value());
         rs->Close();
         micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    state.counters["median_us"] = percentil(micros, 0.5);
-    state.counters["p99_us"] = percentil(micros, 0.99);
+    state.counters["median_us"] = percentile(micros, 0.5);
+    state.counters["p99_us"] = percentile(micros, 0.99);
     if (!host.boxes.empty())
         state.SkipWithError("the layer reported an error");
 }
-BENCHMARK(BM_CONSULTA_Carregar_PorCodigo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CONSULTA_Carregar_ByCode)->Unit(benchmark::kMicrosecond);
 
 void BM_BASE_Definir(benchmark::State& state) {
     taliv::RecordingHost host;
-    taliv::dao::Engine motor(host, "R$ ");
+    taliv::dao::Engine engine(host, "R$ ");
     std::vector<double> micros;
-    arquivo();
+    databaseFile();
     for (auto _ : state) {
-        taliv::Camada_BaseDados camada(host, motor, taliv::ProgramPaths{});
-        const auto inicio = std::chrono::steady_clock::now();
-        camada.BASE_Definir(arquivo().caminho, kConexao, true, true, false, false, false, false);
+        taliv::Camada_BaseDados layer(host, engine, taliv::ProgramPaths{});
+        const auto start = std::chrono::steady_clock::now();
+        layer.BASE_Definir(databaseFile().path, kConnect, true, true, false, false, false, false);
         micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
         state.PauseTiming();
-        camada.BancoDados.reset();
+        layer.BancoDados.reset();
         state.ResumeTiming();
     }
-    state.counters["median_us"] = percentil(micros, 0.5);
+    state.counters["median_us"] = percentile(micros, 0.5);
 }
 BENCHMARK(BM_BASE_Definir)->Unit(benchmark::kMicrosecond);
 

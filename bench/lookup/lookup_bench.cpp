@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/engine.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "lookup/AcharProduto.h"
 #include "lookup/lookup_context.h"
 #include "platform/recording_host.h"
@@ -25,37 +25,37 @@ namespace {
 
 using namespace taliv;
 
-constexpr int kProdutos = 1'000'000;
-constexpr const char* kSenha = "quintajo";
+constexpr int kProducts = 1'000'000;
+constexpr const char* kPassword = "quintajo";
 
 // The engine of this benchmark program, on the system clock.
-dao::Engine& motor() {
-    static SystemClock relogio;
-    static dao::Engine engine(relogio, "R$ ");
-    return engine;
+dao::Engine& engine() {
+    static SystemClock clock;
+    static dao::Engine instance(clock, "R$ ");
+    return instance;
 }
 
 void exec(sqlite3* db, const char* sql) {
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &erro) != SQLITE_OK) {
-        std::string texto = erro ? erro : "?";
-        sqlite3_free(erro);
-        throw std::runtime_error(texto);
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string text = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error(text);
     }
 }
 
-struct Insercao {
-    Insercao(sqlite3* db, const char* sql) {
+struct Insert {
+    Insert(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
     }
-    ~Insercao() { sqlite3_finalize(stmt); }
-    void texto(int i, const std::string& t) {
+    ~Insert() { sqlite3_finalize(stmt); }
+    void text(int i, const std::string& t) {
         sqlite3_bind_text(stmt, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
     }
     void real(int i, double v) { sqlite3_bind_double(stmt, i, v); }
-    void inteiro(int i, int64_t v) { sqlite3_bind_int64(stmt, i, v); }
-    void executar() {
+    void integer(int i, int64_t v) { sqlite3_bind_int64(stmt, i, v); }
+    void run() {
         if (sqlite3_step(stmt) != SQLITE_DONE)
             throw std::runtime_error("insert failed");
         sqlite3_reset(stmt);
@@ -63,22 +63,22 @@ struct Insercao {
     sqlite3_stmt* stmt = nullptr;
 };
 
-std::string codigoProduto(int i) {
+std::string productCode(int i) {
     char b[16];
     std::snprintf(b, sizeof b, "%07d", 1'000'000 + i);
     return b;
 }
 
-std::string codigoBarras(int i) {
+std::string barcode(int i) {
     char b[16];
     std::snprintf(b, sizeof b, "789%010d", i);
     return b;
 }
 
 // The file and schema as taliv-db init makes them.
-void criarBaseVazia(const std::string& arquivo) {
-    dao::Engine::CreateDatabase(arquivo, kSenha);
-    auto db = motor().OpenDatabase(arquivo, true, false, std::string(";pwd=") + kSenha);
+void createEmptyDatabase(const std::string& file) {
+    dao::Engine::CreateDatabase(file, kPassword);
+    auto db = engine().OpenDatabase(file, true, false, std::string(";pwd=") + kPassword);
     db->BeginTrans();
     for (const auto& sql : tools::schemaStatements())
         db->Execute(sql, dao::dbFailOnError);
@@ -88,49 +88,49 @@ void criarBaseVazia(const std::string& arquivo) {
 }
 
 // The schema of taliv-db, then the rows in one transaction with prepared inserts.
-void construirBase(const std::string& arquivo) {
-    criarBaseVazia(arquivo);
+void buildDatabase(const std::string& file) {
+    createEmptyDatabase(file);
     sqlite3* db = nullptr;
-    if (sqlite3_open(arquivo.c_str(), &db) != SQLITE_OK)
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("open failed");
     exec(db, "PRAGMA journal_mode = OFF");
     exec(db, "PRAGMA synchronous = OFF");
     exec(db, "BEGIN");
     {
-        Insercao pro(db,
-                     "INSERT INTO tabela_pro (codigo, Descricao, Unidade, Preco_venda, grade, "
-                     "Num_Grade, TAPETES, Serie) VALUES (?, ?, 'UN', ?, ?, ?, ?, ?)");
-        for (int i = 0; i < kProdutos; ++i) {
-            pro.texto(1, codigoProduto(i));
-            pro.texto(2, "PRODUTO " + std::to_string(i));
-            pro.real(3, 1 + (i % 5000) / 100.0);
-            pro.inteiro(4, 0);
-            sqlite3_bind_null(pro.stmt, 5);
-            pro.inteiro(6, 0);
-            pro.inteiro(7, 0);
-            pro.executar();
+        Insert products(db,
+                        "INSERT INTO tabela_pro (codigo, Descricao, Unidade, Preco_venda, grade, "
+                        "Num_Grade, TAPETES, Serie) VALUES (?, ?, 'UN', ?, ?, ?, ?, ?)");
+        for (int i = 0; i < kProducts; ++i) {
+            products.text(1, productCode(i));
+            products.text(2, "PRODUTO " + std::to_string(i));
+            products.real(3, 1 + (i % 5000) / 100.0);
+            products.integer(4, 0);
+            sqlite3_bind_null(products.stmt, 5);
+            products.integer(6, 0);
+            products.integer(7, 0);
+            products.run();
         }
         const struct {
-            const char* codigo;
-            int grade, numGrade, tapetes, serie;
-        } especiais[] = {
+            const char* code;
+            int grid, gridNumber, rugs, serial;
+        } special[] = {
             {"123", 1, 1, 0, 0}, {"TAP", 0, 0, 1, 0}, {"SER", 0, 0, 0, 1}, {"0042", 0, 0, 0, 0}};
-        for (const auto& e : especiais) {
-            pro.texto(1, e.codigo);
-            pro.texto(2, std::string("ESPECIAL ") + e.codigo);
-            pro.real(3, 10);
-            pro.inteiro(4, e.grade);
-            pro.inteiro(5, e.numGrade);
-            pro.inteiro(6, e.tapetes);
-            pro.inteiro(7, e.serie);
-            pro.executar();
+        for (const auto& e : special) {
+            products.text(1, e.code);
+            products.text(2, std::string("ESPECIAL ") + e.code);
+            products.real(3, 10);
+            products.integer(4, e.grid);
+            products.integer(5, e.gridNumber);
+            products.integer(6, e.rugs);
+            products.integer(7, e.serial);
+            products.run();
         }
 
-        Insercao barras(db, "INSERT INTO tabela_codigo (BARRAS, Codigo) VALUES (?, ?)");
-        for (int i = 0; i < kProdutos; ++i) {
-            barras.texto(1, codigoBarras(i));
-            barras.texto(2, codigoProduto(i));
-            barras.executar();
+        Insert barcodes(db, "INSERT INTO tabela_codigo (BARRAS, Codigo) VALUES (?, ?)");
+        for (int i = 0; i < kProducts; ++i) {
+            barcodes.text(1, barcode(i));
+            barcodes.text(2, productCode(i));
+            barcodes.run();
         }
     }
     exec(db, "INSERT INTO tabela_cor (codigo, Nome) VALUES ('001', 'AZUL')");
@@ -145,65 +145,65 @@ void construirBase(const std::string& arquivo) {
     sqlite3_close(db);
 }
 
-struct Ambiente {
-    Ambiente() {
-        const char* pastaEnv = std::getenv("TALIV_BENCH_DIR");
-        const auto pasta =
-            std::filesystem::path(pastaEnv ? pastaEnv
-                                           : std::filesystem::temp_directory_path().string()) /
+struct Setup {
+    Setup() {
+        const char* folderVariable = std::getenv("TALIV_BENCH_DIR");
+        const auto folder =
+            std::filesystem::path(
+                folderVariable ? folderVariable : std::filesystem::temp_directory_path().string()) /
             "taliv-lookup-bench";
-        std::filesystem::create_directories(pasta);
-        arquivo = (pasta / "TALIV.MDB").string();
-        const auto pronto = pasta / "pronto-1M";
-        if (!std::filesystem::exists(pronto)) {
-            std::filesystem::remove(arquivo);
-            construirBase(arquivo);
-            std::FILE* f = std::fopen(pronto.c_str(), "w");
+        std::filesystem::create_directories(folder);
+        file = (folder / "TALIV.MDB").string();
+        const auto ready = folder / "pronto-1M";
+        if (!std::filesystem::exists(ready)) {
+            std::filesystem::remove(file);
+            buildDatabase(file);
+            std::FILE* f = std::fopen(ready.c_str(), "w");
             if (f)
                 std::fclose(f);
         }
-        base = std::make_unique<Camada_BaseDados>(host, motor(), programa);
-        base->BASE_Definir(arquivo, std::string(";pwd=") + kSenha, true, true, false, false, false,
+        base = std::make_unique<Camada_BaseDados>(host, engine(), paths);
+        base->BASE_Definir(file, std::string(";pwd=") + kPassword, true, true, false, false, false,
                            false);
-        lookup::LookupSettings instalacao;
-        instalacao.databaseFile = arquivo;
-        instalacao.databaseConnect = std::string(";pwd=") + kSenha;
-        valores = std::make_unique<lookup::LookupContext>(
+        lookup::LookupSettings installation;
+        installation.databaseFile = file;
+        installation.databaseConnect = std::string(";pwd=") + kPassword;
+        values = std::make_unique<lookup::LookupContext>(
             host, *base,
-            [this] { return std::make_unique<Camada_BaseDados>(host, motor(), programa); }, "R$ ",
-            instalacao);
+            [this] { return std::make_unique<Camada_BaseDados>(host, engine(), paths); }, "R$ ",
+            installation);
     }
-    std::string arquivo;
+    std::string file;
     RecordingHost host;
-    ProgramPaths programa;
+    ProgramPaths paths;
     std::unique_ptr<Camada_BaseDados> base;
-    std::unique_ptr<lookup::LookupContext> valores;
+    std::unique_ptr<lookup::LookupContext> values;
 };
 
-Ambiente& ambiente() {
-    static Ambiente a;
+Setup& setup() {
+    static Setup a;
     return a;
 }
 
-void Escanear(benchmark::State& state, const std::string& codigo, bool achado) {
-    auto& a = ambiente();
-    std::string descricao, preco;
-    if (lookup::BuscarProduto(*a.valores, codigo, descricao, preco) != achado) {
-        state.SkipWithError(("unexpected answer for " + codigo).c_str());
+void Scan(benchmark::State& state, const std::string& code, bool found) {
+    auto& a = setup();
+    std::string description, price;
+    if (lookup::BuscarProduto(*a.values, code, description, price) != found) {
+        state.SkipWithError(("unexpected answer for " + code).c_str());
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lookup::BuscarProduto(*a.valores, codigo, descricao, preco));
+        benchmark::DoNotOptimize(lookup::BuscarProduto(*a.values, code, description, price));
     }
 }
 
-BENCHMARK_CAPTURE(Escanear, codigo_produto, std::string("1500000"), true);
-BENCHMARK_CAPTURE(Escanear, codigo_barras, std::string("7890000500000"), true);
-BENCHMARK_CAPTURE(Escanear, codigo_medida, std::string("TAP150200045"), true);
-BENCHMARK_CAPTURE(Escanear, codigo_cor_tamanho, std::string("123001M"), true);
-BENCHMARK_CAPTURE(Escanear, codigo_serie, std::string("SER987654"), true);
-BENCHMARK_CAPTURE(Escanear, codigo_balanca, std::string("2004200012502"), true);
-BENCHMARK_CAPTURE(Escanear, desconhecido_13, std::string("9876543210123"), false);
+BENCHMARK_CAPTURE(Scan, product_code, std::string("1500000"), true);
+BENCHMARK_CAPTURE(Scan, registered_barcode, std::string("7890000500000"), true);
+BENCHMARK_CAPTURE(Scan, measure_code, std::string("TAP150200045"), true);
+BENCHMARK_CAPTURE(Scan, colour_size_code, std::string("123001M"), true);
+BENCHMARK_CAPTURE(Scan, serial_code, std::string("SER987654"), true);
+BENCHMARK_CAPTURE(Scan, scale_barcode, std::string("2004200012502"), true);
+BENCHMARK_CAPTURE(Scan, unknown_13, std::string("9876543210123"), false);
 
 }  // namespace
 
