@@ -16,31 +16,31 @@ namespace {
 
 TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     overrideRegionalSeparators(NumberSeparators{',', '.'});
-    const taliv::tests::TempFolder pasta("taliv-demo");
-    const std::string arquivo = pasta.file("TALIV.MDB");
+    const taliv::tests::TempFolder folder("taliv-demo");
+    const std::string file = folder.file("TALIV.MDB");
 
-    std::istringstream entrada;
-    std::ostringstream saida, erro;
+    std::istringstream in;
+    std::ostringstream out, err;
     RecordingHost host;
-    dao::Engine motor(host, "R$ ");
-    tools::ToolContext contexto{entrada, saida, erro, motor};
-    ASSERT_EQ(tools::runTool({"demo", "--file", arquivo}, contexto), 0) << erro.str();
-    EXPECT_NE(tools::runTool({"demo", "--file", arquivo}, contexto), 0);  // never overwritten
+    dao::Engine engine(host, "R$ ");
+    tools::ToolContext context{in, out, err, engine};
+    ASSERT_EQ(tools::runTool({"demo", "--file", file}, context), 0) << err.str();
+    EXPECT_NE(tools::runTool({"demo", "--file", file}, context), 0);  // never overwritten
 
     host.now = DateTime::fromParts(2026, 12, 14, 10, 0, 0);  // a Monday
-    const ProgramPaths programa;
-    ProgramLayer camada(host, motor, programa);
-    Camada_BaseDados& base = camada.instance();
-    const auto novaCamada = [&camada] { return camada.newInstance(); };
-    base.BASE_Definir(arquivo, ";pwd=quintajo", true, true, false, false, false, false);
+    const ProgramPaths paths;
+    ProgramLayer layer(host, engine, paths);
+    Camada_BaseDados& base = layer.instance();
+    const auto newLayer = [&layer] { return layer.newInstance(); };
+    base.BASE_Definir(file, ";pwd=quintajo", true, true, false, false, false, false);
     EXPECT_EQ(base.VersaoBase, "10");
 
     const struct {
-        const char* codigo;
-        bool caixa, balcao;
-        const char* descricao;
-        const char* preco;
-    } casos[] = {
+        const char* code;
+        bool box, counter;
+        const char* description;
+        const char* price;
+    } cases[] = {
         {"1001", false, false, "ARROZ TIPO 1 5KG", "R$ 27,90 / UN"},
         {"123", false, false, "CAMISA POLO", "R$ 49,90 / UN"},
         {"7891000053508", false, false, "LEITE INTEGRAL 1L", "R$ 4,99 / UN"},
@@ -57,29 +57,29 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
         {"3001", false, false, "TOALHA DE BANHO GIGANTE 100% ALGODAO EGIPCIO", "R$ 89,90 / UN"},
         {"0000000000000", false, false, nullptr, nullptr},
     };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.codigo);
-        LookupSettings instalacao;
-        instalacao.boxBarcodes = caso.caixa;
-        instalacao.counterPrices = caso.balcao;
-        instalacao.databaseFile = arquivo;
-        instalacao.databaseConnect = ";pwd=quintajo";
-        LookupContext valores(host, base, novaCamada, "R$ ", instalacao);
-        std::string descricao, preco;
-        const bool achou = BuscarProduto(valores, caso.codigo, descricao, preco);
-        EXPECT_EQ(achou, caso.descricao != nullptr);
-        if (caso.descricao) {
-            EXPECT_EQ(descricao, caso.descricao);
-            EXPECT_EQ(preco, caso.preco);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        LookupSettings installation;
+        installation.boxBarcodes = c.box;
+        installation.counterPrices = c.counter;
+        installation.databaseFile = file;
+        installation.databaseConnect = ";pwd=quintajo";
+        LookupContext values(host, base, newLayer, "R$ ", installation);
+        std::string description, price;
+        const bool found = BuscarProduto(values, c.code, description, price);
+        EXPECT_EQ(found, c.description != nullptr);
+        if (c.description) {
+            EXPECT_EQ(description, c.description);
+            EXPECT_EQ(price, c.price);
         }
     }
     host.now = DateTime::fromParts(2026, 12, 19, 10, 0, 0);  // a Saturday
-    LookupSettings instalacao;
-    instalacao.databaseFile = arquivo;
-    LookupContext valores(host, base, novaCamada, "R$ ", instalacao);
-    std::string descricao, preco;
-    ASSERT_TRUE(BuscarProduto(valores, "2001", descricao, preco));
-    EXPECT_EQ(preco, "R$ 18,90 / UN");
+    LookupSettings installation;
+    installation.databaseFile = file;
+    LookupContext values(host, base, newLayer, "R$ ", installation);
+    std::string description, price;
+    ASSERT_TRUE(BuscarProduto(values, "2001", description, price));
+    EXPECT_EQ(price, "R$ 18,90 / UN");
     EXPECT_TRUE(host.boxes.empty());
 
     overrideRegionalSeparators(std::nullopt);

@@ -356,7 +356,7 @@ const std::vector<Command>& commands() {
          "qualquer valor inválido nada é carregado",
          runImportCsv},
         {"demo", "[--file ARQUIVO]", "cria um banco de demonstração (códigos em docs/demo.md)",
-         comandoDemo},
+         runDemo},
         {"link", kLinkUsage, kLinkSummary, runLink},
         {"unlink", kUnlinkUsage, kUnlinkSummary, runUnlink},
         {"report", kReportUsage, kReportSummary, runReport},

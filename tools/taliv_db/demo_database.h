@@ -14,13 +14,13 @@ class Database;
 namespace taliv::tools {
 
 // The rows of the demo, as SQL statements in the engine's dialect.
-const std::vector<std::string>& linhasDemo();
+const std::vector<std::string>& demoStatements();
 
 // Adds the demo rows to a database that holds the schema and nothing else of the lookup's.
-void inserirDadosDemo(dao::Database& db);
+void insertDemoRows(dao::Database& db);
 
 // `taliv-db demo [--file F]`: makes F (default TALIV.MDB in the current folder) as `init` does,
 // then adds the demo rows. An existing file is left alone and reported. Returns the exit code.
-int comandoDemo(const std::vector<std::string>& argumentos, ToolContext& contexto);
+int runDemo(const std::vector<std::string>& args, ToolContext& context);
 
 }  // namespace taliv::tools

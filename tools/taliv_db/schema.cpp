@@ -35,12 +35,12 @@ const std::vector<std::string>& schemaStatements() {
             " Nome TEXT(30))",
         };
         // Size lists: read by codigo; the 3rd to 22nd columns are the 20 size labels.
-        std::string grade =
+        std::string sizeLists =
             "CREATE TABLE tabela_grade ( codigo INTEGER NOT NULL PRIMARY KEY, Descricao TEXT(30)";
         for (int i = 1; i <= 20; ++i) {
-            grade += std::string(", T") + (i < 10 ? "0" : "") + std::to_string(i) + " TEXT(10)";
+            sizeLists += std::string(", T") + (i < 10 ? "0" : "") + std::to_string(i) + " TEXT(10)";
         }
-        s.push_back(grade + ")");
+        s.push_back(sizeLists + ")");
         s.insert(
             s.end(),
             {
