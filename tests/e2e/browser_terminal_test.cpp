@@ -5,51 +5,39 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 
 #include "console_with_websocket.h"
 #include "headless_browser.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 
 namespace taliv {
 namespace {
 
-namespace fs = std::filesystem;
-using tests::builtProgram;
-using tests::ChildProcess;
 using tests::HeadlessBrowser;
 using tests::waitUntil;
 using namespace std::chrono_literals;
 
-class BrowserTerminal : public tests::DataFolderTest {
+class BrowserTerminal : public tests::InstalledConsoleTest {
   protected:
-    BrowserTerminal() : DataFolderTest("e2e-browser") {
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        options_.folder = folder_;
-        options_.environment = {{"SC504_PORT", "0"},
-                                {"QT_QPA_PLATFORM", "offscreen"},
-                                {"LANG", "pt_BR.UTF-8"},
-                                {"LC_ALL", "pt_BR.UTF-8"}};
+    BrowserTerminal() : InstalledConsoleTest("e2e-browser") {
+        setVariable("LANG", "pt_BR.UTF-8");
+        setVariable("LC_ALL", "pt_BR.UTF-8");
     }
 
     void SetUp() override {
         if (HeadlessBrowser::program().empty())
             GTEST_SKIP() << "chromium is not installed (scripts/bootstrap installs it)";
-        ASSERT_EQ(
-            tests::runProgram(builtProgram("taliv-db"), {"demo", "--file", "TALIV.MDB"}, options_)
-                .status,
-            0);
+        ASSERT_EQ(talivDb({"demo", "--file", "TALIV.MDB"}).status, 0);
     }
 
     // Opens the page with a scan of 1001 and checks what it shows and that the console lists it.
     void scanInTheBrowser(const std::string& settings, const std::string& scheme) {
-        std::ofstream(folder_ / "servidor-tc506m.ini") << settings;
+        writeSettings(settings);
         std::string log;
         std::uint16_t webSocketPort = 0;
-        auto console = tests::startConsoleWithWebSocket(options_, webSocketPort, log);
+        auto console = tests::startConsoleWithWebSocket(options, webSocketPort, log);
         ASSERT_TRUE(console) << log;
         std::smatch page;
         const std::regex where("Página de status: " + scheme + R"(://127\.0\.0\.1:(\d+)/)");
@@ -86,11 +74,8 @@ class BrowserTerminal : public tests::DataFolderTest {
             EXPECT_TRUE(browser.screenshot(picture));
         }
 
-        console->terminate();
-        EXPECT_EQ(console->waitExit(), 0);
+        EXPECT_EQ(tests::stopConsole(*console), 0);
     }
-
-    tests::ChildOptions options_;
 };
 
 TEST_F(BrowserTerminal, ThePageShowsTheAnswerToTheCodeInItsAddress) {

@@ -32,9 +32,9 @@
 #include "journal/journal_schema.h"
 #include "platform/recording_host.h"
 #include "tests/support/child_process.h"
+#include "tests/support/installed_console.h"
 #include "tests/support/notify_socket.h"
 #include "tests/support/tds_server/scripted_tds_server.h"
-#include "tests/support/temp_folder.h"
 
 namespace taliv {
 namespace {
@@ -42,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using tests::builtProgram;
 using tests::ChildProcess;
+using tests::stopConsole;
 using tests::waitUntil;
 using namespace std::chrono_literals;
 
@@ -49,77 +50,9 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class EndToEnd : public tests::DataFolderTest {
+class EndToEnd : public tests::InstalledConsoleTest {
   protected:
-    EndToEnd() : DataFolderTest("e2e") {
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        options_.folder = folder_;
-        options_.environment = {{"SC504_PORT", "0"},
-                                {"SC504_PORT_FILE", portFile_.string()},
-                                {"QT_QPA_PLATFORM", "offscreen"}};
-    }
-    ~EndToEnd() override {
-        ::unsetenv("SC504_PORT");
-        ::unsetenv("SC504_PORT_FILE");
-    }
-
-    // The link library of this process starts on a free port and names it.
-    void serveInThisProcess() {
-        ::setenv("SC504_PORT", "0", 1);
-        ::setenv("SC504_PORT_FILE", portFile_.c_str(), 1);
-    }
-
-    // The port the library named once it was listening.
-    std::string linkPort() {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); })) << "no port named";
-        std::ifstream in(portFile_);
-        int port = 0;
-        in >> port;
-        return std::to_string(port);
-    }
-
-    // A terminal that scans `codes` and ends once it has shown `answers` answers; without
-    // codes it stays connected until the server goes.
-    std::unique_ptr<ChildProcess> startTerminal(const std::vector<std::string>& codes, int answers,
-                                                std::vector<std::string> args = {}) {
-        args.insert(args.end(),
-                    {"--server", "127.0.0.1:" + linkPort(), "--scan-interval-ms", "50"});
-        if (answers > 0)
-            args.insert(args.end(), {"--answers", std::to_string(answers)});
-        for (const std::string& code : codes)
-            args.insert(args.end(), {"--scan", code});
-        return std::make_unique<ChildProcess>(builtProgram("tc506m-terminal"), args, options_);
-    }
-
-  public:
-    // Runs build/bin/taliv-db in the data folder; true when it exits 0.
-    bool talivDb(const std::vector<std::string>& args) {
-        return tests::runProgram(builtProgram("taliv-db"), args, options_).status == 0;
-    }
-
-  protected:
-    std::unique_ptr<ChildProcess> startConsole() {
-        fs::remove(portFile_);  // the port a console before this one named
-        return std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
-                                              std::vector<std::string>{}, options_);
-    }
-
-    // Starts the console and waits for the terminal server to be up; its output goes to `log`.
-    std::unique_ptr<ChildProcess> startServingConsole(std::string& log) {
-        auto console = startConsole();
-        EXPECT_TRUE(waitUntil([&] {
-            log += console->takeOutput();
-            return contains(log, "SERVIDOR INICIALIZADO COM SUCESSO!");
-        })) << log
-            << console->takeErrors();
-        return console;
-    }
-
-    tests::ChildOptions options_;
-
-  private:
-    tests::TempFolder portFolder_{"e2e-port"};
-    const fs::path portFile_ = portFolder_.path() / "sc504.port";
+    EndToEnd() : InstalledConsoleTest("e2e") {}
 };
 
 const char* const kNotFoundAnswer =
@@ -249,7 +182,7 @@ TEST_F(EndToEnd, SettingsAndMediaRoundTripWithARealTerminal) {
 }
 
 TEST_F(EndToEnd, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     { std::ofstream("log_dll.txt") << "old"; }
     std::string log;
     auto console = startServingConsole(log);
@@ -263,8 +196,7 @@ TEST_F(EndToEnd, ServerProcessAnswersScansAndEndsCleanlyOnSigterm) {
     })) << log;
     EXPECT_TRUE(contains(log, "Produto não encontrado: 123"));
 
-    console->terminate();  // SIGTERM
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
     EXPECT_TRUE(console->exitedNormally());
     EXPECT_FALSE(fs::exists(folder_ / "log_dll.txt"));
 }
@@ -275,12 +207,12 @@ TEST_F(EndToEnd, ScansOfTheDemoDatabaseShowDescriptionsAndPrices) {
         ::freelocale(brazil);
     else
         GTEST_SKIP() << "locale pt_BR.UTF-8 not installed";
-    options_.environment.insert(options_.environment.end(),
-                                {{"LC_ALL", "pt_BR.UTF-8"}, {"LANG", "pt_BR.UTF-8"}});
-    ASSERT_TRUE(talivDb({"demo"}));
+    options.environment.insert(options.environment.end(),
+                               {{"LC_ALL", "pt_BR.UTF-8"}, {"LANG", "pt_BR.UTF-8"}});
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
     // The box barcode answers with the box price on the installation designated for it; its
     // 26-character description splits at the last blank.
-    { std::ofstream("servidor-tc506m.ini") << "[Instalacao]\nCodigoBarrasCaixa=1\n"; }
+    writeSettings("[Instalacao]\nCodigoBarrasCaixa=1\n");
     std::string log;
     auto console = startServingConsole(log);
 
@@ -299,17 +231,18 @@ TEST_F(EndToEnd, ScansOfTheDemoDatabaseShowDescriptionsAndPrices) {
               "TEXT x=64 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=100% ALGODAO EGIPCIO\n"
               "TEXT x=105 y=150 font=Vera.ttf size=38 fg=260 bg=271 text=R$ 89,90 / UN\n" +
                   std::string(kNotFoundAnswer));
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
 }
 
 // A price query that fails (a product without a description) is logged and the next scan is
 // answered as usual.
 TEST_F(EndToEnd, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
-    ASSERT_TRUE(talivDb({"demo"}));
-    ASSERT_TRUE(talivDb({"sql",
-                         "INSERT INTO tabela_pro (codigo, Descricao, Preco_venda) "
-                         "VALUES ('SEMNOME', NULL, 1)"}));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
+    ASSERT_EQ(talivDb({"sql",
+                       "INSERT INTO tabela_pro (codigo, Descricao, Preco_venda) "
+                       "VALUES ('SEMNOME', NULL, 1)"})
+                  .status,
+              0);
     std::string log;
     auto console = startServingConsole(log);
 
@@ -325,8 +258,7 @@ TEST_F(EndToEnd, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
     })) << log;
     EXPECT_TRUE(contains(log, "Ocorreu o erro 94 - ")) << log;
     EXPECT_TRUE(contains(log, " - Principal.Consulta")) << log;
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
 }
 
 // A price import during opening hours: while taliv-db loads a large file (through a pipe, so the
@@ -334,7 +266,7 @@ TEST_F(EndToEnd, AFailedPriceQueryIsLoggedAndTheNextScanAnswered) {
 // committed prices and every scan is answered as before; once the load commits, its products
 // answer too.
 TEST_F(EndToEnd, ScansAreAnsweredWhileAPriceImportWrites) {
-    ASSERT_TRUE(talivDb({"demo"}));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
     std::string log;
     auto console = startServingConsole(log);
     auto scan = [&](const std::string& code) {
@@ -347,7 +279,7 @@ TEST_F(EndToEnd, ScansAreAnsweredWhileAPriceImportWrites) {
 
     // The file comes through the tool's standard input, as fast as the test gives it.
     ChildProcess import(builtProgram("taliv-db"), {"import-csv", "tabela_pro", "/dev/stdin"},
-                        options_);
+                        options);
     auto rows = [](int first, int count) {
         std::string out;
         for (int i = first; i < first + count; ++i)
@@ -358,7 +290,7 @@ TEST_F(EndToEnd, ScansAreAnsweredWhileAPriceImportWrites) {
     // The load holds the file for writing once another writer is told the file is busy.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return !talivDb({"sql", "UPDATE tabela_cor SET Nome = Nome WHERE 1 = 0"});
+            return talivDb({"sql", "UPDATE tabela_cor SET Nome = Nome WHERE 1 = 0"}).status != 0;
         },
         60s));
 
@@ -372,8 +304,7 @@ TEST_F(EndToEnd, ScansAreAnsweredWhileAPriceImportWrites) {
     EXPECT_TRUE(contains(scan("IMP60999"), "IMPORTADO"));
     log += console->takeOutput();
     EXPECT_FALSE(contains(log, "3260")) << log;
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
 }
 
 // The console refuses to run without the database in the expected state; each refusal is a
@@ -388,15 +319,15 @@ TEST_F(EndToEnd, ServerProcessRefusesABadDatabase) {
          "O banco de dados do Taliv não foi encontrado!"},
         {"version 9.5",
          [](EndToEnd& t) {
-             return t.talivDb({"init"}) &&
-                    t.talivDb({"sql", "UPDATE tabela_config SET VERSAO = '9.5'"});
+             return t.talivDb({"init"}).status == 0 &&
+                    t.talivDb({"sql", "UPDATE tabela_config SET VERSAO = '9.5'"}).status == 0;
          },
          "O banco de dados do TALIV não está na versão 10!"},
         {"wrong password",
          [](EndToEnd& t) {
-             if (!t.talivDb({"init"}))
+             if (t.talivDb({"init"}).status != 0)
                  return false;
-             std::ofstream("servidor-tc506m.ini") << "[BancoDados]\nSenha=outra\n";
+             t.writeSettings("[BancoDados]\nSenha=outra\n");
              return true;
          },
          "A base de dados do Taliv não se encontra na versão 9! Erro na linha: 310"},
@@ -405,8 +336,7 @@ TEST_F(EndToEnd, ServerProcessRefusesABadDatabase) {
         fs::remove(folder_ / "TALIV.MDB");
         fs::remove(folder_ / "servidor-tc506m.ini");
         ASSERT_TRUE(c.prepare(*this)) << c.name;
-        const tests::ProgramRun console =
-            tests::runProgram(builtProgram("servidor-tc506m"), {}, options_);
+        const tests::ProgramRun console = runConsole();
         EXPECT_EQ(console.status, 1) << c.name;
         EXPECT_NE(console.err.find(c.message), std::string::npos) << c.name << ": " << console.err;
         EXPECT_EQ(console.out.find("SERVIDOR"), std::string::npos) << c.name;
@@ -423,7 +353,7 @@ class JournalEndToEnd : public EndToEnd {
     Lines report(Lines args) {
         args.insert(args.begin(), "report");
         args.push_back("--csv");
-        const auto run = tests::runProgram(builtProgram("taliv-db"), args, options_);
+        const auto run = talivDb(args);
         if (run.status != 0)
             return {"falhou: " + run.err};
         Lines lines;
@@ -470,7 +400,7 @@ class JournalEndToEnd : public EndToEnd {
 };
 
 TEST_F(JournalEndToEnd, ReportsShowTheScansCodesAndOutagesOfARunningConsole) {
-    ASSERT_TRUE(talivDb({"demo"}));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
     std::string log;
     auto console = startServingConsole(log);
 
@@ -503,8 +433,7 @@ TEST_F(JournalEndToEnd, ReportsShowTheScansCodesAndOutagesOfARunningConsole) {
     EXPECT_EQ(columns(report({"scans", "--by", "terminal"}), {0, 1, 2}),
               (Lines{"TERMINAL,CONSULTAS,ENCONTRADOS", "127.0.0.1,4,25.0", "127.0.0.2,3,33.3"}));
 
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
     EXPECT_TRUE(back->waitExit());
     // The log panel's lines are unchanged: no line of the journal's own.
     log += console->takeOutput();
@@ -526,7 +455,7 @@ TEST_F(JournalEndToEnd, ReportsShowTheScansCodesAndOutagesOfARunningConsole) {
 // Killed without warning right after answering: the journal file is whole and holds every scan
 // answered more than one batch before.
 TEST_F(JournalEndToEnd, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond) {
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     std::string log;
     auto console = startServingConsole(log);
     // Twenty codes, twice each: within the journal's rate of new unknown codes per terminal.
@@ -555,7 +484,7 @@ TEST_F(JournalEndToEnd, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond) 
 // terminals are served at once, the log says so in one line, and the scans are journaled once
 // the file is free.
 TEST_F(JournalEndToEnd, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFree) {
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     const std::string path = (folder_ / journal::kJournalFileName).string();
     auto other = std::make_unique<journal::SqliteConnection>(
         path, journal::SqliteConnection::Mode::ReadWrite);
@@ -586,8 +515,7 @@ TEST_F(JournalEndToEnd, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFre
         }
     };
     EXPECT_TRUE(waitUntil([&] { return journaled() == "K1,K2"; })) << journaled();
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
     log += console->takeOutput();
     size_t lines = 0;
     for (size_t at = log.find("Diário de consultas"); at != std::string::npos;
@@ -597,25 +525,24 @@ TEST_F(JournalEndToEnd, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFre
 }
 
 TEST_F(EndToEnd, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     tests::TempFolder notifyFolder{"e2e-notify"};
     tests::NotifySocket manager(notifyFolder.path() / "notify");
-    options_.environment.push_back({"NOTIFY_SOCKET", manager.path().string()});
-    options_.environment.push_back({"WATCHDOG_USEC", "200000"});
+    options.environment.push_back({"NOTIFY_SOCKET", manager.path().string()});
+    options.environment.push_back({"WATCHDOG_USEC", "200000"});
     std::string log;
     auto console = startServingConsole(log);
 
     EXPECT_EQ(manager.receive(), "READY=1");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(manager.receive(), "WATCHDOG=1");
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
 }
 
 // A terminal server that cannot serve says why in one log line and, without a screen, ends with
 // status 1 so that a service manager sees the failure.
 TEST_F(EndToEnd, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -624,10 +551,7 @@ TEST_F(EndToEnd, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
     ASSERT_EQ(::listen(taken, 1), 0);
     ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
     const std::string takenPort = std::to_string(ntohs(address.sin_port));
-    for (auto& [name, value] : options_.environment) {
-        if (name == "SC504_PORT")
-            value = takenPort;
-    }
+    setVariable("SC504_PORT", takenPort);
     const struct {
         const char* name;
         bool damageLibrary;
@@ -642,8 +566,7 @@ TEST_F(EndToEnd, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
             fs::remove(folder_ / "Dlls" / "SC504.DLL");
             std::ofstream(folder_ / "Dlls" / "SC504.DLL") << "MZ not a library";
         }
-        const tests::ProgramRun console =
-            tests::runProgram(builtProgram("servidor-tc506m"), {}, options_);
+        const tests::ProgramRun console = runConsole();
         EXPECT_EQ(console.status, 1) << c.name;
         const auto at = console.out.find(failure);
         ASSERT_NE(at, std::string::npos) << c.name << ": " << console.out;
@@ -657,7 +580,7 @@ TEST_F(EndToEnd, ServerProcessThatCannotServeSaysWhyAndEndsWithStatusOne) {
 // The console names its way of dispatch once at start-up, in the log, and answers in both: on
 // arrival through the library's wake-up descriptor, and every 10 ms when the library withholds it.
 TEST_F(EndToEnd, ServerProcessAnswersOnArrivalAndOnItsTimer) {
-    ASSERT_TRUE(talivDb({"demo"}));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
     const struct {
         const char* wakeup;
         const char* mode;
@@ -666,7 +589,7 @@ TEST_F(EndToEnd, ServerProcessAnswersOnArrivalAndOnItsTimer) {
         {"0", "\nEventos dos terminais a cada 10 ms (Timer2):"},
     };
     for (const auto& c : cases) {
-        options_.environment.push_back({"SC504_WAKEUP", c.wakeup});
+        options.environment.push_back({"SC504_WAKEUP", c.wakeup});
         std::string log;
         auto console = startServingConsole(log);
         auto terminal = startTerminal({"1001", "4242"}, 2);
@@ -674,13 +597,12 @@ TEST_F(EndToEnd, ServerProcessAnswersOnArrivalAndOnItsTimer) {
         const std::string screen = terminal->takeOutput();
         EXPECT_TRUE(contains(screen, "text=ARROZ TIPO 1 5KG")) << c.wakeup << screen;
         EXPECT_TRUE(contains(screen, kNotFoundAnswer)) << c.wakeup << screen;
-        console->terminate();
-        EXPECT_EQ(console->waitExit(), 0);
+        EXPECT_EQ(stopConsole(*console), 0);
         log += console->takeOutput();
         EXPECT_TRUE(contains(log, c.mode)) << c.wakeup << log;
         EXPECT_EQ(log.find("Eventos dos terminais"), log.rfind("Eventos dos terminais")) << "once";
         EXPECT_FALSE(contains(console->takeErrors(), "Eventos")) << c.wakeup;
-        options_.environment.pop_back();
+        options.environment.pop_back();
     }
 }
 
@@ -691,7 +613,7 @@ TEST_F(EndToEnd, ServerProcessAnswersOnArrivalAndOnItsTimer) {
 TEST_F(EndToEnd, ALinkedInstallationShowsWhatALocalOneShows) {
     namespace tds = taliv::tests::tds;
     using tds::ColumnType;
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     for (const char* sql : {
              "INSERT INTO tabela_pro (codigo, Descricao, Descricao_reduzida, Unidade, grade, "
              "Preco_venda) VALUES ('1001', 'FEIJÃO CARIOCA TIPO 1 1KG', 'FEIJÃO CARIOCA', 'KG', 0, "
@@ -704,15 +626,14 @@ TEST_F(EndToEnd, ALinkedInstallationShowsWhatALocalOneShows) {
              "INSERT INTO tabela_prograde (codigo, tamanho, cor, Preco_venda) VALUES ('2002', "
              "'U', 'AZ', 42.5)",
          })
-        ASSERT_TRUE(talivDb({"sql", sql})) << sql;
+        ASSERT_EQ(talivDb({"sql", sql}).status, 0) << sql;
     auto screenOfTheCodes = [this] {
         std::string log;
         auto console = startServingConsole(log);
         auto terminal = startTerminal({"1001", "7890001", "4242"}, 3);
         EXPECT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
         const std::string screen = terminal->takeOutput();
-        console->terminate();
-        EXPECT_EQ(console->waitExit(), 0) << log << console->takeErrors();
+        EXPECT_EQ(stopConsole(*console), 0) << log << console->takeErrors();
         return screen;
     };
     const std::string local = screenOfTheCodes();
@@ -791,9 +712,9 @@ TEST_F(EndToEnd, ALinkedInstallationShowsWhatALocalOneShows) {
             });
         ASSERT_TRUE(linked.missingOnServer.empty());
     }
-    { std::ofstream("servidor-tc506m.ini") << "[SQLServer]\nSenha=s3nh@\n"; }
+    writeSettings("[SQLServer]\nSenha=s3nh@\n");
     fs::create_directory(folder_ / "perfil");
-    options_.environment.push_back({"HOME", (folder_ / "perfil").string()});
+    options.environment.push_back({"HOME", (folder_ / "perfil").string()});
 
     EXPECT_EQ(screenOfTheCodes(), local);
     ASSERT_FALSE(server.logins().empty());

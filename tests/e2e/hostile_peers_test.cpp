@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -21,7 +20,7 @@
 #include "frame.h"
 #include "link_test_support.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 #include "websocket_peer.h"
 
 namespace taliv {
@@ -29,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using sc504::protocol::Kind;
-using tests::builtProgram;
 using tests::ChildProcess;
 using tests::waitUntil;
 using namespace std::chrono_literals;
@@ -310,51 +308,32 @@ void letRun(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-class HostilePeers : public tests::DataFolderTest {
+class HostilePeers : public tests::InstalledConsoleTest {
   protected:
-    HostilePeers() : DataFolderTest("hostile") {
+    HostilePeers() : InstalledConsoleTest("hostile") {
         // Attacks open about a thousand sockets from this process.
         rlimit limit{};
         getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
         setrlimit(RLIMIT_NOFILE, &limit);
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        options_.folder = folder_;
-        options_.environment = {{"SC504_PORT", "0"},
-                                {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
-                                {"QT_QPA_PLATFORM", "offscreen"}};
         webSocketPort = sc504::testing::freeLoopbackPort();
-        options_.environment.emplace_back("SC504_WS_PORT", std::to_string(webSocketPort));
+        setVariable("SC504_WS_PORT", std::to_string(webSocketPort));
     }
-
-    int port() {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(folder_ / "sc504.port"); }));
-        return std::stoi(tests::readFile(folder_ / "sc504.port"));
-    }
-
-    tests::ChildOptions options_;
 };
 
 TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
-    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, options_).status, 0);
-    std::ofstream(folder_ / "servidor-tc506m.ini") << "[Web]\nPorta=0\n";
-    ASSERT_EQ(
-        tests::runProgram(builtProgram("taliv-db"), {"web-passwd"}, options_, "segredo-da-loja\n")
-            .status,
-        0);
-    ChildProcess console(builtProgram("servidor-tc506m"), {}, options_);
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings("[Web]\nPorta=0\n");
+    ASSERT_EQ(talivDb({"web-passwd"}, "segredo-da-loja\n").status, 0);
     std::string output, errors;
+    const auto started = startServingConsole(output, "Página de status: ");
+    ASSERT_FALSE(HasFailure()) << "the console does not serve";
+    ChildProcess& console = *started;
     const auto collect = [&] {
         output += console.takeOutput();
         errors += console.takeErrors();
     };
-    ASSERT_TRUE(waitUntil([&] {
-        collect();
-        return output.find("SERVIDOR INICIALIZADO COM SUCESSO!") != std::string::npos &&
-               output.find("Página de status: ") != std::string::npos;
-    })) << output
-        << errors;
-    const int linkPort = port();
+    const int port = linkPort();
     std::smatch page;
     ASSERT_TRUE(
         std::regex_search(output, page, std::regex("Página de status: http://127.0.0.1:([0-9]+)/")))
@@ -362,7 +341,7 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
     statusPagePort = std::stoi(page[1]);
 
     // Connected all along: counts its keep-alives against the roster's ticks.
-    auto watcher = rawTerminal(linkPort, "127.0.0.8");
+    auto watcher = rawTerminal(port, "127.0.0.8");
     ASSERT_TRUE(waitUntil([&] {
         collect();
         return output.find("\n127.0.0.8\n") != std::string::npos;
@@ -381,19 +360,16 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
 
         Peers peers;
         std::atomic<bool> stop{false};
-        std::thread attacker([&] { attack.run(linkPort, peers, stop); });
+        std::thread attacker([&] { attack.run(port, peers, stop); });
 
-        ChildProcess terminal(
-            builtProgram("tc506m-terminal"),
-            {"--server", "127.0.0.1:" + std::to_string(linkPort), "--bind", "127.0.0.2", "--scan",
-             "7891000100103", "--scan", "ABC", "--scan-interval-ms", "50", "--linger-ms", "60000"},
-            options_);
+        auto terminal = startTerminal({"7891000100103", "ABC"}, 0,
+                                      {"--bind", "127.0.0.2", "--linger-ms", "60000"});
         std::string screen;
         const std::string expected = std::string(kNotFoundAnswer) + kNotFoundAnswer;
         EXPECT_TRUE(waitUntil(
             [&] {
                 collect();
-                screen += terminal.takeOutput();
+                screen += terminal->takeOutput();
                 // Answered, and listed by the roster.
                 return screen.size() >= expected.size() &&
                        output.find("\n127.0.0.2\n", start) != std::string::npos;
@@ -401,8 +377,8 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
             60s))
             << screen;
         EXPECT_EQ(screen, expected);
-        terminal.terminate();
-        EXPECT_TRUE(terminal.waitExit());
+        terminal->terminate();
+        EXPECT_TRUE(terminal->waitExit());
 
         stop = true;
         attacker.join();
@@ -448,8 +424,7 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
               1)
         << output;
 
-    console.terminate();
-    EXPECT_EQ(console.waitExit(), 0);
+    EXPECT_EQ(tests::stopConsole(console), 0);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "frame.h"
 #include "link_test_support.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 
 namespace taliv {
 namespace {
@@ -42,53 +42,34 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A data folder as the installer leaves it: the link library in Dlls/, the port file named in
-// the environment (in the folder itself).
-class Installation {
+// A data folder of its own as the installer leaves it (the port file in the folder itself), not
+// the test's current folder.
+class Installation : private tests::TempFolder, public tests::InstalledConsole {
   public:
-    Installation() {
-        fs::create_directory(folder / "Dlls");
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder / "Dlls" / "SC504.DLL");
-        options.folder = folder;
-        options.environment = {{"SC504_PORT", "0"},
-                               {"SC504_PORT_FILE", portFile.string()},
-                               {"QT_QPA_PLATFORM", "offscreen"}};
-    }
-
-    tests::ProgramRun talivDb(const std::vector<std::string>& args, std::string_view input = {}) {
-        return tests::runProgram(builtProgram("taliv-db"), args, options, input);
-    }
+    Installation() : TempFolder("planted"), InstalledConsole(TempFolder::path()) {}
 
     // The console, until what it has said (output and errors) holds `enough`; `whenServing` runs
     // once it serves. Then it is ended; returns all it said.
     std::string console(const std::function<bool(const std::string&)>& enough,
                         const std::function<void(Installation&)>& whenServing = {}) {
-        ChildProcess console(builtProgram("servidor-tc506m"), {}, options);
+        // Not startConsole(): that clears the port file, where a row plants its link.
+        const auto console = std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
+                                                            std::vector<std::string>{}, options);
         std::string said;
         bool served = !whenServing;
         EXPECT_TRUE(waitUntil([&] {
-            said += console.takeOutput() + console.takeErrors();
+            said += console->takeOutput() + console->takeErrors();
             if (!served && contains(said, "SERVIDOR INICIALIZADO COM SUCESSO!")) {
                 served = true;
                 whenServing(*this);
             }
             return served && enough(said);
         })) << said;
-        console.terminate();
-        console.waitExit();
-        return said + console.takeOutput() + console.takeErrors();
+        tests::stopConsole(*console);
+        return said + console->takeOutput() + console->takeErrors();
     }
 
-    // The port the console's library named.
-    std::uint16_t port() const {
-        EXPECT_TRUE(waitUntil([&] { return !readFile(portFile).empty(); })) << "no port named";
-        return static_cast<std::uint16_t>(std::stoi(readFile(portFile)));
-    }
-
-    tests::TempFolder temp{"planted"};
-    const fs::path folder = temp.path();
-    const fs::path portFile = folder / "sc504.port";
-    tests::ChildOptions options;
+    const fs::path folder = TempFolder::path();
 };
 
 // What this process writes on its standard error (the link library of the process speaks there),
@@ -192,7 +173,7 @@ const PlantedFile kPlantedFiles[] = {
      "TALIV.LDB' é um link para outro arquivo"},
     {"LockFileOfTheConsole", "TALIV.LDB", "TALIV.MDB", initialise,
      [](Installation& at) {
-         const auto run = tests::runProgram(builtProgram("servidor-tc506m"), {}, at.options);
+         const auto run = at.runConsole();
          EXPECT_EQ(run.status, 1);
          EXPECT_FALSE(contains(run.out, "SERVIDOR"));
          return run.out + run.err;
@@ -269,7 +250,7 @@ const PlantedFile kPlantedFiles[] = {
          return at.console(
              [](const std::string& said) { return contains(said, refusal("log_dll.txt")); },
              [&peer](Installation& serving) {
-                 peer = std::make_unique<RawPeer>(serving.port());
+                 peer = std::make_unique<RawPeer>(serving.linkPort());
                  peer->hello();
                  peer->sendBytes(sc504::protocol::encode(Kind::MediaShown));
              });
@@ -279,7 +260,7 @@ const PlantedFile kPlantedFiles[] = {
      "sc504.port' é um link para outro arquivo"},
     {"FormerPartialPortFile", "sc504.port.partial", "victim", initialise,
      [](Installation& at) {
-         return at.console([&](const std::string&) { return !readFile(at.portFile).empty(); });
+         return at.console([&](const std::string&) { return !readFile(at.portFile()).empty(); });
      },
      nullptr},
     {"PlaylistOfTheLinkLibrary",
@@ -409,7 +390,7 @@ TEST(SettingsFolder, IsReportedByEveryProgramThatReadsIt) {
     const auto tool = at.talivDb({"sql", "SELECT codigo FROM tabela_pro"});
     EXPECT_EQ(tool.status, 1);
     EXPECT_TRUE(contains(tool.err, message)) << tool.err;
-    const auto console = tests::runProgram(builtProgram("servidor-tc506m"), {}, at.options);
+    const auto console = at.runConsole();
     EXPECT_EQ(console.status, 1);
     EXPECT_TRUE(contains(console.out + console.err, "Erro 75 - " + message))
         << console.out << console.err;

@@ -11,22 +11,18 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "console/Principal.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 #include "ui/qt_host.h"
 
 namespace taliv {
 namespace {
 
-namespace fs = std::filesystem;
-using tests::builtProgram;
-using tests::ChildProcess;
 using tests::waitUntil;
 using namespace std::chrono_literals;
 
@@ -52,26 +48,9 @@ long lineCount(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n');
 }
 
-class WithScreen : public tests::DataFolderTest {
+class WithScreen : public tests::InstalledConsoleTest {
   protected:
-    WithScreen() : DataFolderTest("screen") {
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        ::setenv("SC504_PORT", "0", 1);
-        ::setenv("SC504_PORT_FILE", portFile_.c_str(), 1);
-        options_.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
-    }
-    ~WithScreen() override {
-        ::unsetenv("SC504_PORT");
-        ::unsetenv("SC504_PORT_FILE");
-    }
-
-    std::string linkAddress() {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); }));
-        return "127.0.0.1:" + std::to_string(std::stoi(tests::readFile(portFile_)));
-    }
-
-    tests::ChildOptions options_;
-    const fs::path portFile_ = folder_ / "sc504.port";
+    WithScreen() : InstalledConsoleTest("screen") { serveInThisProcess(); }
 };
 
 TEST_F(WithScreen, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
@@ -86,10 +65,8 @@ TEST_F(WithScreen, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
     window.show();
     ASSERT_TRUE(window.ServerStarted());
 
-    ChildProcess managed(builtProgram("tc506m-terminal"),
-                         {"--server", linkAddress(), "--bind", "127.0.0.3", "--memory-dir",
-                          (folder_ / "memoria").string()},
-                         options_);
+    auto managed = startTerminal(
+        {}, 0, {"--bind", "127.0.0.3", "--memory-dir", (folder_ / "memoria").string()});
     auto* roster = window.findChild<QListWidget*>("listTerminais");
     ASSERT_TRUE(waitUntil([&] { return roster->count() == 1; }));
     roster->setCurrentRow(0);
@@ -101,22 +78,19 @@ TEST_F(WithScreen, NoticeBoxesDoNotStopTheAnswersAndOpenOncePerText) {
 
     // With the notice on screen, another terminal's scans are answered, the roster ticks on, and
     // the same notice again does not open a second box.
-    ChildProcess scanner(builtProgram("tc506m-terminal"),
-                         {"--server", linkAddress(), "--bind", "127.0.0.2", "--scan", "1", "--scan",
-                          "2", "--scan-interval-ms", "50", "--answers", "2"},
-                         options_);
+    auto scanner = startTerminal({"1", "2"}, 2, {"--bind", "127.0.0.2"});
     // The window's events run while the test waits: the console is in this process.
     std::string screen;
     EXPECT_TRUE(waitUntil([&] {
-        screen += scanner.takeOutput();
-        return scanner.waitExit(0ms).has_value();
+        screen += scanner->takeOutput();
+        return scanner->waitExit(0ms).has_value();
     }));
-    screen += scanner.takeOutput();
+    screen += scanner->takeOutput();
     EXPECT_EQ(occurrences(screen, "text=Produto não encontrado!"), 2) << screen;
     clearMemory->click();
     std::string memory;
     EXPECT_TRUE(waitUntil([&] {
-        memory += managed.takeOutput();
+        memory += managed->takeOutput();
         return occurrences(memory, "MEMORY cleared") == 2;
     })) << memory;
     const long before = lineCount(window.LogText());

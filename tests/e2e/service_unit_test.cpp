@@ -24,6 +24,7 @@
 #include "journal/journal_schema.h"
 #include "platform/clock.h"
 #include "tests/support/child_process.h"
+#include "tests/support/installed_console.h"
 #include "tests/support/notify_socket.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
@@ -85,55 +86,26 @@ class TakenPort {
     int port_ = 0;
 };
 
-class StartedAsTheUnit : public tests::DataFolderTest {
+class StartedAsTheUnit : public tests::InstalledConsoleTest {
   protected:
-    StartedAsTheUnit() : DataFolderTest("unit-start") {
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
+    StartedAsTheUnit() : InstalledConsoleTest("unit-start") {
         fs::permissions(runtime_.path(), fs::perms::owner_all);
-        options_.folder = folder_;
-        options_.environment = {
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"TALIV_PROGRAM_FOLDER", folder_.string()},
-            {"XDG_RUNTIME_DIR", runtime_.path().string()},
-            // The region as /etc/default/servidor-tc506m sets it; nothing of the test's own.
-            {"LANG", localeInstalled("pt_BR.UTF-8") ? "pt_BR.UTF-8" : "C.UTF-8"},
-            {"LC_ALL", ""},
-            {"LC_MONETARY", ""},
-            {"LC_NUMERIC", ""},
-            {"LC_MESSAGES", ""},
-            {"LANGUAGE", ""},
-            {"NOTIFY_SOCKET", notify_.path().string()},
-            {"SC504_PORT", "0"},
-            {"SC504_PORT_FILE", portFile_.string()},
-            {"SC504_WS_PORT", "0"},
-        };
+        setVariable("TALIV_PROGRAM_FOLDER", folder_.string());
+        setVariable("XDG_RUNTIME_DIR", runtime_.path().string());
+        // The region as /etc/default/servidor-tc506m sets it; nothing of the test's own.
+        setVariable("LANG", localeInstalled("pt_BR.UTF-8") ? "pt_BR.UTF-8" : "C.UTF-8");
+        for (const char* variable :
+             {"LC_ALL", "LC_MONETARY", "LC_NUMERIC", "LC_MESSAGES", "LANGUAGE"})
+            setVariable(variable, "");
+        setVariable("NOTIFY_SOCKET", notify_.path().string());
+        setVariable("SC504_WS_PORT", "0");
         // No test listens on the status page's default port (tests run side by side).
-        settings("[Web]\nAtivo=0\n");
-    }
-
-    void set(const std::string& name, const std::string& value) {
-        for (auto& [variable, current] : options_.environment) {
-            if (variable == name) {
-                current = value;
-                return;
-            }
-        }
-        options_.environment.push_back({name, value});
-    }
-
-    void settings(const std::string& text) {
-        std::ofstream(folder_ / "servidor-tc506m.ini") << text;
-    }
-
-    bool talivDb(const std::vector<std::string>& args) {
-        return tests::runProgram(builtProgram("taliv-db"), args, options_).status == 0;
+        writeSettings("[Web]\nAtivo=0\n");
     }
 
     std::unique_ptr<ChildProcess> startConsole() {
-        fs::remove(portFile_);
         log_.clear();
-        return std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
-                                              std::vector<std::string>{"--servico"}, options_);
+        return InstalledConsole::startConsole({"--servico"});
     }
 
     // Output of the console until a line holds `part`; false when none came.
@@ -147,32 +119,19 @@ class StartedAsTheUnit : public tests::DataFolderTest {
     // A terminal scanning `codes`; it ends after as many answers.
     std::unique_ptr<ChildProcess> terminal(const std::vector<std::string>& codes,
                                            std::vector<std::string> args = {}) {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); })) << "no port named";
-        const int port = std::atoi(tests::readFile(portFile_).c_str());
-        args.insert(args.end(),
-                    {"--server", "127.0.0.1:" + std::to_string(port), "--scan-interval-ms", "50"});
-        if (!codes.empty())
-            args.insert(args.end(), {"--answers", std::to_string(codes.size())});
-        for (const std::string& code : codes)
-            args.insert(args.end(), {"--scan", code});
-        return std::make_unique<ChildProcess>(builtProgram("tc506m-terminal"), args, options_);
+        return startTerminal(codes, static_cast<int>(codes.size()), args);
     }
 
     tests::TempFolder runtime_{"unit-runtime"};
     tests::TempFolder notifyFolder_{"unit-notify"};
     tests::NotifySocket notify_{notifyFolder_.path() / "notify"};
-    tests::ChildOptions options_;
     std::string log_;
-
-  private:
-    tests::TempFolder portFolder_{"unit-port"};
-    const fs::path portFile_ = portFolder_.path() / "sc504.port";
 };
 
 // The scan journal and the status page are optional: without them the terminals are served, and
 // the service manager is told so. Each part that fails says why in one warning.
 TEST_F(StartedAsTheUnit, ReadyOnceTheTerminalsAreServedWhateverOptionalPartFails) {
-    ASSERT_TRUE(talivDb({"init"}));
+    ASSERT_EQ(talivDb({"init"}).status, 0);
     const TakenPort pagePort;
     const fs::path journal = folder_ / journal::kJournalFileName;
     const struct {
@@ -186,12 +145,12 @@ TEST_F(StartedAsTheUnit, ReadyOnceTheTerminalsAreServedWhateverOptionalPartFails
         {"a damaged journal", [&] { std::ofstream(journal) << std::string(8192, 'x'); },
          "<4>Diário de consultas indisponível ("},
         {"the status page's port taken",
-         [&] { settings("[Web]\nPorta=" + pagePort.port() + "\n"); },
+         [&] { writeSettings("[Web]\nPorta=" + pagePort.port() + "\n"); },
          "<4>Página de status: não foi possível escutar em 127.0.0.1 porta " + pagePort.port()},
-        {"the status page refused", [&] { settings("[Web]\nEndereco=0.0.0.0\nPorta=0\n"); },
+        {"the status page refused", [&] { writeSettings("[Web]\nEndereco=0.0.0.0\nPorta=0\n"); },
          "<4>Página de status: o endereço 0.0.0.0 exige uma senha"},
         {"a refused setting",
-         [&] { settings("[Web]\nAtivo=0     ; off\n[Diario]\nDias=sete  ; uma semana\n"); },
+         [&] { writeSettings("[Web]\nAtivo=0     ; off\n[Diario]\nDias=sete  ; uma semana\n"); },
          "<4>servidor-tc506m.ini: [Diario] Dias=\"sete\" recusado (não é um número de dias); "
          "vale 90."},
     };
@@ -204,8 +163,7 @@ TEST_F(StartedAsTheUnit, ReadyOnceTheTerminalsAreServedWhateverOptionalPartFails
         auto scanner = terminal({"4242"});
         EXPECT_EQ(scanner->waitExit(), 0) << "answered: " << scanner->takeErrors();
 
-        console->terminate();
-        EXPECT_EQ(console->waitExit(), 0);
+        EXPECT_EQ(stopConsole(*console), 0);
         log_ += console->takeOutput();
         EXPECT_TRUE(log_.ends_with("<6>Servidor encerrado.\n")) << log_;
         EXPECT_EQ(linesWithoutPriority(log_), std::vector<std::string>{}) << log_;
@@ -213,7 +171,7 @@ TEST_F(StartedAsTheUnit, ReadyOnceTheTerminalsAreServedWhateverOptionalPartFails
 
         fs::remove_all(journal);
         fs::remove(folder_ / (journal::kJournalFileName + std::string("-wal")));
-        settings("[Web]\nAtivo=0\n");
+        writeSettings("[Web]\nAtivo=0\n");
     }
 }
 
@@ -221,10 +179,12 @@ TEST_F(StartedAsTheUnit, ReadyOnceTheTerminalsAreServedWhateverOptionalPartFails
 // the terminal that scanned (not the one the roster listed last), an answer that failed is an
 // error; arrivals, departures, start and stop.
 TEST_F(StartedAsTheUnit, TheServiceLogHoldsEventsWithTheTerminalThatScanned) {
-    ASSERT_TRUE(talivDb({"demo"}));
-    ASSERT_TRUE(talivDb({"sql",
-                         "INSERT INTO tabela_pro (codigo, Descricao, Preco_venda) "
-                         "VALUES ('SEMNOME', NULL, 1)"}));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
+    ASSERT_EQ(talivDb({"sql",
+                       "INSERT INTO tabela_pro (codigo, Descricao, Preco_venda) "
+                       "VALUES ('SEMNOME', NULL, 1)"})
+                  .status,
+              0);
     auto console = startConsole();
     ASSERT_EQ(notify_.receive(), "READY=1");
 
@@ -247,8 +207,7 @@ TEST_F(StartedAsTheUnit, TheServiceLogHoldsEventsWithTheTerminalThatScanned) {
     EXPECT_FALSE(contains(log_, "\n127.0.0.2\n")) << log_;
     EXPECT_FALSE(contains(log_, "<6>127.0.0.2\n")) << log_;
 
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(stopConsole(*console), 0);
     log_ += console->takeOutput();
     EXPECT_TRUE(log_.ends_with("<6>Servidor encerrado.\n")) << log_;
     EXPECT_EQ(linesWithoutPriority(log_), std::vector<std::string>{}) << log_;
@@ -287,11 +246,11 @@ TEST_F(StartedAsTheUnit, AFailedStartIsAnErrorAndNeverReady) {
         }
         fs::remove(folder_ / "TALIV.MDB");
         if (c.database) {
-            ASSERT_TRUE(talivDb({"init"}));
+            ASSERT_EQ(talivDb({"init"}).status, 0);
         }
-        const auto saved = options_.environment;
+        const auto saved = options.environment;
         for (const auto& [name, value] : c.environment)
-            set(name, value);
+            setVariable(name, value);
         auto console = startConsole();
         EXPECT_EQ(console->waitExit(), 1);
         const std::string out = console->takeOutput();
@@ -299,7 +258,7 @@ TEST_F(StartedAsTheUnit, AFailedStartIsAnErrorAndNeverReady) {
         EXPECT_TRUE(contains(out, c.out)) << out;
         EXPECT_TRUE(contains(err, c.err)) << err;
         EXPECT_EQ(notify_.receive(0ms), "") << "never ready";
-        options_.environment = saved;
+        options.environment = saved;
     }
 }
 
@@ -332,7 +291,7 @@ TEST_F(StartedAsTheUnit, ARefusedDatabaseFileStaysAsItWasAndGetsNoJournal) {
         {"not a database", [&] { std::ofstream(database) << std::string(5000, 'T'); }, ""},
         {"damaged",
          [&] {
-             ASSERT_TRUE(talivDb({"init"}));
+             ASSERT_EQ(talivDb({"init"}).status, 0);
              std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(100);
              file << std::string(3000, '\x55');
@@ -340,13 +299,13 @@ TEST_F(StartedAsTheUnit, ARefusedDatabaseFileStaysAsItWasAndGetsNoJournal) {
          ""},
         {"wrong version",
          [&] {
-             ASSERT_TRUE(talivDb({"init"}));
-             ASSERT_TRUE(talivDb({"sql", "UPDATE tabela_config SET VERSAO = '9.5'"}));
+             ASSERT_EQ(talivDb({"init"}).status, 0);
+             ASSERT_EQ(talivDb({"sql", "UPDATE tabela_config SET VERSAO = '9.5'"}).status, 0);
          },
          "O banco de dados do TALIV não está na versão 10!"},
         {"locked",
          [&] {
-             ASSERT_TRUE(talivDb({"init"}));
+             ASSERT_EQ(talivDb({"init"}).status, 0);
              holderEngine = std::make_unique<dao::Engine>(clock, "R$ ");
              holder = holderEngine->OpenDatabase(database.string(), true, false, ";pwd=quintajo");
          },
@@ -384,7 +343,7 @@ TEST_F(StartedAsTheUnit, ARefusedDatabaseFileStaysAsItWasAndGetsNoJournal) {
 // Prices follow the region the service gets: reais with pt_BR.UTF-8; in a region without a
 // currency (C.UTF-8, none, one not installed) "$ 27.90", and one warning that names the variable.
 TEST_F(StartedAsTheUnit, PricesFollowTheRegionAndAWrongRegionIsTold) {
-    ASSERT_TRUE(talivDb({"demo"}));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
     const struct {
         const char* lang;
         const char* price;
@@ -406,14 +365,13 @@ TEST_F(StartedAsTheUnit, PricesFollowTheRegionAndAWrongRegionIsTold) {
             std::cout << "skipped " << c.lang << ": not as the case needs it on this machine\n";
             continue;
         }
-        set("LANG", c.lang);
+        setVariable("LANG", c.lang);
         auto console = startConsole();
         ASSERT_EQ(notify_.receive(), "READY=1") << console->takeErrors();
         auto scanner = terminal({"1001"});
         EXPECT_EQ(scanner->waitExit(), 0) << scanner->takeErrors();
         EXPECT_TRUE(contains(scanner->takeOutput(), c.price));
-        console->terminate();
-        EXPECT_EQ(console->waitExit(), 0);
+        EXPECT_EQ(stopConsole(*console), 0);
         log_ += console->takeOutput();
         if (*c.line) {
             EXPECT_TRUE(contains(log_, std::string(c.line))) << log_;

@@ -6,13 +6,12 @@
 #include <httplib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 #include "tests/support/wait.h"
 
 namespace taliv {
@@ -32,58 +31,25 @@ const char* const kNotFoundAnswer =
     "CLEAR 271\n"
     "TEXT x=65 y=100 font=Vera.ttf size=26 fg=260 bg=271 text=Produto não encontrado!\n";
 
-class StatusPage : public tests::DataFolderTest {
+class StatusPage : public tests::InstalledConsoleTest {
   protected:
-    StatusPage() : DataFolderTest("status-page") {
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        options_.folder = folder_;
-        options_.environment = {{"SC504_PORT", "0"},
-                                {"SC504_PORT_FILE", portFile_.string()},
-                                {"QT_QPA_PLATFORM", "offscreen"}};
-    }
-
-    void settings(const std::string& text) {
-        std::ofstream(folder_ / "servidor-tc506m.ini") << text;
-    }
-
-    bool talivDb(const std::vector<std::string>& args, std::string_view input = {}) {
-        return tests::runProgram(builtProgram("taliv-db"), args, options_, input).status == 0;
-    }
+    StatusPage() : InstalledConsoleTest("status-page") {}
 
     // Starts the console; waits until the terminals are served and the log has a line holding
     // `pageLine` (the page's address, or why it is not served).
     void startConsole(const std::string& pageLine) {
-        console_ = std::make_unique<ChildProcess>(builtProgram("servidor-tc506m"),
-                                                  std::vector<std::string>{}, options_);
-        ASSERT_TRUE(waitUntil([&] {
-            log_ += console_->takeOutput();
-            return contains(log_, "SERVIDOR INICIALIZADO COM SUCESSO!") && contains(log_, pageLine);
-        })) << log_
-            << console_->takeErrors();
+        console_ = startServingConsole(log_, pageLine);
         std::smatch found;
         if (std::regex_search(log_, found, std::regex("Página de status: http://[^:]+:([0-9]+)/")))
             webPort_ = std::stoi(found[1]);
-    }
-
-    std::string linkPort() {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(portFile_); }));
-        std::ifstream in(portFile_);
-        int port = 0;
-        in >> port;
-        return std::to_string(port);
     }
 
     // A terminal from `address` scanning `codes`; it ends after `answers` answers (0: it stays).
     std::unique_ptr<ChildProcess> terminal(const std::string& address,
                                            const std::vector<std::string>& codes, int answers,
                                            std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--server", "127.0.0.1:" + linkPort(), "--bind", address,
-                                 "--scan-interval-ms", "50"});
-        if (answers > 0)
-            args.insert(args.end(), {"--answers", std::to_string(answers)});
-        for (const std::string& code : codes)
-            args.insert(args.end(), {"--scan", code});
-        return std::make_unique<ChildProcess>(builtProgram("tc506m-terminal"), args, options_);
+        args.insert(args.end(), {"--bind", address});
+        return startTerminal(codes, answers, args);
     }
 
     httplib::Client client() {
@@ -107,19 +73,14 @@ class StatusPage : public tests::DataFolderTest {
         EXPECT_EQ(late->takeOutput(), kNotFoundAnswer);
     }
 
-    tests::ChildOptions options_;
     std::unique_ptr<ChildProcess> console_;
     std::string log_;
     int webPort_ = 0;
-
-  private:
-    tests::TempFolder portFolder_{"status-page-port"};
-    const fs::path portFile_ = portFolder_.path() / "sc504.port";
 };
 
 TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
-    ASSERT_TRUE(talivDb({"demo"}));
-    settings("[Web]\nPorta=0\n");
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
+    writeSettings("[Web]\nPorta=0\n");
     startConsole("Página de status: http://127.0.0.1:");
     ASSERT_GT(webPort_, 0) << log_;
 
@@ -191,8 +152,8 @@ TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
 // journal records thirty new codes a minute of it (sixty when the scans straddle two minutes),
 // and the log says so.
 TEST_F(StatusPage, AFloodOfUnknownCodesIsCountedInFullAndJournaledAtABoundedRate) {
-    ASSERT_TRUE(talivDb({"init"}));
-    settings("[Web]\nPorta=0\n");
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings("[Web]\nPorta=0\n");
     startConsole("Página de status: http://127.0.0.1:");
     ASSERT_GT(webPort_, 0) << log_;
 
@@ -216,8 +177,8 @@ TEST_F(StatusPage, AFloodOfUnknownCodesIsCountedInFullAndJournaledAtABoundedRate
 }
 
 TEST_F(StatusPage, HostileRequestsAreAnswered4xxAndTheTerminalsStillServed) {
-    ASSERT_TRUE(talivDb({"init"}));
-    settings("[Web]\nPorta=0\n");
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings("[Web]\nPorta=0\n");
     startConsole("Página de status: http://127.0.0.1:");
     ASSERT_GT(webPort_, 0) << log_;
 
@@ -279,8 +240,8 @@ TEST_F(StatusPage, APortAlreadyListenedOnIsToldAndTheTerminalsStillServed) {
     httplib::Server other;
     const int port = other.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
-    ASSERT_TRUE(talivDb({"init"}));
-    settings("[Web]\nPorta=" + std::to_string(port) + "\n");
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings("[Web]\nPorta=" + std::to_string(port) + "\n");
     startConsole("Página de status: não foi possível escutar em 127.0.0.1 porta " +
                  std::to_string(port) +
                  " (endereço inválido ou porta em uso); os terminais continuam sendo atendidos.");
@@ -289,21 +250,21 @@ TEST_F(StatusPage, APortAlreadyListenedOnIsToldAndTheTerminalsStillServed) {
 }
 
 TEST_F(StatusPage, AnAddressBeyondTheLoopbackWithoutAPasswordIsRefused) {
-    ASSERT_TRUE(talivDb({"init"}));
-    settings("[Web]\nEndereco=0.0.0.0\nPorta=0\n");
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings("[Web]\nEndereco=0.0.0.0\nPorta=0\n");
     startConsole("exige uma senha");
     EXPECT_EQ(webPort_, 0);
     expectTerminalsAnswered("127.0.0.2");
 }
 
 TEST_F(StatusPage, ThePasswordSetByTheToolOpensThePageAndAWrongOneIsRefused) {
-    ASSERT_TRUE(talivDb({"init"}));
-    settings(
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings(
         "; a comment the tool keeps\n[Instalacao]\nPrecoBalcao=1\n[Web]\nEndereco=0.0.0.0\n"
         "Porta=0\n");
-    EXPECT_FALSE(talivDb({"web-passwd", "segredo-da-loja"}, "segredo-da-loja\n"))
+    EXPECT_NE(talivDb({"web-passwd", "segredo-da-loja"}, "segredo-da-loja\n").status, 0)
         << "never from the command line";
-    ASSERT_TRUE(talivDb({"web-passwd"}, "segredo-da-loja\n"));
+    ASSERT_EQ(talivDb({"web-passwd"}, "segredo-da-loja\n").status, 0);
     const std::string ini = tests::readFile(folder_ / "servidor-tc506m.ini");
     EXPECT_FALSE(contains(ini, "segredo-da-loja")) << ini;
     EXPECT_TRUE(contains(ini, "; a comment the tool keeps\n[Instalacao]\nPrecoBalcao=1\n")) << ini;
@@ -351,8 +312,8 @@ TEST_F(StatusPage, ABrowserShowsTheTerminalsAndTheCodesNotFoundWhileTheyScan) {
     if (!fs::exists(chromium))
         GTEST_SKIP()
             << "chromium is not installed (scripts/bootstrap installs it): no browser test";
-    ASSERT_TRUE(talivDb({"demo"}));
-    settings("[Web]\nPorta=0\n");
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
+    writeSettings("[Web]\nPorta=0\n");
     startConsole("Página de status: http://127.0.0.1:");
     ASSERT_GT(webPort_, 0) << log_;
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -15,7 +14,7 @@
 #include "display_commands.h"
 #include "frame.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 #include "websocket_peer.h"
 
 namespace taliv {
@@ -46,37 +45,26 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-class WebSocketTerminal : public tests::DataFolderTest {
+class WebSocketTerminal : public tests::InstalledConsoleTest {
   protected:
-    WebSocketTerminal() : DataFolderTest("e2e-ws") {
-        fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-        options_.folder = folder_;
-        options_.environment = {{"SC504_PORT", "0"},
-                                {"SC504_PORT_FILE", (folder_ / "sc504.port").string()},
-                                {"SC504_WS_PORT_FILE", (folder_ / "sc504-ws.port").string()},
-                                {"QT_QPA_PLATFORM", "offscreen"}};
+    WebSocketTerminal() : InstalledConsoleTest("e2e-ws") {
+        setVariable("SC504_WS_PORT_FILE", webSocketPortFile_.string());
     }
 
-    std::uint16_t port(const char* file) {
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(folder_ / file); })) << file;
-        return static_cast<std::uint16_t>(std::stoi(tests::readFile(folder_ / file)));
-    }
-
-    tests::ChildOptions options_;
+    const fs::path webSocketPortFile_ = folder_ / "sc504-ws.port";
 };
 
 TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSameCode) {
-    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"demo", "--file", "TALIV.MDB"}, options_)
-                  .status,
-              0);
+    ASSERT_EQ(talivDb({"demo", "--file", "TALIV.MDB"}).status, 0);
     std::string log;
     std::uint16_t webSocketPort = 0;
-    auto started = tests::startConsoleWithWebSocket(options_, webSocketPort, log);
+    auto started = tests::startConsoleWithWebSocket(options, webSocketPort, log);
     ASSERT_TRUE(started) << log;
     ChildProcess& console = *started;
-    const std::string server = "127.0.0.1:" + std::to_string(port("sc504.port"));
+    const std::string server = linkAddress();
 
-    EXPECT_EQ(port("sc504-ws.port"), webSocketPort) << "the port file names the WebSocket port";
+    EXPECT_EQ(tests::portNamedIn(webSocketPortFile_), webSocketPort)
+        << "the port file names the WebSocket port";
     WebSocketPeer browser(webSocketPort, "127.0.0.3");
     ASSERT_TRUE(browser.upgraded());
     ASSERT_TRUE(browser.hello());
@@ -93,8 +81,7 @@ TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSame
         SCOPED_TRACE(code);
         const auto tcp = tests::runProgram(
             builtProgram("tc506m-terminal"),
-            {"--server", server, "--bind", "127.0.0.2", "--answers", "1", "--scan", code},
-            options_);
+            {"--server", server, "--bind", "127.0.0.2", "--answers", "1", "--scan", code}, options);
         ASSERT_EQ(tcp.status, 0) << tcp.err;
         const auto expected = linesOf(tcp.out);
         ASSERT_GE(expected.size(), 2u) << tcp.out;
@@ -112,19 +99,17 @@ TEST_F(WebSocketTerminal, ReceivesExactlyTheFramesATcpTerminalReceivesForTheSame
     // Nothing beyond the answers (keep-alives aside).
     EXPECT_FALSE(browser.readCommand(500ms));
 
-    console.terminate();
-    EXPECT_EQ(console.waitExit(), 0);
+    EXPECT_EQ(tests::stopConsole(console), 0);
 }
 
 // The console tells the library its status page's port (here the system's choice) and the
 // origins of [Web] Origens: those pages' scripts, and terminals that are no page, are let in.
 TEST_F(WebSocketTerminal, OnlyTheConsolesOwnPagesAndTheListedOnesOpenALink) {
-    ASSERT_EQ(tests::runProgram(builtProgram("taliv-db"), {"init"}, options_).status, 0);
-    std::ofstream(folder_ / "servidor-tc506m.ini")
-        << "[Web]\nPorta=0\nOrigens=https://loja.example, http://caixa.example:8080\n";
+    ASSERT_EQ(talivDb({"init"}).status, 0);
+    writeSettings("[Web]\nPorta=0\nOrigens=https://loja.example, http://caixa.example:8080\n");
     std::string log;
     std::uint16_t webSocketPort = 0;
-    auto console = tests::startConsoleWithWebSocket(options_, webSocketPort, log);
+    auto console = tests::startConsoleWithWebSocket(options, webSocketPort, log);
     ASSERT_TRUE(console) << log;
     std::smatch page;
     const std::regex where(R"(Página de status: http://127\.0\.0\.1:(\d+)/)");
@@ -154,8 +139,7 @@ TEST_F(WebSocketTerminal, OnlyTheConsolesOwnPagesAndTheListedOnesOpenALink) {
         }
     }
 
-    console->terminate();
-    EXPECT_EQ(console->waitExit(), 0);
+    EXPECT_EQ(tests::stopConsole(*console), 0);
 }
 
 }  // namespace

@@ -14,17 +14,15 @@
 #include "frame.h"
 #include "platform/cp1252.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/installed_console.h"
 #include "tests/support/wait.h"
 
 namespace tc506m::load {
 namespace {
 
-namespace fs = std::filesystem;
 namespace protocol = sc504::protocol;
 using protocol::Kind;
 using taliv::tests::builtProgram;
-using taliv::tests::ChildProcess;
 using taliv::tests::ProgramRun;
 using taliv::tests::runProgram;
 
@@ -56,9 +54,9 @@ Report parseReport(const std::string& out) {
     return {std::stol(m[1]), std::stol(m[2]), std::stol(m[3])};
 }
 
-class LoadProcessTest : public taliv::tests::DataFolderTest {
+class LoadProcessTest : public taliv::tests::InstalledConsoleTest {
   protected:
-    LoadProcessTest() : DataFolderTest("load") {}
+    LoadProcessTest() : InstalledConsoleTest("load") {}
 
     ProgramRun load(int port, std::vector<std::string> args) {
         args.insert(args.begin(), {"--server", "127.0.0.1:" + std::to_string(port)});
@@ -67,17 +65,11 @@ class LoadProcessTest : public taliv::tests::DataFolderTest {
 };
 
 TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
-    fs::create_symlink(builtProgram("Dlls/SC504.DLL"), folder_ / "Dlls" / "SC504.DLL");
-    ASSERT_EQ(runProgram(builtProgram("taliv-db"), {"demo"}, {folder_}).status, 0);
-    const fs::path portFile = folder_ / "sc504.port";
-    ChildProcess console(builtProgram("servidor-tc506m"), {},
-                         {folder_,
-                          {{"SC504_PORT", "0"},
-                           {"SC504_PORT_FILE", portFile.string()},
-                           {"QT_QPA_PLATFORM", "offscreen"}}});
-    ASSERT_TRUE(console.waitForLine("SERVIDOR INICIALIZADO COM SUCESSO!")) << console.takeErrors();
-    ASSERT_TRUE(taliv::tests::waitUntil([&] { return fs::exists(portFile); }));
-    const int port = std::stoi(taliv::tests::readFile(portFile));
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
+    std::string log;
+    const auto console = startServingConsole(log);
+    ASSERT_FALSE(HasFailure()) << "the console does not serve";
+    const int port = linkPort();
     // Three codes with three different answers (one not found), in turn on every terminal, so a
     // misrouted or reordered answer differs from the one due.
     const auto fast =
@@ -100,9 +92,8 @@ TEST_F(LoadProcessTest, EveryAnswerOfTheRealServerArrivesOnItsTerminalInOrder) {
                                    "1001", "--code", "2001"});
     EXPECT_EQ(paced.status, 0) << paced.err;
     EXPECT_GT(parseReport(paced.out).answered, 0) << paced.out << paced.err;
-    std::string log;
     EXPECT_TRUE(taliv::tests::waitUntil([&] {
-        log += console.takeOutput();
+        log += console->takeOutput();
         return log.find(" Enviou o código de barras: 3001") != std::string::npos;
     })) << log;
     EXPECT_NE(log.find("Eventos dos terminais na chegada"), std::string::npos) << log;
