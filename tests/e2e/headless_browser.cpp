@@ -34,7 +34,7 @@ std::string httpGet(std::uint16_t port, const std::string& path) {
     sc504::testing::RawPeer peer(port);
     const std::string request =
         "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    peer.sendBytes(std::vector<std::uint8_t>(request.begin(), request.end()));
+    peer.sendBytes(sc504::testing::bytesOf(request));
     std::vector<std::uint8_t> response;
     while (peer.receive(response, 5s)) {
     }

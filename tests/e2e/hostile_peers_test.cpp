@@ -31,6 +31,8 @@ using sc504::protocol::Kind;
 using tests::ChildProcess;
 using tests::waitUntil;
 using namespace std::chrono_literals;
+using sc504::testing::answerOf;
+using sc504::testing::bytesOf;
 using sc504::testing::RawPeer;
 using Peers = std::vector<std::unique_ptr<RawPeer>>;
 
@@ -50,17 +52,6 @@ std::unique_ptr<RawPeer> rawTerminal(int port, const std::string& source, bool h
 int statusPagePort = 0;
 const char* const kRightPassword = "Z2VyZW50ZTpzZWdyZWRvLWRhLWxvamE=";  // gerente:segredo-da-loja
 const char* const kWrongPassword = "Z2VyZW50ZTplcnJhZGE=";              // gerente:errada
-
-std::vector<std::uint8_t> bytesOf(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-std::string answerOf(RawPeer& peer) {
-    std::vector<std::uint8_t> answer;
-    while (peer.receive(answer, tests::kPatience)) {
-    }
-    return {answer.begin(), answer.end()};
-}
 
 std::string askPage(const char* source, const char* credentials) {
     RawPeer peer(static_cast<std::uint16_t>(statusPagePort), source);
@@ -216,7 +207,7 @@ const Attack kAttacks[] = {
      [](int, Peers&, std::atomic<bool>& stop) {
          sc504::testing::WebSocketPeer huge(webSocketPort, "127.0.0.21", false);
          const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Grande: ";
-         huge.sendBytes({start.begin(), start.end()});
+         huge.sendBytes(bytesOf(start));
          const std::vector<std::uint8_t> header(64 * 1024, 'a');
          for (int i = 0; i < 64 && huge.sendBytes(header); ++i) {
          }

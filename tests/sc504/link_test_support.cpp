@@ -13,6 +13,7 @@
 
 #include "SC504.h"
 #include "program_library.h"
+#include "tests/support/wait.h"
 #include "websocket_peer.h"
 
 namespace sc504::testing {
@@ -164,6 +165,17 @@ bool RawPeer::closedByServer(std::chrono::milliseconds limit) {
             return true;
     }
     return true;
+}
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::string answerOf(RawPeer& peer) {
+    std::vector<std::uint8_t> answer;
+    while (peer.receive(answer, taliv::tests::kPatience)) {
+    }
+    return {answer.begin(), answer.end()};
 }
 
 }  // namespace sc504::testing

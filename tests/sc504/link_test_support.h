@@ -1,12 +1,13 @@
 // Helpers for the link library's tests: a raw protocol peer on POSIX sockets (so a test can
-// send anything, malformed frames included) and the running library of this process (the C
-// operations, started on a free port).
+// send anything, malformed frames included, or speak HTTP to the status page) and the running
+// library of this process (the C operations, started on a free port).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame.h"
@@ -65,5 +66,10 @@ class RawPeer {
     protocol::FrameDecoder decoder_{protocol::Direction::ToTerminal};
     std::vector<std::uint8_t> pending_;
 };
+
+// The bytes of a text, as sendBytes takes them.
+std::vector<std::uint8_t> bytesOf(std::string_view text);
+// What the server sends until it closes the connection (or the patience runs out).
+std::string answerOf(RawPeer& peer);
 
 }  // namespace sc504::testing

@@ -148,7 +148,7 @@ TEST_F(WebSocketLinkTest, HostilePeersAreClosedAndTheOthersServed) {
         {"upgrade request that never ends", false,
          [&](WebSocketPeer& p) {
              const std::string start = "GET /terminal HTTP/1.1\r\nHost: x\r\n";
-             p.sendBytes(std::vector<std::uint8_t>(start.begin(), start.end()));
+             p.sendBytes(bytesOf(start));
          }},
         {"silence after the connect", false, [](WebSocketPeer&) {}},
     };

@@ -38,7 +38,7 @@ WebSocketPeer::WebSocketPeer(std::uint16_t port, const char* source, bool upgrad
         (origin.empty() ? "" : "Origin: " + origin + "\r\n") +
         "Upgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    peer_.sendBytes(std::vector<std::uint8_t>(request.begin(), request.end()));
+    peer_.sendBytes(bytesOf(request));
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     for (;;) {
         const std::string text(pending_.begin(), pending_.end());

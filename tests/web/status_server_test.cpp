@@ -24,21 +24,11 @@
 namespace taliv::web {
 namespace {
 
+using sc504::testing::answerOf;
+using sc504::testing::bytesOf;
 using sc504::testing::RawPeer;
 using tests::waitUntil;
 using namespace std::chrono_literals;
-
-std::vector<std::uint8_t> bytesOf(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-// What the server sends until it closes the connection.
-std::string answerOf(RawPeer& peer) {
-    std::vector<std::uint8_t> answer;
-    while (peer.receive(answer, tests::kPatience)) {
-    }
-    return {answer.begin(), answer.end()};
-}
 
 std::string exchange(int port, const std::string& request, const char* source = "127.0.0.1") {
     RawPeer peer(static_cast<std::uint16_t>(port), source);
