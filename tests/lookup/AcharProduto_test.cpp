@@ -13,6 +13,7 @@
 #include "lookup/AcharProduto.h"
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "tests/support/scoped_separators.h"
 #include "tools/taliv_db/csv_import.h"
 
 namespace taliv::lookup::tests {
@@ -42,9 +43,7 @@ constexpr Day day(int d, int month = 12, int year = 2026) {
 
 class BuscarProdutoTest : public ::testing::Test {
   protected:
-    void SetUp() override { overrideRegionalSeparators(NumberSeparators{',', '.'}); }
-    void TearDown() override { overrideRegionalSeparators(std::nullopt); }
-
+    const taliv::tests::ScopedSeparators brazilian_{taliv::tests::kBrazilianSeparators};
     BaseFixture fixture;
 };
 
@@ -279,7 +278,7 @@ TEST_F(BuscarProdutoTest, AnImportRunningDuringScansNeitherWaitsForThemNorFailsT
 }
 
 TEST(FormatarQuantidadeTest, WholeNumbersLoseTheirDecimals) {
-    overrideRegionalSeparators(NumberSeparators{',', '.'});
+    const taliv::tests::ScopedSeparators brazilian(taliv::tests::kBrazilianSeparators);
     const struct {
         double quantity;
         const char* text;
@@ -288,7 +287,6 @@ TEST(FormatarQuantidadeTest, WholeNumbersLoseTheirDecimals) {
                  {1234.5, "1.234,500"}};
     for (const auto& c : cases)
         EXPECT_EQ(FormatarQuantidade(c.quantity), c.text) << c.quantity;
-    overrideRegionalSeparators(std::nullopt);
 }
 
 }  // namespace

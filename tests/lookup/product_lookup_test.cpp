@@ -8,13 +8,13 @@
 #include <fstream>
 
 #include "base_fixture.h"
-#include "platform/number_format.h"
+#include "tests/support/scoped_separators.h"
 
 namespace taliv::lookup::tests {
 namespace {
 
 TEST(ProductLookupTest, InstallationSettingsAndCurrencySymbolReachTheTexts) {
-    overrideRegionalSeparators(NumberSeparators{',', '.'});
+    const taliv::tests::ScopedSeparators brazilian(taliv::tests::kBrazilianSeparators);
     BaseFixture fixture;
     std::ofstream(fixture.folder / "servidor-tc506m.ini")
         << "[Instalacao]\nCodigoBarrasCaixa=1\nPrecoBalcao=1\n";
@@ -37,7 +37,6 @@ TEST(ProductLookupTest, InstallationSettingsAndCurrencySymbolReachTheTexts) {
     EXPECT_FALSE(search("nada", description, price));
     EXPECT_EQ(description, "antes");
     EXPECT_TRUE(fixture.host.boxes.empty());
-    overrideRegionalSeparators(std::nullopt);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_separators.h"
+
 namespace taliv {
 namespace {
 
 class NumberFormat : public ::testing::Test {
-protected:
-    void SetUp() override { overrideRegionalSeparators(NumberSeparators{',', '.'}); }
-    void TearDown() override { overrideRegionalSeparators(std::nullopt); }
+  protected:
+    const tests::ScopedSeparators brazilian_{tests::kBrazilianSeparators};
 };
 
 TEST_F(NumberFormat, MasksRoundHalfAwayFromZeroWithRegionalSeparators) {

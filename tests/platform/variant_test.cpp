@@ -4,6 +4,7 @@
 
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
+#include "tests/support/scoped_separators.h"
 
 namespace taliv {
 namespace {
@@ -37,7 +38,7 @@ TEST(Variant, WholeNumberConversionsRoundHalfToEvenAndOverflow) {
 }
 
 TEST(Variant, TextsReadWithRegionalOrDotSeparator) {
-    overrideRegionalSeparators(NumberSeparators{',', '.'});
+    const tests::ScopedSeparators brazilian(tests::kBrazilianSeparators);
     EXPECT_DOUBLE_EQ(Variant("1,5").toDouble(), 1.5);
     EXPECT_DOUBLE_EQ(Variant(" 2 ").toDouble(), 2.0);
     EXPECT_EQ(Variant(1.5).toText(), "1,5");
@@ -46,7 +47,6 @@ TEST(Variant, TextsReadWithRegionalOrDotSeparator) {
     EXPECT_DOUBLE_EQ(Variant("1.234,500").toDouble(), 1234.5);
     EXPECT_FALSE(Variant("").isNumeric());
     EXPECT_TRUE(Variant("045").isNumeric());
-    overrideRegionalSeparators(std::nullopt);
 }
 
 TEST(Variant, DatesFromIsoText) {

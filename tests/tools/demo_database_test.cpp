@@ -6,8 +6,8 @@
 #include "db/layer/program_layer.h"
 #include "lookup/AcharProduto.h"
 #include "lookup/lookup_context.h"
-#include "platform/number_format.h"
 #include "platform/recording_host.h"
+#include "tests/support/scoped_separators.h"
 #include "tests/support/temp_folder.h"
 #include "tools/taliv_db/demo_database.h"
 
@@ -15,7 +15,7 @@ namespace taliv::lookup::tests {
 namespace {
 
 TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
-    overrideRegionalSeparators(NumberSeparators{',', '.'});
+    const taliv::tests::ScopedSeparators brazilian(taliv::tests::kBrazilianSeparators);
     const taliv::tests::TempFolder folder("taliv-demo");
     const std::string file = folder.file("TALIV.MDB");
 
@@ -81,8 +81,6 @@ TEST(DemoDatabaseTest, DocumentedCodesShowTheirTexts) {
     ASSERT_TRUE(BuscarProduto(values, "2001", description, price));
     EXPECT_EQ(price, "R$ 18,90 / UN");
     EXPECT_TRUE(host.boxes.empty());
-
-    overrideRegionalSeparators(std::nullopt);
 }
 
 }  // namespace

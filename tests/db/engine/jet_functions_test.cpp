@@ -3,7 +3,7 @@
 // (#dates#, &, LIKE wildcards) the engine rewrites.
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
-#include "platform/number_format.h"
+#include "tests/support/scoped_separators.h"
 
 namespace taliv::dao::tests {
 namespace {
@@ -12,12 +12,11 @@ class JetFunctionsTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        overrideRegionalSeparators(NumberSeparators{',', '.'});
         db_ = open();
         db_->Execute("CREATE TABLE datas (codigo TEXT, quando DATE, valor REAL)");
         db_->Execute("INSERT INTO datas VALUES ('7', '2024-05-10 13:04:09', 1234.567)");
     }
-    void TearDown() override { overrideRegionalSeparators(std::nullopt); }
+    const taliv::tests::ScopedSeparators brazilian_{taliv::tests::kBrazilianSeparators};
 
     // The value of one expression, evaluated over the one row of `datas` (E = its date column).
     Variant eval(const std::string& expression) {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "db/layer/Camada_BaseDados.h"
-#include "platform/number_format.h"
 #include "platform/recording_host.h"
+#include "tests/support/scoped_separators.h"
 
 namespace taliv {
 namespace {
@@ -159,8 +159,7 @@ std::vector<CasoDialeto> casos() {
 
 class DialetoTest : public ::testing::Test {
   protected:
-    void SetUp() override { overrideRegionalSeparators(NumberSeparators{',', '.'}); }
-    void TearDown() override { overrideRegionalSeparators(std::nullopt); }
+    const tests::ScopedSeparators brazilian_{tests::kBrazilianSeparators};
     RecordingHost host;
     dao::Engine motor{host, "R$ "};
     Camada_BaseDados camada{host, motor, ProgramPaths{}};

@@ -1,21 +1,14 @@
 // The record editing builder: value texts of every kind on both engines, the statements it runs
 // and when it empties its list.
 #include "layer_fixture.h"
-#include "platform/number_format.h"
+#include "tests/support/scoped_separators.h"
 
 namespace taliv::tests {
 namespace {
 
 class EdicaoTest : public BancoTeste {
   protected:
-    void SetUp() override {
-        BancoTeste::SetUp();
-        overrideRegionalSeparators(NumberSeparators{',', '.'});
-    }
-    void TearDown() override {
-        overrideRegionalSeparators(std::nullopt);
-        BancoTeste::TearDown();
-    }
+    const ScopedSeparators brazilian_{kBrazilianSeparators};
 };
 
 TEST_F(EdicaoTest, ValueTextOfEveryKind) {
