@@ -24,7 +24,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "console/Principal.h"
 #include "db/engine/engine.h"
@@ -391,6 +390,18 @@ class JournalEndToEnd : public EndToEnd {
         return all;
     }
 
+    // The first value `sql` reads from the journal, while the console writes it; "" while the
+    // file is no journal yet.
+    std::string readJournal(const std::string& sql) const {
+        try {
+            auto file = journal::openForReading((folder_ / journal::kJournalFileName).string());
+            journal::Statement statement(file->handle(), sql.c_str());
+            return statement.step() ? statement.text(0) : std::string();
+        } catch (const journal::JournalError&) {
+            return std::string();
+        }
+    }
+
     // A terminal on `address` that scans `codes` and stays `lingerMs` after the last.
     std::unique_ptr<ChildProcess> terminalAt(const std::string& address, const Lines& codes,
                                              int lingerMs) {
@@ -464,8 +475,10 @@ TEST_F(JournalEndToEnd, SigkillLeavesAWholeJournalWithEveryScanOfTheLastSecond) 
         codes.push_back("K" + std::to_string(i % 20));
     auto terminal = startTerminal(codes, 40);
     ASSERT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
-    // A batch is written within a second of its scans.
-    std::this_thread::sleep_for(1s);
+    // A batch is written within a second of its scans: once the file holds them all, the kill.
+    const std::string countScans = "SELECT count(*) FROM scans";
+    ASSERT_TRUE(waitUntil([&] { return readJournal(countScans) == "40"; }))
+        << readJournal(countScans);
     console.reset();  // SIGKILL
 
     auto journalFile = journal::openForReading((folder_ / journal::kJournalFileName).string());
@@ -503,18 +516,8 @@ TEST_F(JournalEndToEnd, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFre
 
     auto later = startTerminal({"K2"}, 1);
     ASSERT_EQ(later->waitExit(), 0) << later->takeErrors();
-    const auto journaled = [&] {
-        try {
-            auto journalFile = journal::openForReading(path);
-            journal::Statement scans(journalFile->handle(),
-                                     "SELECT group_concat(code) FROM (SELECT code FROM scans "
-                                     "ORDER BY id)");
-            return scans.step() ? scans.text(0) : std::string();
-        } catch (const journal::JournalError&) {
-            return std::string();  // not a journal yet
-        }
-    };
-    EXPECT_TRUE(waitUntil([&] { return journaled() == "K1,K2"; })) << journaled();
+    const std::string codes = "SELECT group_concat(code) FROM (SELECT code FROM scans ORDER BY id)";
+    EXPECT_TRUE(waitUntil([&] { return readJournal(codes) == "K1,K2"; })) << readJournal(codes);
     EXPECT_EQ(stopConsole(*console), 0);
     log += console->takeOutput();
     size_t lines = 0;

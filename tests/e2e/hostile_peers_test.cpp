@@ -234,8 +234,8 @@ const Attack kAttacks[] = {
          native.scan("ABC");
          const auto answer = native.readCommand(30s);
          EXPECT_TRUE(answer && answer->kind == Kind::ClearDisplay) << "the native terminal";
-         while (!stop)
-             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+         while (!waitUntil([&] { return stop.load(); })) {
+         }
      }},
     {"16 terminals scanning flat out and reading 2 KiB now and then",
      [](int port, Peers& peers, std::atomic<bool>& stop) {
@@ -278,9 +278,9 @@ long residentKb(pid_t pid) {
     return -1;
 }
 
-long occurrences(const std::string& text, const std::string& stretch) {
+long occurrences(const std::string& text, const std::string& part) {
     long n = 0;
-    for (auto at = text.find(stretch); at != std::string::npos; at = text.find(stretch, at + 1))
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
 }
@@ -292,11 +292,6 @@ long linesEqualTo(const std::string& text, const std::string& line) {
     for (std::string l; std::getline(lines, l);)
         n += l == line;
     return n;
-}
-
-// Lets `ms` pass (a few roster ticks).
-void letRun(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 class HostilePeers : public tests::InstalledConsoleTest {
@@ -337,13 +332,21 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
         collect();
         return output.find("\n127.0.0.8\n") != std::string::npos;
     })) << output;
+    // Roster ticks logged from `from` on: the watcher's address, once a tick.
+    const auto ticksSince = [&](std::size_t from) {
+        return occurrences(output.substr(from > 0 ? from - 1 : 0), "\n127.0.0.8\n");
+    };
     const long descriptorsBefore = descriptorCount(console.pid());
     const long residentBefore = residentKb(console.pid());
 
     for (const Attack& attack : kAttacks) {
         SCOPED_TRACE(attack.name);
-        letRun(200);
-        collect();
+        // The stretch starts right after a roster tick, its keep-alive read.
+        const std::size_t previous = output.size();
+        EXPECT_TRUE(waitUntil([&] {
+            collect();
+            return ticksSince(previous) >= 1;
+        }));
         while (watcher->readFrame(std::chrono::milliseconds(20))) {
         }
         watcher->sendBytes(sc504::protocol::encode(Kind::Alive));
@@ -373,8 +376,11 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
 
         stop = true;
         attacker.join();
-        letRun(1500);  // a few roster ticks
-        collect();
+        const std::size_t stopped = output.size();
+        EXPECT_TRUE(waitUntil([&] {
+            collect();
+            return ticksSince(stopped) >= 2;
+        })) << "a few roster ticks after the attack";
         const std::string stretch = output.substr(start);
         long keepAlives = 0;
         while (auto frame = watcher->readFrame(std::chrono::milliseconds(20)))
