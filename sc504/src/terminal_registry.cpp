@@ -78,10 +78,8 @@ bool TerminalRegistry::answersRequest(Slot& s, std::uint8_t code) {
 }
 
 Intake TerminalRegistry::queueReply(SlotRef ref, Slot& s, std::uint8_t code) {
-    if (replies_.size() >= kMaxQueuedReplies || s.queuedReplies >= kMaxQueuedRepliesPerTerminal) {
-        ++droppedReplies_;
+    if (replies_.size() >= kMaxQueuedReplies || s.queuedReplies >= kMaxQueuedRepliesPerTerminal)
         return Intake::Dropped;
-    }
     ++s.queuedReplies;
     replies_.push_back(Reply{ref.slot, code});
     updateReady();
@@ -329,11 +327,6 @@ bool TerminalRegistry::mediaList(std::int32_t id, std::vector<std::uint8_t>& out
 std::size_t TerminalRegistry::droppedScans() const {
     std::lock_guard lock(mutex_);
     return droppedScans_;
-}
-
-std::size_t TerminalRegistry::droppedReplies() const {
-    std::lock_guard lock(mutex_);
-    return droppedReplies_;
 }
 
 std::size_t TerminalRegistry::unrequestedReplies() const {

@@ -104,7 +104,6 @@ class TerminalRegistry {
     // an id that names no terminal.
     std::size_t backlog(std::int32_t id) const;
     std::size_t droppedScans() const;
-    std::size_t droppedReplies() const;  // past the reply queue's bounds
     std::size_t unrequestedReplies() const;
     int connectedCount() const;
 
@@ -150,7 +149,6 @@ class TerminalRegistry {
     std::deque<int> freshTurns_;
     std::deque<int> backlogTurns_;
     std::size_t droppedScans_ = 0;
-    std::size_t droppedReplies_ = 0;
     std::size_t unrequested_ = 0;
     std::size_t pendingOutputTotal_ = 0;
     std::size_t pendingTransferTotal_ = 0;

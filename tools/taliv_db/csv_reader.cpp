@@ -1,7 +1,5 @@
 #include "tools/taliv_db/csv_reader.h"
 
-#include <sstream>
-
 namespace taliv::tools {
 namespace {
 
@@ -154,16 +152,6 @@ bool CsvReader::next(CsvRecord& record) {
             return true;
     }
     return false;
-}
-
-std::vector<CsvRecord> parseCsv(const std::string& text, std::vector<CsvProblem>& problems) {
-    std::istringstream in(text);
-    CsvReader reader(in, problems);
-    std::vector<CsvRecord> records;
-    CsvRecord record;
-    while (reader.next(record))
-        records.push_back(record);
-    return records;
 }
 
 }  // namespace taliv::tools

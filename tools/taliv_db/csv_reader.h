@@ -50,7 +50,4 @@ class CsvReader {
     bool stopped_ = false;
 };
 
-// The whole text's records (for small inputs and tests).
-std::vector<CsvRecord> parseCsv(const std::string& text, std::vector<CsvProblem>& problems);
-
 }  // namespace taliv::tools
