@@ -518,13 +518,21 @@ TEST_F(JournalEndToEnd, AJournalHeldByAnotherProgramDelaysNothingAndJoinsOnceFre
     ASSERT_EQ(later->waitExit(), 0) << later->takeErrors();
     const std::string codes = "SELECT group_concat(code) FROM (SELECT code FROM scans ORDER BY id)";
     EXPECT_TRUE(waitUntil([&] { return readJournal(codes) == "K1,K2"; })) << readJournal(codes);
+    // The journal's notices reach the log on the console's next tick, after the file is reopened.
+    const auto noticeLines = [&] {
+        size_t lines = 0;
+        for (size_t at = log.find("Diário de consultas"); at != std::string::npos;
+             at = log.find("Diário de consultas", at + 1))
+            ++lines;
+        return lines;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        log += console->takeOutput();
+        return noticeLines() >= 2;
+    })) << log;
     EXPECT_EQ(stopConsole(*console), 0);
     log += console->takeOutput();
-    size_t lines = 0;
-    for (size_t at = log.find("Diário de consultas"); at != std::string::npos;
-         at = log.find("Diário de consultas", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 2u) << "held, then free:\n" << log;
+    EXPECT_EQ(noticeLines(), 2u) << "held, then free:\n" << log;
 }
 
 TEST_F(EndToEnd, ServerProcessTellsTheServiceManagerItIsReadyAndAlive) {
