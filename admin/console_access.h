@@ -12,13 +12,13 @@
 namespace taliv {
 
 class ConsoleAccess {
-public:
+  public:
     virtual ~ConsoleAccess() = default;
     virtual int16_t TerminalSelecionado() const = 0;  // 0 = none
     virtual void StopTimer1() = 0;                    // roster timer
     virtual void StartTimer1() = 0;
-    virtual void AddLogLine(const std::string& line) = 0;         // log panel convention
-    virtual const LinkOperations& Link() = 0;                     // loads the library on first use
+    virtual void AddLogLine(const std::string& line) = 0;  // log panel convention
+    virtual const LinkOperations& Link() = 0;              // loads the library on first use
     virtual Host& host() = 0;
     // The folder of the program file, without a trailing separator.
     virtual std::string ProgramFolder() const = 0;

@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <vector>
 
-#include "admin/playlist_windows.h"
 #include "admin/media_list.h"
-#include "admin/settings_panel.h"
+#include "admin/playlist_windows.h"
 #include "admin/roster_timer_pause.h"
+#include "admin/settings_panel.h"
 #include "platform/cp1252.h"
 
 namespace taliv {

@@ -23,8 +23,7 @@ void Principal::RecordScan(journal::ScanRecord& entry, const std::string& Codigo
     if (!journal_ && !statusBoard_)
         return;
     entry.serviceMicroseconds =
-        std::chrono::duration_cast<std::chrono::microseconds>(host_.monotonicNow() - start)
-            .count();
+        std::chrono::duration_cast<std::chrono::microseconds>(host_.monotonicNow() - start).count();
     if (statusBoard_)
         statusBoard_->countScan(entry.outcome, entry.serviceMicroseconds);
     if (!journal_)

@@ -7,9 +7,9 @@
 #include "db/layer/Camada_BaseDados.h"
 #include "lookup/AcharProduto.h"
 #include "lookup/configBASE.h"
-#include "platform/text.h"
 #include "lookup/lookup_context.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::lookup {
 

@@ -4,11 +4,11 @@
 
 #include "db/layer/Camada_BaseDados.h"
 #include "lookup/AcharProduto.h"
-#include "lookup/mod_Cust_Modulo.h"
-#include "platform/text.h"
 #include "lookup/lookup_context.h"
+#include "lookup/mod_Cust_Modulo.h"
 #include "platform/host.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 
 namespace taliv::lookup {
 

@@ -4,8 +4,8 @@
 
 #include "db/layer/Camada_BaseDados.h"
 #include "lookup/layer_reads.h"
-#include "lookup/mod_Cust_Modulo.h"
 #include "lookup/lookup_context.h"
+#include "lookup/mod_Cust_Modulo.h"
 #include "platform/runtime_error.h"
 
 namespace taliv::lookup {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/text.h"
 #include "lookup/lookup_context.h"
 #include "platform/host.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 #include "platform/variant.h"
 
 namespace taliv::lookup {

@@ -20,12 +20,12 @@ struct ProgramEnded : std::runtime_error {
 };
 
 class RecordingHost : public Host {
-public:
+  public:
     struct Box {
         std::string text;
         MsgIcon icon;
         MsgButtons buttons;
-        std::string title;  // as shown: the program's title when the caller gave none
+        std::string title;   // as shown: the program's title when the caller gave none
         bool waited = true;  // false: shown without holding the window thread
     };
 
@@ -45,7 +45,8 @@ public:
     void pumpEvents() override {
         ++pumps;
         clock += pumpAdvance;
-        if (onPump) onPump();
+        if (onPump)
+            onPump();
     }
     void sleepMs(int milliseconds) override {
         sleeps.push_back(milliseconds);

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "admin/playlist_buffer.h"
 #include "admin/media_list.h"
+#include "admin/playlist_buffer.h"
 
 namespace taliv {
 namespace {

@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "console/key_codes.h"
-#include "window_fixture.h"
 #include "platform/modulo.h"
 #include "platform/runtime_error.h"
+#include "window_fixture.h"
 
 namespace taliv::tests {
 namespace {

@@ -1,8 +1,8 @@
 // The employee's stored theme, read from Tabela_Fun on a real database file.
 #include <memory>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/engine.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "theme_fixture.h"
 #include "ui/theme/console_theme.h"
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/theme/windows_colour.h"
 #include "ui/theme/theme_table.h"
+#include "ui/theme/windows_colour.h"
 
 namespace taliv {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/host.h"
-#include "ui/theme/control_pass.h"
 #include "ui/theme/command_bars.h"
+#include "ui/theme/control_pass.h"
 #include "ui/theme/theme_table.h"
 
 class QWidget;
