@@ -74,9 +74,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<taliv::web::StatusPage> statusPage;
     std::string pageLine;
     try {
-        taliv::dao::InstalarTransporteOdbc(
-            program->engine,
-            taliv::dao::senhaSqlServerDasConfiguracoes(taliv::installationSettingsPath()));
+        taliv::dao::installOdbcTransport(program->engine, taliv::dao::sqlServerPasswordFromSettings(
+                                                              taliv::installationSettingsPath()));
 
         window.SetStartupCheck([&program = *program, &window, &scanJournal, &journalPath] {
             program.layer.instance().DefinirSenhasAntigas(

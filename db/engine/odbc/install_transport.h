@@ -12,11 +12,11 @@
 namespace taliv::dao {
 
 // Plugs the ODBC transport into the engine; returns the pool (connections, counters).
-std::shared_ptr<odbc::OdbcConnectionPool> InstalarTransporteOdbc(Engine& engine,
-                                                                 odbc::PasswordProvider senha);
+std::shared_ptr<odbc::OdbcConnectionPool> installOdbcTransport(Engine& engine,
+                                                               odbc::PasswordProvider password);
 
 // The password of [SQLServer] Senha in the settings file at that path ("" when none), read at
 // each call. A relative path is taken from the current folder at this call.
-odbc::PasswordProvider senhaSqlServerDasConfiguracoes(std::string settingsPath);
+odbc::PasswordProvider sqlServerPasswordFromSettings(std::string settingsPath);
 
 }  // namespace taliv::dao

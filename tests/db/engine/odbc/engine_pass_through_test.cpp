@@ -21,7 +21,7 @@ class EnginePassThroughTest : public ::testing::Test {
             "INSERT INTO tabela_pro VALUES (7891234, 'Pão de açúcar');");
         frontEnd = (server.folder() / "TALIV.MDB").string();
         Engine::CreateDatabase(frontEnd, "quintajo");
-        pool = InstalarTransporteOdbc(engine, [] { return std::string(); });
+        pool = installOdbcTransport(engine, [] { return std::string(); });
         database = engine.OpenDatabase(frontEnd, false, false, ";pwd=quintajo");
         QueryDef query = database->CreateQueryDef("ConsultaPadraoservidor-tc506m",
                                                   "SELECT VERSAO FROM TABELA_CONFIG");
@@ -100,7 +100,7 @@ TEST(SenhaSqlServerDasConfiguracoes, ReadsTheSettingAtEachConnectionWhateverTheC
     InstallationSettings settings;
     settings.sqlServerPassword = "primeira";
     saveInstallationSettings(settings, kInstallationSettingsFileName);
-    odbc::PasswordProvider senha = senhaSqlServerDasConfiguracoes(kInstallationSettingsFileName);
+    odbc::PasswordProvider senha = sqlServerPasswordFromSettings(kInstallationSettingsFileName);
     std::filesystem::current_path(previous);
 
     EXPECT_EQ(senha(), "primeira");

@@ -21,7 +21,7 @@ class FrontEndLinksTest : public ::testing::Test {
             "INSERT INTO tabela_pro VALUES (789, 'Feijão');");
         frontEnd = (server.folder() / "TALIV.MDB").string();
         Engine::CreateDatabase(frontEnd, "quintajo");
-        InstalarTransporteOdbc(engine, [] { return std::string(); });
+        installOdbcTransport(engine, [] { return std::string(); });
         database = engine.OpenDatabase(frontEnd, false, false, ";pwd=quintajo");
         database->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT)");
         database->Execute("INSERT INTO TABELA_CONFIG VALUES (1, '10.04.0001')");
