@@ -78,10 +78,9 @@ int main(int argc, char* argv[]) {
                                                               taliv::installationSettingsPath()));
 
         window.SetStartupCheck([&program = *program, &window, &scanJournal, &journalPath] {
-            program.layer.instance().DefinirSenhasAntigas(
-                program.settings.formerDatabaseConnects());
-            taliv::VerificarBancoDadosInicial(program.layer, program.host,
-                                              program.settings.databaseConnect());
+            program.layer.instance().setFormerConnects(program.settings.formerDatabaseConnects());
+            taliv::checkDatabaseAtStartup(program.layer, program.host,
+                                          program.settings.databaseConnect());
             // The journal is opened only once the database passed, so that a refused start
             // leaves nothing behind.
             taliv::journal::JournalOptions journalOptions;
@@ -92,7 +91,7 @@ int main(int argc, char* argv[]) {
             window.SetJournal(scanJournal.get());
         });
         window.SetLayerRelease(
-            [&program = *program] { taliv::FinalizarBancoDados(program.layer); });
+            [&program = *program] { taliv::closeDatabaseAtShutdown(program.layer); });
         window.SetProductLookup(taliv::lookup::makeProductSearch(
             host, program->layer, program->currencySymbol, program->settings));
         // Later lines of the page (a lock-out after wrong passwords) reach the log through the

@@ -312,8 +312,8 @@ int main(int argc, char** argv) {
         // The real road, as the program's main wires it: start-up check, then the lookup.
         fs::create_symlink(options.database, data / "TALIV.MDB");
         window.SetStartupCheck([&program] {
-            taliv::VerificarBancoDadosInicial(program.layer, program.host,
-                                              program.settings.databaseConnect());
+            taliv::checkDatabaseAtStartup(program.layer, program.host,
+                                          program.settings.databaseConnect());
         });
         window.SetProductLookup(taliv::lookup::makeProductSearch(
             host, program.layer, program.currencySymbol, program.settings));

@@ -3,13 +3,13 @@
 
 namespace taliv {
 
-Camada_BaseDados::Camada_BaseDados(Host& host, dao::Engine& motor, const ProgramPaths& programa)
+Camada_BaseDados::Camada_BaseDados(Host& host, dao::Engine& engine, const ProgramPaths& paths)
     : host_(host),
-      motor_(motor),
-      nomeExecutavel_(programa.executableName),
-      pastaPerfil_(programa.profileFolder) {
-    motor_.SetOption(dao::dbMaxLocksPerFile, Variant(120000));
-    motor_.SetOption(dao::dbMaxBufferSize, Variant(60000));
+      engine_(engine),
+      executableName_(paths.executableName),
+      profileFolder_(paths.profileFolder) {
+    engine_.SetOption(dao::dbMaxLocksPerFile, Variant(120000));
+    engine_.SetOption(dao::dbMaxBufferSize, Variant(60000));
 }
 
 Camada_BaseDados::~Camada_BaseDados() {
@@ -17,13 +17,13 @@ Camada_BaseDados::~Camada_BaseDados() {
     EstruturaCampo.clear();
     EstruturaIndice.clear();
     try {
-        pFecharBanco();
+        closeDatabase();
     } catch (...) {
         // Tear-down ignores every failure.
     }
 }
 
-void Camada_BaseDados::pFecharBanco() {
+void Camada_BaseDados::closeDatabase() {
     if (!BancoDados)
         return;
     BancoDados->Close();

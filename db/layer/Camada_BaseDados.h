@@ -40,7 +40,7 @@ class Camada_BaseDados {
     // every box of the layer and ends the program; it and the engine must outlive the instance.
     // Of the program's paths the layer keeps the executable's name and the profile folder (the
     // local copy of a SQL Server front end lives under it).
-    Camada_BaseDados(Host& host, dao::Engine& motor, const ProgramPaths& programa);
+    Camada_BaseDados(Host& host, dao::Engine& engine, const ProgramPaths& paths);
     // Closes the database, ignoring every failure.
     ~Camada_BaseDados();
     Camada_BaseDados(const Camada_BaseDados&) = delete;
@@ -48,12 +48,12 @@ class Camada_BaseDados {
 
     // ---- identity of the running program (copy folder, pass-through query names) ----
     // The executable's file name without extension; by default the program's.
-    void DefinirNomeExecutavel(std::string nome) { nomeExecutavel_ = std::move(nome); }
-    const std::string& NomeExecutavel() const { return nomeExecutavel_; }
+    void setExecutableName(std::string name) { executableName_ = std::move(name); }
+    const std::string& executableName() const { return executableName_; }
     // Former connect strings (";pwd=...") that pTrocarSenha tries, in order, when the current one
     // is refused; by default those of the installation settings' defaults.
-    void DefinirSenhasAntigas(std::vector<std::string> conexoes) {
-        senhasAntigas_ = std::move(conexoes);
+    void setFormerConnects(std::vector<std::string> connects) {
+        formerConnects_ = std::move(connects);
     }
 
     // ---- state ----
@@ -109,7 +109,7 @@ class Camada_BaseDados {
 
     // ---- errors ----
     void Erro_Limpar();
-    void Erro_Carregar(const RuntimeError& erroAtual);
+    void Erro_Carregar(const RuntimeError& currentError);
     int16_t Erro_Tratar(bool vMostrarErro, const std::string& vRotinaErro,
                         const std::string& vDetalhe, bool vAtualizacao, bool vLinkDuplicado,
                         bool vMsgMovimentacao, const std::string& sSql = {});
@@ -188,44 +188,44 @@ class Camada_BaseDados {
     void Editar_Trocar_CodigoCupom();
     // The uniform numbers in [0, 1) of the temporary codes (their time comes from the host's
     // clock). By default a generator seeded once per instance.
-    void DefinirGeradorAleatorio(std::function<double()> gerador);
+    void setRandomSource(std::function<double()> source);
 
     // ---- installation configuration values ----
     void Outros_Buscar_Dados_CFG();
     std::string Outros_BuscarNumeroMaquinas();
 
-    // The value of `chave` ("SERVER=") in a connect string: the text between the key (first
+    // The value of `key` ("SERVER=") in a connect string: the text between the key (first
     // occurrence, case-sensitive) and the next ";" or the end; empty when the key is absent.
-    static std::string Func_Get_Valor_Conexao(const std::string& conexao, const std::string& chave);
+    static std::string Func_Get_Valor_Conexao(const std::string& connect, const std::string& key);
 
   private:
     friend class CamadaBaseDadosAcessoTeste;  // tests reach the private waits and tests
 
     // Picks the fragment for the open engine: Access for 0, SQL Server for 1, empty otherwise.
-    std::string porMotor(std::string access, std::string sqlServer) const;
+    std::string byEngine(std::string access, std::string sqlServer) const;
 
-    void pFecharBanco();
+    void closeDatabase();
     void pTrocarSenha(const std::string& vLocal, const std::string& vSenha);
     void pExcluirArquivoLocal(const std::string& vArquivo);
-    void pCopiarArquivo(const std::string& origem, const std::string& destino);
-    std::string pPastaCopia() const;
+    void copyFile(const std::string& source, const std::string& target);
+    std::string copyFolder() const;
     // Reports a failure of the opening and ends the program.
-    void pTratarFalhaAbertura(const RuntimeError& erro, int passo, const std::string& vLocal);
-    bool Existe_Consulta(const std::string& vNome);
-    void pAguardarSegundos(double segundos);
-    std::string pConexaoTabelaConfig();
+    void reportOpeningFailure(const RuntimeError& error, int step, const std::string& vLocal);
+    bool Existe_Consulta(const std::string& name);
+    void pAguardarSegundos(double seconds);
+    std::string configTableConnect();
     // The insert's counter re-numbering: the table's Editar_Trocar_Codigo*, if it is one of the
     // seven counter tables.
-    void pRenumerarContador(const std::string& vTabela);
-    std::string pBuscarCodigoTemp(std::string Camada_BaseDados::*propriedade);
-    void pTrocarCodigo(const RenumberedCounter& contador);
+    void renumberCounter(const std::string& vTabela);
+    std::string issueTemporaryCode(std::string Camada_BaseDados::*property);
+    void giveFinalCode(const RenumberedCounter& counter);
 
     Host& host_;
-    dao::Engine& motor_;
-    std::string nomeExecutavel_;
-    std::string pastaPerfil_;
-    std::vector<std::string> senhasAntigas_ = InstallationSettings{}.formerDatabaseConnects();
-    std::function<double()> geradorAleatorio_;
+    dao::Engine& engine_;
+    std::string executableName_;
+    std::string profileFolder_;
+    std::vector<std::string> formerConnects_ = InstallationSettings{}.formerDatabaseConnects();
+    std::function<double()> randomSource_;
 
     std::string vBancoOriginal_Local;
     std::string vBancoCopia_Conexao;

@@ -12,10 +12,10 @@ namespace taliv {
 namespace {
 
 constexpr std::string_view kCrLf = sql_text::kCrLf;
-constexpr const char* kTabelaConfig = "TABELA_CONFIG";
+constexpr const char* kConfigTable = "TABELA_CONFIG";
 
-std::string textoDaFalhaAbertura(int32_t numero) {
-    switch (numero) {
+std::string openingFailureText(int32_t number) {
+    switch (number) {
         case 3049:
         case 3343:
             return "A Base de dados precisa ser reparada.";
@@ -28,7 +28,7 @@ std::string textoDaFalhaAbertura(int32_t numero) {
         case 3031:
             return "A base de dados do Taliv não se encontra na versão 9!";
         default:
-            return "Ocorreu o erro " + std::to_string(numero) +
+            return "Ocorreu o erro " + std::to_string(number) +
                    ". Entre em contato com seu fornecedor, informe o número do erro para "
                    "solucionar "
                    "este problema.";
@@ -37,19 +37,19 @@ std::string textoDaFalhaAbertura(int32_t numero) {
 
 }  // namespace
 
-std::string Camada_BaseDados::Func_Get_Valor_Conexao(const std::string& conexao,
-                                                     const std::string& chave) {
-    auto pos = conexao.find(chave);
-    if (chave.empty() || pos == std::string::npos)
+std::string Camada_BaseDados::Func_Get_Valor_Conexao(const std::string& connect,
+                                                     const std::string& key) {
+    auto pos = connect.find(key);
+    if (key.empty() || pos == std::string::npos)
         return {};
-    std::string resto = conexao.substr(pos);
-    if (auto fim = resto.find(';'); fim != std::string::npos)
-        resto.resize(fim);
-    return resto.substr(std::min(chave.size(), resto.size()));
+    std::string rest = connect.substr(pos);
+    if (auto end = rest.find(';'); end != std::string::npos)
+        rest.resize(end);
+    return rest.substr(std::min(key.size(), rest.size()));
 }
 
-std::string Camada_BaseDados::pConexaoTabelaConfig() {
-    return BancoDados->TableDefs(kTabelaConfig).Connect();
+std::string Camada_BaseDados::configTableConnect() {
+    return BancoDados->TableDefs(kConfigTable).Connect();
 }
 
 bool Camada_BaseDados::Existe_Tabela(const std::string& vTabela) {
@@ -77,181 +77,181 @@ void Camada_BaseDados::BASE_Definir(std::string vLocal, const std::string& vSenh
                                     bool vTenhoDadosBancoOriginal, bool vTrocarSenha,
                                     bool vSQLServerNaoExcluirTemporario,
                                     bool vForcarUtilizacaoSQLServerLocal) {
-    int passo = 10;
+    int step = 10;
     Erro_Limpar();
     try {
-        passo = 60;
+        step = 60;
         if (BancoDados) {
-            passo = 70;
+            step = 70;
             BancoDados->Close();
-            passo = 80;
+            step = 80;
             BancoDados.reset();
         }
         if (vTrocarSenha) {
-            passo = 110;
+            step = 110;
             pTrocarSenha(vLocal, vSenha);
         }
         if (vForcarUtilizacaoSQLServerLocal) {
-            passo = 140;
+            step = 140;
             vCopiarSQLParaTemp = false;
-            passo = 150;
+            step = 150;
             vTenhoDadosBancoOriginal = true;
-            passo = 170;
-            const std::string pasta = pPastaCopia();
-            passo = 260;
-            vLocal = pasta + Outros_Arquivos_RetornaBanco(vLocal);
+            step = 170;
+            const std::string folder = copyFolder();
+            step = 260;
+            vLocal = folder + Outros_Arquivos_RetornaBanco(vLocal);
         }
-        passo = 290;
+        step = 290;
         BancoDados_Local = vLocal;
-        passo = 300;
+        step = 300;
         BancoDados_Senha = vSenha;
-        passo = 310;
-        BancoDados = motor_.OpenDatabase(BancoDados_Local, false, false, BancoDados_Senha);
+        step = 310;
+        BancoDados = engine_.OpenDatabase(BancoDados_Local, false, false, BancoDados_Senha);
 
-        passo = 320;
-        if (Existe_Tabela(kTabelaConfig)) {
-            passo = 330;
-            TipoBancoDados = Trim(pConexaoTabelaConfig()).empty() ? 0 : 1;
+        step = 320;
+        if (Existe_Tabela(kConfigTable)) {
+            step = 330;
+            TipoBancoDados = Trim(configTableConnect()).empty() ? 0 : 1;
             if (!vTenhoDadosBancoOriginal) {
-                passo = 350;
+                step = 350;
                 vBancoOriginal_Local = vLocal;
-                passo = 360;
-                vBancoOriginal_Conexao = pConexaoTabelaConfig();
+                step = 360;
+                vBancoOriginal_Conexao = configTableConnect();
             }
             if (TipoBancoDados == 1) {
-                passo = 390;
+                step = 390;
                 SQL_Servidor = Func_Get_Valor_Conexao(vBancoOriginal_Conexao, "SERVER=");
-                passo = 400;
+                step = 400;
                 SQL_User = Func_Get_Valor_Conexao(vBancoOriginal_Conexao, "UID=");
-                passo = 410;
+                step = 410;
                 SQL_Base = Func_Get_Valor_Conexao(vBancoOriginal_Conexao, "DATABASE=");
-                passo = 420;
+                step = 420;
                 SQL_Password = Func_Get_Valor_Conexao(vBancoOriginal_Conexao, "PWD=");
             }
         } else {
-            passo = 450;
+            step = 450;
             TipoBancoDados = 0;
         }
 
-        passo = 470;
+        step = 470;
         if (TipoBancoDados == 1 && vCopiarSQLParaTemp) {
-            passo = 480;
-            const std::string& perfil = pastaPerfil_;
-            if (!sql_text::contains(UCase(vLocal), UCase(perfil))) {
-                passo = 490;
+            step = 480;
+            const std::string& profile = profileFolder_;
+            if (!sql_text::contains(UCase(vLocal), UCase(profile))) {
+                step = 490;
                 vBancoCopia_Conexao = vBancoOriginal_Conexao;
-                passo = 500;
-                CriarPasta(perfil + "/Temp");
-                passo = 520;
-                const std::string pasta = pPastaCopia();
-                passo = 610;
-                if (!Outros_Arquivos_ExisteDiretorio(pasta))
-                    CriarPasta(pasta);
-                passo = 620;
+                step = 500;
+                CriarPasta(profile + "/Temp");
+                step = 520;
+                const std::string folder = copyFolder();
+                step = 610;
+                if (!Outros_Arquivos_ExisteDiretorio(folder))
+                    CriarPasta(folder);
+                step = 620;
                 vBancoOriginal_Local = vLocal;
-                passo = 630;
-                vBancoOriginal_Conexao = pConexaoTabelaConfig();
-                passo = 640;
+                step = 630;
+                vBancoOriginal_Conexao = configTableConnect();
+                step = 640;
                 BancoDados->Close();
-                passo = 650;
+                step = 650;
                 BancoDados.reset();
-                passo = 660;
-                const std::string nome = Outros_Arquivos_RetornaBanco(vLocal);
-                passo = 661;
-                const std::string nomeTrava = sql_text::replaceAll(UCase(nome), ".MDB", ".LDB");
-                passo = 670;
-                vBancoCopia_Local = pasta + nome;
-                passo = 680;
-                if (Outros_Arquivos_ExisteArquivo(pasta + nome) &&
+                step = 660;
+                const std::string name = Outros_Arquivos_RetornaBanco(vLocal);
+                step = 661;
+                const std::string lockName = sql_text::replaceAll(UCase(name), ".MDB", ".LDB");
+                step = 670;
+                vBancoCopia_Local = folder + name;
+                step = 680;
+                if (Outros_Arquivos_ExisteArquivo(folder + name) &&
                     !vSQLServerNaoExcluirTemporario &&
-                    !Outros_Arquivos_ExisteArquivo(pasta + nomeTrava)) {
-                    passo = 701;
-                    pExcluirArquivoLocal(pasta + nome);
+                    !Outros_Arquivos_ExisteArquivo(folder + lockName)) {
+                    step = 701;
+                    pExcluirArquivoLocal(folder + name);
                 }
-                passo = 730;
-                if (!Outros_Arquivos_ExisteArquivo(pasta + nome) &&
-                    !Outros_Arquivos_ExisteArquivo(pasta + nomeTrava)) {
-                    passo = 740;
+                step = 730;
+                if (!Outros_Arquivos_ExisteArquivo(folder + name) &&
+                    !Outros_Arquivos_ExisteArquivo(folder + lockName)) {
+                    step = 740;
                     try {
-                        pCopiarArquivo(vLocal, pasta + nome);
+                        copyFile(vLocal, folder + name);
                     } catch (const RuntimeError&) {
                         // Not reported: a missing copy fails as 3024 when it is opened.
                     }
                 }
-                passo = 760;
-                BASE_Definir(pasta + nome, vSenha, vRotinaQueChamaTemTratamentoErro, false, true,
+                step = 760;
+                BASE_Definir(folder + name, vSenha, vRotinaQueChamaTemTratamentoErro, false, true,
                              false, false, false);
             } else {
-                passo = 780;
+                step = 780;
                 if (UCase(vLocal) != UCase(vBancoOriginal_Local) &&
-                    pConexaoTabelaConfig() != vBancoCopia_Conexao) {
-                    passo = 790;
+                    configTableConnect() != vBancoCopia_Conexao) {
+                    step = 790;
                     BancoDados->Close();
-                    passo = 800;
+                    step = 800;
                     BancoDados.reset();
-                    passo = 810;
-                    pCopiarArquivo(vBancoOriginal_Local, vLocal);
-                    passo = 820;
+                    step = 810;
+                    copyFile(vBancoOriginal_Local, vLocal);
+                    step = 820;
                     BASE_Definir(vLocal, vSenha, vRotinaQueChamaTemTratamentoErro, false, true,
                                  false, false, false);
                 }
             }
         }
 
-        passo = 860;
+        step = 860;
         Outros_Buscar_Dados_CFG();
-        passo = 870;
+        step = 870;
         MinhaMaquina = Outros_BuscarNumeroMaquinas();
-    } catch (const RuntimeError& erro) {
+    } catch (const RuntimeError& error) {
         if (vRotinaQueChamaTemTratamentoErro)
             throw;
-        pTratarFalhaAbertura(erro, passo, vLocal);
+        reportOpeningFailure(error, step, vLocal);
     }
 }
 
 // Steps 900-1110: one message naming the step, then the program ends whatever the answer.
-void Camada_BaseDados::pTratarFalhaAbertura(const RuntimeError& erro, int passo,
+void Camada_BaseDados::reportOpeningFailure(const RuntimeError& error, int step,
                                             const std::string& vLocal) {
-    const std::string sufixo = " Erro na linha: " + std::to_string(passo);
-    Erro_Carregar(erro);
-    std::string texto = textoDaFalhaAbertura(erro.number()) + sufixo;
-    if (erro.number() == dao::jet::kNotValidPassword) {
-        host_.messageBox(texto, MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
+    const std::string suffix = " Erro na linha: " + std::to_string(step);
+    Erro_Carregar(error);
+    std::string text = openingFailureText(error.number()) + suffix;
+    if (error.number() == dao::jet::kNotValidPassword) {
+        host_.messageBox(text, MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
     } else {
-        texto += std::string(kCrLf) + "(Base de dados = " + vLocal + ")";
-        Erro_Tratar(true, "Camada_BaseDados.BASE_Definir", texto, false, false, false);
+        text += std::string(kCrLf) + "(Base de dados = " + vLocal + ")";
+        Erro_Tratar(true, "Camada_BaseDados.BASE_Definir", text, false, false, false);
     }
     host_.endProgram(1);
 }
 
 void Camada_BaseDados::pTrocarSenha(const std::string& vLocal, const std::string& vSenha) {
-    int32_t numero = 0;
+    int32_t number = 0;
     try {
-        motor_.OpenDatabase(vLocal, false, false, vSenha)->Close();
+        engine_.OpenDatabase(vLocal, false, false, vSenha)->Close();
         return;
-    } catch (const RuntimeError& erro) {
-        numero = erro.number();
-        if (numero != dao::jet::kNotValidPassword && numero != dao::jet::kOpenedExclusively)
+    } catch (const RuntimeError& error) {
+        number = error.number();
+        if (number != dao::jet::kNotValidPassword && number != dao::jet::kOpenedExclusively)
             throw;
     }
-    auto senhaSemChave = [](const std::string& conexao) {
-        return sql_text::replaceAll(conexao, ";pwd=", "");
+    auto withoutKey = [](const std::string& connect) {
+        return sql_text::replaceAll(connect, ";pwd=", "");
     };
-    for (size_t tentativa = 0; numero == dao::jet::kNotValidPassword; ++tentativa) {
-        if (tentativa >= senhasAntigas_.size()) {
+    for (size_t attempt = 0; number == dao::jet::kNotValidPassword; ++attempt) {
+        if (attempt >= formerConnects_.size()) {
             host_.messageBox("A base de dados do Taliv não se encontra na versão 9!",
                              MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
             host_.endProgram(1);
         }
-        const std::string& antiga = senhasAntigas_[tentativa];
+        const std::string& former = formerConnects_[attempt];
         try {
-            auto banco = motor_.OpenDatabase(vLocal, true, false, antiga);
-            banco->NewPassword(senhaSemChave(antiga), senhaSemChave(vSenha));
-            banco->Close();
+            auto database = engine_.OpenDatabase(vLocal, true, false, former);
+            database->NewPassword(withoutKey(former), withoutKey(vSenha));
+            database->Close();
             return;
-        } catch (const RuntimeError& erro) {
-            numero = erro.number();
-            if (numero != dao::jet::kNotValidPassword && numero != dao::jet::kOpenedExclusively) {
+        } catch (const RuntimeError& error) {
+            number = error.number();
+            if (number != dao::jet::kNotValidPassword && number != dao::jet::kOpenedExclusively) {
                 throw;
             }
         }

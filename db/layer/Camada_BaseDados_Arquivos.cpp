@@ -25,32 +25,32 @@ std::string Camada_BaseDados::Outros_Arquivos_RetornaBanco(const std::string& vL
 }
 
 void Camada_BaseDados::pExcluirArquivoLocal(const std::string& vArquivo) {
-    std::error_code erro;
-    fs::remove(nativePath(vArquivo), erro);
+    std::error_code error;
+    fs::remove(nativePath(vArquivo), error);
 }
 
 // Copies over any file at the target, never through a link there; raises RuntimeError 75
 // naming the target on failure.
-void Camada_BaseDados::pCopiarArquivo(const std::string& origem, const std::string& destino) {
+void Camada_BaseDados::copyFile(const std::string& source, const std::string& target) {
     try {
-        copyFileOver(nativePath(origem), nativePath(destino));
-    } catch (const RuntimeError& erro) {
+        copyFileOver(nativePath(source), nativePath(target));
+    } catch (const RuntimeError& error) {
         throw RuntimeError(
             err::kPathFileAccess,
-            "Erro de acesso ao caminho/arquivo: " + destino + " (" + erro.description() + ")",
+            "Erro de acesso ao caminho/arquivo: " + target + " (" + error.description() + ")",
             "Camada_BaseDados");
     }
 }
 
 // The folder of the local copy, by the program's identity: the price-check terminals' program,
 // the suite's main program, or any other program in a folder of its own executable name.
-std::string Camada_BaseDados::pPastaCopia() const {
-    const std::string temp = pastaPerfil_ + "/Temp/";
+std::string Camada_BaseDados::copyFolder() const {
+    const std::string temp = profileFolder_ + "/Temp/";
     if (sql_text::contains(UCase(host_.programTitle()), "BUSCA PREÇO"))
         return temp + "Terminais/";
-    if (UCase(nomeExecutavel_) == "TALIV")
+    if (UCase(executableName_) == "TALIV")
         return temp;
-    return temp + nomeExecutavel_ + "/";
+    return temp + executableName_ + "/";
 }
 
 }  // namespace taliv

@@ -14,11 +14,11 @@ void Camada_BaseDados::Outros_Buscar_Dados_CFG() {
     if (!config)
         return;
     if (!config->Eof()) {
-        const Variant unidade = config->Fields("MINHA_UN").Value();
-        MinhaUN = unidade.isNull() ? int16_t{1} : unidade.toInt16();
-        const Variant versao = config->Fields("Versao").Value();
-        if (!versao.isNull()) {
-            VersaoCompletaBase = versao.textOrEmpty();
+        const Variant unit = config->Fields("MINHA_UN").Value();
+        MinhaUN = unit.isNull() ? int16_t{1} : unit.toInt16();
+        const Variant version = config->Fields("Versao").Value();
+        if (!version.isNull()) {
+            VersaoCompletaBase = version.textOrEmpty();
             VersaoBase = VersaoCompletaBase.substr(0, 2);
             if (!VersaoBase.empty() && VersaoBase.back() == '.')
                 VersaoBase.resize(1);

@@ -12,7 +12,7 @@ namespace taliv {
 namespace {
 
 constexpr std::string_view kCrLf = sql_text::kCrLf;
-constexpr int16_t kTempoLimiteEmTransacao = 3;
+constexpr int16_t kTimeoutInTransaction = 3;
 
 std::string crlf() {
     return std::string(kCrLf);
@@ -27,7 +27,7 @@ std::unique_ptr<dao::Recordset> Camada_BaseDados::CONSULTA_Carregar(
     Erro_Limpar();
     try {
         if (EmTransacao)
-            vTimeOut = kTempoLimiteEmTransacao;
+            vTimeOut = kTimeoutInTransaction;
         if (TipoBancoDados == 0) {
             return vEdit ? BancoDados->OpenRecordset(vSQL)
                          : BancoDados->OpenRecordset(vSQL, dao::dbOpenSnapshot);
@@ -41,14 +41,14 @@ std::unique_ptr<dao::Recordset> Camada_BaseDados::CONSULTA_Carregar(
         CONSULTA_CriarConsultaPassagem(false);
         sql = Con_Idioma() + crlf() + "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED" + crlf() +
               sql;
-        dao::QueryDef consulta = BancoDados->QueryDefs(cConsultaPadrao);
-        consulta.ODBCTimeout(vTimeOut);
-        consulta.SQL(sql);
-        return consulta.OpenRecordset(dao::dbOpenSnapshot);
-    } catch (const RuntimeError& erro) {
+        dao::QueryDef query = BancoDados->QueryDefs(cConsultaPadrao);
+        query.ODBCTimeout(vTimeOut);
+        query.SQL(sql);
+        return query.OpenRecordset(dao::dbOpenSnapshot);
+    } catch (const RuntimeError& error) {
         if (vRotinaQueChamaTemTratamentoErro)
             throw;
-        Erro_Carregar(erro);
+        Erro_Carregar(error);
         Erro_Tratar(true, "Camada_BaseDados.CONSULTA_Carregar", "", false, false, true);
         return nullptr;
     }
@@ -62,13 +62,13 @@ void Camada_BaseDados::COMANDO_Executar(const std::string& vSQL,
         return;
     Erro_Limpar();
     RegistrosAfetados = 0;
-    std::unique_ptr<dao::Recordset> resultado;
+    std::unique_ptr<dao::Recordset> result;
     try {
         if (TipoBancoDados == 0 || vRodarComoAccess) {
             BancoDados->Execute(vSQL, dao::dbFailOnError);
-            const std::string maiusculo = UCase(vSQL);
-            if (BancoDados->RecordsAffected() == 0 && sql_text::startsWith(maiusculo, "INSERT") &&
-                !sql_text::contains(maiusculo, "MS ACCESS;DATABASE")) {
+            const std::string upper = UCase(vSQL);
+            if (BancoDados->RecordsAffected() == 0 && sql_text::startsWith(upper, "INSERT") &&
+                !sql_text::contains(upper, "MS ACCESS;DATABASE")) {
                 EDITAR_Limpar();
                 throw RuntimeError(dao::jet::kDuplicateKey,
                                    "As alterações solicitadas para a tabela não tiveram êxito "
@@ -83,31 +83,31 @@ void Camada_BaseDados::COMANDO_Executar(const std::string& vSQL,
         }
 
         CONSULTA_CriarConsultaPassagem(true);
-        std::string lote = " SET NOCOUNT ON " + crlf() + vSQL;
+        std::string batch = " SET NOCOUNT ON " + crlf() + vSQL;
         if (vDefinirIdioma)
-            lote = Con_Idioma() + crlf() + lote;
-        lote += crlf() + " SELECT @@RowCount AS RegistroAfetados ";
-        dao::QueryDef consulta = BancoDados->QueryDefs(cConsultaExecutar);
-        consulta.SQL(lote);
-        consulta.ODBCTimeout(vTimeOut);
-        resultado = consulta.OpenRecordset();
-        if (!resultado->Eof()) {
-            RegistrosAfetados = resultado->Fields("RegistroAfetados").Value().toInt32();
+            batch = Con_Idioma() + crlf() + batch;
+        batch += crlf() + " SELECT @@RowCount AS RegistroAfetados ";
+        dao::QueryDef query = BancoDados->QueryDefs(cConsultaExecutar);
+        query.SQL(batch);
+        query.ODBCTimeout(vTimeOut);
+        result = query.OpenRecordset();
+        if (!result->Eof()) {
+            RegistrosAfetados = result->Fields("RegistroAfetados").Value().toInt32();
         }
-        resultado->Close();
-    } catch (const RuntimeError& erro) {
+        result->Close();
+    } catch (const RuntimeError& error) {
         if (vRotinaQueChamaTemTratamentoErro)
             throw;
-        if (resultado)
-            resultado->Close();
-        Erro_Carregar(erro);
+        if (result)
+            result->Close();
+        Erro_Carregar(error);
         RegistrosAfetados = 0;
         if (TipoBancoDados == 1) {
-            const dao::ErrorCollection& erros = motor_.Errors();
+            const dao::ErrorCollection& errors = engine_.Errors();
             // A lost link ends the program with its own message; a notice the server sent before
             // it died says nothing of the database's size.
-            if (erro.number() != dao::jet::kOdbcConnectionFailed && erros.Count() > 0 &&
-                (erros[0].Number == 5701 || erros[0].Number == 5703)) {
+            if (error.number() != dao::jet::kOdbcConnectionFailed && errors.Count() > 0 &&
+                (errors[0].Number == 5701 || errors[0].Number == 5703)) {
                 ErroDescricao = "(Tamanho do banco de dados atingiu o limite de dados)";
             }
         }
@@ -119,54 +119,54 @@ void Camada_BaseDados::COMANDO_Executar(const std::string& vSQL,
 void Camada_BaseDados::CONSULTA_CriarConsultaPassagem(bool vExecutar) {
     try {
         if (Trim(cConsultaExecutar).empty())
-            cConsultaExecutar = "ConsultaExecutar" + nomeExecutavel_;
+            cConsultaExecutar = "ConsultaExecutar" + executableName_;
         if (Trim(cConsultaPadrao).empty())
-            cConsultaPadrao = "ConsultaPadrao" + nomeExecutavel_;
-        const std::string& nome = vExecutar ? cConsultaExecutar : cConsultaPadrao;
+            cConsultaPadrao = "ConsultaPadrao" + executableName_;
+        const std::string& name = vExecutar ? cConsultaExecutar : cConsultaPadrao;
         try {
-            if (!Existe_Consulta(nome)) {
-                dao::QueryDef consulta =
-                    BancoDados->CreateQueryDef(nome, "SELECT VERSAO FROM TABELA_CONFIG");
-                consulta.Connect(pConexaoTabelaConfig());
-                consulta.ReturnsRecords(true);
+            if (!Existe_Consulta(name)) {
+                dao::QueryDef query =
+                    BancoDados->CreateQueryDef(name, "SELECT VERSAO FROM TABELA_CONFIG");
+                query.Connect(configTableConnect());
+                query.ReturnsRecords(true);
             }
-        } catch (const RuntimeError& erro) {
-            if (erro.number() != dao::jet::kObjectAlreadyExists)
+        } catch (const RuntimeError& error) {
+            if (error.number() != dao::jet::kObjectAlreadyExists)
                 throw;
             // The query exists though the test missed it: refresh and correct its connection.
             BancoDados->QueryDefsRefresh();
-            dao::QueryDef consulta = BancoDados->QueryDefs(nome);
-            const std::string conexao = pConexaoTabelaConfig();
-            if (consulta.Connect() != conexao) {
-                consulta.Connect(conexao);
-                consulta.ReturnsRecords(true);
+            dao::QueryDef query = BancoDados->QueryDefs(name);
+            const std::string connect = configTableConnect();
+            if (query.Connect() != connect) {
+                query.Connect(connect);
+                query.ReturnsRecords(true);
             }
         }
-    } catch (const RuntimeError& erro) {
-        Erro_Carregar(erro);
+    } catch (const RuntimeError& error) {
+        Erro_Carregar(error);
         Erro_Tratar(true, "Camada_BaseDados.CONSULTA_CriarConsultaPassagem", "", false, false,
                     true);
     }
 }
 
-bool Camada_BaseDados::Existe_Consulta(const std::string& vNome) {
+bool Camada_BaseDados::Existe_Consulta(const std::string& name) {
     if (!BancoDados)
         return false;
     try {
-        return !BancoDados->QueryDefs(vNome).Name().empty();
+        return !BancoDados->QueryDefs(name).Name().empty();
     } catch (const RuntimeError&) {
         return false;
     }
 }
 
-void Camada_BaseDados::pAguardarSegundos(double segundos) {
-    if (segundos <= 0)
+void Camada_BaseDados::pAguardarSegundos(double seconds) {
+    if (seconds <= 0)
         return;
-    const auto inicio = host_.monotonicNow();
-    const auto duracao = std::chrono::duration<double>(segundos);
-    while (host_.monotonicNow() - inicio < duracao) {
+    const auto start = host_.monotonicNow();
+    const auto duration = std::chrono::duration<double>(seconds);
+    while (host_.monotonicNow() - start < duration) {
         host_.pumpEvents();
-        if (host_.monotonicNow() - inicio < duracao)
+        if (host_.monotonicNow() - start < duration)
             host_.sleepMs(5);
     }
 }

@@ -14,26 +14,26 @@ constexpr std::string_view kCrLf = sql_text::kCrLf;
 
 // Kinds of EDITAR_CampoValor values.
 enum ValueKind : int32_t {
-    kTexto = 0,
-    kInteiro = 1,
+    kText = 0,
+    kInteger = 1,
     kDecimal = 2,
-    kData = 3,
-    kDataHora = 4,
-    kBooleano = 5,
-    kOutro = 6,
+    kDate = 3,
+    kDateTime = 4,
+    kBoolean = 5,
+    kOther = 6,
 };
 
 // "a, b, c" from one field of every pending item.
-template <typename Campo>
-std::string juntar(const std::vector<Camada_BaseDados_Estrutura>& itens, Campo campo,
-                   std::string_view separador) {
-    std::string lista;
-    for (const auto& item : itens) {
-        if (!Trim(lista).empty())
-            lista += separador;
-        lista += item.*campo;
+template <typename Member>
+std::string joinField(const std::vector<Camada_BaseDados_Estrutura>& items, Member field,
+                      std::string_view separator) {
+    std::string list;
+    for (const auto& item : items) {
+        if (!Trim(list).empty())
+            list += separator;
+        list += item.*field;
     }
-    return lista;
+    return list;
 }
 
 }  // namespace
@@ -44,45 +44,45 @@ void Camada_BaseDados::EDITAR_Limpar() {
 
 void Camada_BaseDados::EDITAR_CampoValor(const std::string& vCampo, const Variant& vValor,
                                          int32_t vTipo) {
-    std::string valor;
+    std::string value;
     if (vValor.isNull()) {
-        valor = "NULL";
+        value = "NULL";
     } else {
-        const std::string textoValor = Trim(vValor.textOrEmpty());
+        const std::string valueText = Trim(vValor.textOrEmpty());
         switch (vTipo) {
-            case kTexto:
-                valor = Con_Texto(textoValor);
+            case kText:
+                value = Con_Texto(valueText);
                 break;
-            case kInteiro:
-            case kOutro:
-                valor = textoValor;
+            case kInteger:
+            case kOther:
+                value = valueText;
                 break;
             case kDecimal: {
-                std::string decimal = textoValor;
+                std::string decimal = valueText;
                 // An expression or a negative number stays as written; a plain number is read
                 // as money with the regional separators first.
                 if (decimal.find_first_of("/*-+") == std::string::npos) {
-                    const Variant numero = vValor.asString() ? Variant(textoValor) : vValor;
-                    decimal = Trim(Variant(numero.toMoney()).toText());
+                    const Variant number = vValor.asString() ? Variant(valueText) : vValor;
+                    decimal = Trim(Variant(number.toMoney()).toText());
                 }
-                valor = Con_Valor(Variant(decimal), false);
+                value = Con_Valor(Variant(decimal), false);
                 break;
             }
-            case kData:
-                valor = Con_DataHora(Variant(textoValor), false, true, true, false);
+            case kDate:
+                value = Con_DataHora(Variant(valueText), false, true, true, false);
                 break;
-            case kDataHora:
-                valor = Con_DataHora(Variant(textoValor), true, true, true, false);
+            case kDateTime:
+                value = Con_DataHora(Variant(valueText), true, true, true, false);
                 break;
-            case kBooleano:
-                valor = Con_Boolean(vValor.toBool());
+            case kBoolean:
+                value = Con_Boolean(vValor.toBool());
                 break;
             default:
                 break;
         }
     }
     Camada_BaseDados_Estrutura item;
-    item.AddCampoValor(vCampo, valor);
+    item.AddCampoValor(vCampo, value);
     EditarCampoValor.push_back(std::move(item));
 }
 
@@ -90,11 +90,11 @@ void Camada_BaseDados::EDITAR_Executar_INSERT(const std::string& vTabela,
                                               bool vRotinaQueChamaTemTratamentoErro,
                                               bool vCopiandoRegistro,
                                               bool bInsert_Key_Unidade_Negocio) {
-    const std::string colunas =
-        juntar(EditarCampoValor, &Camada_BaseDados_Estrutura::comCampo, ", ");
-    const std::string valores =
-        juntar(EditarCampoValor, &Camada_BaseDados_Estrutura::comValor, ", ");
-    std::string sql = "INSERT INTO " + vTabela + " (" + colunas + ") VALUES (" + valores + ")";
+    const std::string columns =
+        joinField(EditarCampoValor, &Camada_BaseDados_Estrutura::comCampo, ", ");
+    const std::string values =
+        joinField(EditarCampoValor, &Camada_BaseDados_Estrutura::comValor, ", ");
+    std::string sql = "INSERT INTO " + vTabela + " (" + columns + ") VALUES (" + values + ")";
     if (TipoBancoDados == 1 && (bInsert_Key_Unidade_Negocio || UCase(vTabela) == "TABELA_OPER")) {
         sql = "SET IDENTITY_INSERT " + vTabela + " ON" + std::string(kCrLf) + sql +
               std::string(kCrLf) + "SET IDENTITY_INSERT " + vTabela + " OFF";
@@ -103,19 +103,19 @@ void Camada_BaseDados::EDITAR_Executar_INSERT(const std::string& vTabela,
     EDITAR_Limpar();
     if (vCopiandoRegistro)
         return;
-    pRenumerarContador(vTabela);
+    renumberCounter(vTabela);
 }
 
 std::string Camada_BaseDados::Func_Get_SQL_EDITAR_Executar_UPDATE(const std::string& vTabela,
                                                                   const std::string& vWhere, bool,
                                                                   bool, int16_t) {
-    std::string atribuicoes;
+    std::string assignments;
     for (const auto& item : EditarCampoValor) {
-        if (!Trim(atribuicoes).empty())
-            atribuicoes += ", ";
-        atribuicoes += item.comCampo + " = " + item.comValor;
+        if (!Trim(assignments).empty())
+            assignments += ", ";
+        assignments += item.comCampo + " = " + item.comValor;
     }
-    std::string sql = "UPDATE " + vTabela + " SET " + atribuicoes;
+    std::string sql = "UPDATE " + vTabela + " SET " + assignments;
     if (!Trim(vWhere).empty())
         sql += " WHERE " + vWhere;
     return sql;
@@ -124,8 +124,8 @@ std::string Camada_BaseDados::Func_Get_SQL_EDITAR_Executar_UPDATE(const std::str
 void Camada_BaseDados::EDITAR_Executar_UPDATE(const std::string& vTabela, const std::string& vWhere,
                                               bool vRotinaQueChamaTemTratamentoErro,
                                               bool vRodarComoAccess, int16_t vTimeOut) {
-    const std::string tabela = UCase(vTabela);
-    if (Trim(vWhere).empty() && tabela != "TABELA_NF" && tabela != "TABELA_CONFIG") {
+    const std::string table = UCase(vTabela);
+    if (Trim(vWhere).empty() && table != "TABELA_NF" && table != "TABELA_CONFIG") {
         host_.messageBox("Erro catastrófico: UPDATE SEM TABELA!" + std::string(kCrLf) +
                              "O comando não foi executado!",
                          MsgIcon::Critical, MsgButtons::OK, "ATENÇÃO!");

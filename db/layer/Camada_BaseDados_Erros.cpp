@@ -14,15 +14,15 @@ namespace {
 
 constexpr std::string_view kCrLf = sql_text::kCrLf;
 
-constexpr std::array<int32_t, 13> kErrosOcupado = {3008, 3046, 3072, 3158, 3186, 3187, 3188,
-                                                   3189, 3197, 3218, 3260, 3261, 3263};
+constexpr std::array<int32_t, 13> kBusyErrors = {3008, 3046, 3072, 3158, 3186, 3187, 3188,
+                                                 3189, 3197, 3218, 3260, 3261, 3263};
 
-bool ocupado(int32_t numero) {
-    return std::find(kErrosOcupado.begin(), kErrosOcupado.end(), numero) != kErrosOcupado.end();
+bool busy(int32_t number) {
+    return std::find(kBusyErrors.begin(), kBusyErrors.end(), number) != kBusyErrors.end();
 }
 
-bool conexaoPerdida(int32_t numero) {
-    return numero == 3151 || numero == 10054;
+bool connectionLost(int32_t number) {
+    return number == 3151 || number == 10054;
 }
 
 }  // namespace
@@ -32,23 +32,22 @@ void Camada_BaseDados::Erro_Limpar() {
     ErroDescricao.clear();
 }
 
-void Camada_BaseDados::Erro_Carregar(const RuntimeError& erroAtual) {
-    const dao::ErrorCollection& erros = motor_.Errors();
-    ErroNumero = erroAtual.number();
-    ErroDescricao = erroAtual.description();
-    if (erroAtual.number() == dao::jet::kOdbcCallFailed && TipoBancoDados != 0 &&
-        erros.Count() > 0) {
-        const dao::ErrorEntry& primeiro = erros[0];
-        if (primeiro.Number != 0) {
-            ErroNumero = primeiro.Number;
-            ErroDescricao = primeiro.Description;
+void Camada_BaseDados::Erro_Carregar(const RuntimeError& currentError) {
+    const dao::ErrorCollection& errors = engine_.Errors();
+    ErroNumero = currentError.number();
+    ErroDescricao = currentError.description();
+    if (currentError.number() == dao::jet::kOdbcCallFailed && TipoBancoDados != 0 &&
+        errors.Count() > 0) {
+        const dao::ErrorEntry& first = errors[0];
+        if (first.Number != 0) {
+            ErroNumero = first.Number;
+            ErroDescricao = first.Description;
         } else {
             // The driver's own failure (a time-out, a cancelled call) carries no server number:
             // 0 would read as no error, so the engine's number stays, with the driver's state
             // and text after its description.
-            ErroDescricao += " " +
-                             (primeiro.SqlState.empty() ? "" : "(" + primeiro.SqlState + ") ") +
-                             primeiro.Description;
+            ErroDescricao += " " + (first.SqlState.empty() ? "" : "(" + first.SqlState + ") ") +
+                             first.Description;
         }
     }
     EDITAR_Limpar();
@@ -58,69 +57,69 @@ int16_t Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const std::string& vRot
                                       const std::string& vDetalhe, bool vAtualizacao,
                                       bool vLinkDuplicado, bool vMsgMovimentacao,
                                       const std::string& /*sSql: kept out of messages and logs*/) {
-    std::string texto = "Ocorreu o erro " + std::to_string(ErroNumero) +
-                        (vAtualizacao ? " na ATUALIZAÇÃO da" : " na") + " base de dados ";
+    std::string text = "Ocorreu o erro " + std::to_string(ErroNumero) +
+                       (vAtualizacao ? " na ATUALIZAÇÃO da" : " na") + " base de dados ";
     if (TipoBancoDados == 0)
-        texto += "(Access).";
+        text += "(Access).";
     if (TipoBancoDados == 1)
-        texto += "(SQL Server).";
-    texto += " " + ErroDescricao;
+        text += "(SQL Server).";
+    text += " " + ErroDescricao;
     if (!Trim(vDetalhe).empty())
-        texto += std::string(kCrLf) + std::string(kCrLf) + vDetalhe;
-    if (vMsgMovimentacao && !conexaoPerdida(ErroNumero)) {
-        texto += std::string(kCrLf) + std::string(kCrLf) +
-                 "A movimentação não foi efetuada. Você deve refazer a operação.";
-    } else if (TipoBancoDados == 1 && conexaoPerdida(ErroNumero)) {
-        texto += std::string(kCrLf) + "Não foi possível se conectar ao SQL Server.";
+        text += std::string(kCrLf) + std::string(kCrLf) + vDetalhe;
+    if (vMsgMovimentacao && !connectionLost(ErroNumero)) {
+        text += std::string(kCrLf) + std::string(kCrLf) +
+                "A movimentação não foi efetuada. Você deve refazer a operação.";
+    } else if (TipoBancoDados == 1 && connectionLost(ErroNumero)) {
+        text += std::string(kCrLf) + "Não foi possível se conectar ao SQL Server.";
     } else {
-        texto += kCrLf;
+        text += kCrLf;
     }
     if (!Trim(vRotinaErro).empty())
-        texto += std::string(kCrLf) + "(" + vRotinaErro + ")";
-    ErroDescricao = texto;
+        text += std::string(kCrLf) + "(" + vRotinaErro + ")";
+    ErroDescricao = text;
 
-    constexpr int16_t kTentarNovamente = static_cast<int16_t>(MsgAnswer::Retry);
-    constexpr int16_t kDesistir = static_cast<int16_t>(MsgAnswer::Cancel);
+    constexpr int16_t kRetry = static_cast<int16_t>(MsgAnswer::Retry);
+    constexpr int16_t kGiveUp = static_cast<int16_t>(MsgAnswer::Cancel);
     const bool sqlServer = TipoBancoDados == 1;
 
-    if (ocupado(ErroNumero)) {
-        MsgAnswer resposta = host_.messageBox(
+    if (busy(ErroNumero)) {
+        MsgAnswer answer = host_.messageBox(
             "A movimentação não pode ser efetuada pois a base de dados está ocupada!" +
-                std::string(kCrLf) + std::string(kCrLf) + texto,
+                std::string(kCrLf) + std::string(kCrLf) + text,
             MsgIcon::Exclamation, MsgButtons::RetryCancel, host_.programTitle());
-        return resposta == MsgAnswer::Retry ? kTentarNovamente : kDesistir;
+        return answer == MsgAnswer::Retry ? kRetry : kGiveUp;
     }
     if (vLinkDuplicado && ErroNumero == dao::jet::kDuplicateKey)
-        return kTentarNovamente;
+        return kRetry;
     if (sqlServer && vLinkDuplicado && ErroNumero == 2601)
-        return kTentarNovamente;
+        return kRetry;
     if (sqlServer && ErroNumero == 1205)
-        return kTentarNovamente;
-    if (sqlServer && conexaoPerdida(ErroNumero)) {
+        return kRetry;
+    if (sqlServer && connectionLost(ErroNumero)) {
         host_.messageBox(
-            texto + std::string(kCrLf) + std::string(kCrLf) + "O programa será encerrado!",
+            text + std::string(kCrLf) + std::string(kCrLf) + "O programa será encerrado!",
             MsgIcon::Critical, MsgButtons::OK, "A T E N Ç Ã O");
         host_.endProgram(1);
     }
     if (vMostrarErro)
-        host_.messageBox(texto, MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
-    return kDesistir;
+        host_.messageBox(text, MsgIcon::Critical, MsgButtons::OK, host_.programTitle());
+    return kGiveUp;
 }
 
 std::string Camada_BaseDados::Func_Get_Error_DAO() {
     try {
-        std::string texto;
+        std::string text;
         if (TipoBancoDados == 1) {
-            for (const dao::ErrorEntry& erro : motor_.Errors().entries()) {
-                texto += "(" + std::to_string(erro.Number) + "-" + erro.Description + ")";
+            for (const dao::ErrorEntry& error : engine_.Errors().entries()) {
+                text += "(" + std::to_string(error.Number) + "-" + error.Description + ")";
             }
-            if (!Trim(texto).empty())
-                texto = std::string(kCrLf) + texto;
+            if (!Trim(text).empty())
+                text = std::string(kCrLf) + text;
         }
-        return texto;
-    } catch (const RuntimeError& erro) {
-        host_.messageBox("Ocorreu o erro " + std::to_string(erro.number()) + " - " +
-                             erro.description() + std::string(kCrLf) +
+        return text;
+    } catch (const RuntimeError& error) {
+        host_.messageBox("Ocorreu o erro " + std::to_string(error.number()) + " - " +
+                             error.description() + std::string(kCrLf) +
                              "Camada_BaseDados.Func_Get_Error_DAO",
                          MsgIcon::None, MsgButtons::OK, host_.programTitle());
         return {};

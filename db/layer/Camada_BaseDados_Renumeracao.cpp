@@ -1,6 +1,6 @@
 // Counter re-numbering: a row of a counter table is inserted with a temporary business code and
 // receives its final code - its sequence number followed by the business unit - right after the
-// insert. The seven tables form one family described by ContadoresRenumerados().
+// insert. The seven tables form one family described by renumberedCounters().
 #include "db/layer/Camada_BaseDados_Renumeracao.h"
 
 #include <charconv>
@@ -18,17 +18,17 @@ namespace taliv {
 
 namespace {
 
-constexpr int kTentativas = 10;
-constexpr double kPausaEntreTentativas = 0.5;  // seconds
-constexpr int16_t kTempoLimiteConsulta = 270;
-constexpr int16_t kTempoLimiteAtualizacao = 3;
-constexpr int32_t kTipoInteiro = 1;
-constexpr int32_t kTipoData = 3;
-constexpr int kMaiorSorteio = 987;
+constexpr int kAttempts = 10;
+constexpr double kPauseBetweenAttempts = 0.5;  // seconds
+constexpr int16_t kQueryTimeout = 270;
+constexpr int16_t kUpdateTimeout = 3;
+constexpr int32_t kIntegerKind = 1;
+constexpr int32_t kDateKind = 3;
+constexpr int kLargestDraw = 987;
 
 using C = Camada_BaseDados;
 
-const std::array<RenumberedCounter, 7> kContadores = {{
+const std::array<RenumberedCounter, 7> kCounters = {{
     {"TABELA_FLUXO", &C::CodigoFluxoTemp, "SELECT CODIGO FROM TABELA_FLUXO WHERE CODIGO_FLUXO = ",
      "Codigo", "CODIGO_FLUXO", "CODIGO_FLUXO = ", "DATA_INCLUSAO"},
     {"TABELA_MOV", &C::CodigoMovTemp, "SELECT CONTADOR FROM TABELA_MOV WHERE CODIGO_CONTADOR = ",
@@ -49,145 +49,144 @@ const std::array<RenumberedCounter, 7> kContadores = {{
      "CODIGO_CONTADOR", "CODIGO_CONTADOR = ", "DATA_ATUALIZADO"},
 }};
 
-enum Member { kFluxo, kMov, kMovBancaria, kCheque, kCredito, kSenha, kCupom };
+enum Member { kCashFlow, kMovement, kBankMovement, kCheque, kCredit, kPasswordUse, kCoupon };
 
 // A generator seeded once per instance from the system's entropy: workstations that start
 // together must not draw the same sequence of temporary codes.
-std::function<double()> geradorPadrao() {
-    auto motor = std::make_shared<std::mt19937_64>(std::random_device{}());
-    return [motor] { return std::generate_canonical<double, 53>(*motor); };
+std::function<double()> defaultRandomSource() {
+    auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
+    return [generator] { return std::generate_canonical<double, 53>(*generator); };
 }
 
 }  // namespace
 
-const std::array<RenumberedCounter, 7>& ContadoresRenumerados() {
-    return kContadores;
+const std::array<RenumberedCounter, 7>& renumberedCounters() {
+    return kCounters;
 }
 
-const RenumberedCounter* ContadorDaTabela(std::string_view vTabela) {
-    const std::string tabela = UCase(std::string(vTabela));
-    for (const RenumberedCounter& contador : kContadores) {
-        if (tabela == contador.tabela)
-            return &contador;
+const RenumberedCounter* counterOfTable(std::string_view vTabela) {
+    const std::string table = UCase(std::string(vTabela));
+    for (const RenumberedCounter& counter : kCounters) {
+        if (table == counter.table)
+            return &counter;
     }
     return nullptr;
 }
 
-std::string CodigoTemporario(double sorteio, const DateTime& agora,
-                             const std::string& MinhaMaquina) {
-    const int r = static_cast<int>(std::floor(kMaiorSorteio * sorteio)) + 1;
-    const std::string digitos = formatNumber(r, "000") + formatDateMask(agora, "NNSS");
-    int64_t numero = 0;
-    std::from_chars(digitos.data(), digitos.data() + digitos.size(), numero);
-    return std::to_string(-numero) + MinhaMaquina;
+std::string temporaryCode(double draw, const DateTime& now, const std::string& MinhaMaquina) {
+    const int r = static_cast<int>(std::floor(kLargestDraw * draw)) + 1;
+    const std::string digits = formatNumber(r, "000") + formatDateMask(now, "NNSS");
+    int64_t number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return std::to_string(-number) + MinhaMaquina;
 }
 
-bool EhCodigoTemporario(const std::string& codigo) {
-    return codigo.size() > 1 && codigo[0] == '-' &&
-           codigo.find_first_not_of("0123456789", 1) == std::string::npos;
+bool isTemporaryCode(const std::string& code) {
+    return code.size() > 1 && code[0] == '-' &&
+           code.find_first_not_of("0123456789", 1) == std::string::npos;
 }
 
-int32_t CodigoFinal(int32_t sequencia, int16_t MinhaUN) {
-    const std::string texto = formatNumber(sequencia, "00000000") + formatNumber(MinhaUN, "00");
-    int64_t valor = 0;
-    const char* fim = texto.data() + texto.size();
-    const auto [ponto, erro] = std::from_chars(texto.data(), fim, valor);
-    if (erro == std::errc::result_out_of_range)
+int32_t finalCode(int32_t sequence, int16_t MinhaUN) {
+    const std::string digits = formatNumber(sequence, "00000000") + formatNumber(MinhaUN, "00");
+    int64_t value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error == std::errc::result_out_of_range)
         throw RuntimeError(err::kOverflow, "Camada_BaseDados");
-    if (erro != std::errc() || ponto != fim)
+    if (error != std::errc() || stop != end)
         throw RuntimeError(err::kTypeMismatch, "Camada_BaseDados");
-    if (valor > std::numeric_limits<int32_t>::max() || valor < std::numeric_limits<int32_t>::min())
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
         throw RuntimeError(err::kOverflow, "Camada_BaseDados");
-    return static_cast<int32_t>(valor);
+    return static_cast<int32_t>(value);
 }
 
-void Camada_BaseDados::DefinirGeradorAleatorio(std::function<double()> gerador) {
-    geradorAleatorio_ = std::move(gerador);
+void Camada_BaseDados::setRandomSource(std::function<double()> source) {
+    randomSource_ = std::move(source);
 }
 
-std::string Camada_BaseDados::pBuscarCodigoTemp(std::string Camada_BaseDados::*propriedade) {
-    if (!geradorAleatorio_)
-        geradorAleatorio_ = geradorPadrao();
-    this->*propriedade = CodigoTemporario(geradorAleatorio_(), host_.localNow(), MinhaMaquina);
-    return this->*propriedade;
+std::string Camada_BaseDados::issueTemporaryCode(std::string Camada_BaseDados::*property) {
+    if (!randomSource_)
+        randomSource_ = defaultRandomSource();
+    this->*property = temporaryCode(randomSource_(), host_.localNow(), MinhaMaquina);
+    return this->*property;
 }
 
-void Camada_BaseDados::pTrocarCodigo(const RenumberedCounter& contador) {
-    std::string& propriedade = this->*contador.propriedade;
+void Camada_BaseDados::giveFinalCode(const RenumberedCounter& counter) {
+    std::string& property = this->*counter.property;
     // Nothing to re-number unless a temporary code was issued for this table and is still
     // pending: an empty or final code would make the query fail, or find an older row.
-    if (!EhCodigoTemporario(propriedade))
+    if (!isTemporaryCode(property))
         return;
-    int32_t sequencia = 0;
-    for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
-        if (auto rs = CONSULTA_Carregar(std::string(contador.consulta) + propriedade, false, false,
-                                        kTempoLimiteConsulta)) {
+    int32_t sequence = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (auto rs = CONSULTA_Carregar(std::string(counter.query) + property, false, false,
+                                        kQueryTimeout)) {
             if (!rs->Eof())
-                sequencia = rs->Fields(std::string(contador.campoLido)).Value().toInt32();
+                sequence = rs->Fields(std::string(counter.sequenceField)).Value().toInt32();
             rs->Close();
         }
-        if (sequencia > 0) {
-            const int32_t codigo = CodigoFinal(sequencia, MinhaUN);
-            EDITAR_CampoValor(std::string(contador.colunaCodigo), Variant(codigo), kTipoInteiro);
-            EDITAR_CampoValor(std::string(contador.colunaData),
-                              Variant(host_.localNow().dateOnly()), kTipoData);
-            EDITAR_Executar_UPDATE(std::string(contador.tabela),
-                                   std::string(contador.condicao) + propriedade, false, false,
-                                   kTempoLimiteAtualizacao);
-            propriedade = std::to_string(codigo);
+        if (sequence > 0) {
+            const int32_t code = finalCode(sequence, MinhaUN);
+            EDITAR_CampoValor(std::string(counter.codeColumn), Variant(code), kIntegerKind);
+            EDITAR_CampoValor(std::string(counter.dateColumn), Variant(host_.localNow().dateOnly()),
+                              kDateKind);
+            EDITAR_Executar_UPDATE(std::string(counter.table),
+                                   std::string(counter.condition) + property, false, false,
+                                   kUpdateTimeout);
+            property = std::to_string(code);
             return;
         }
-        pAguardarSegundos(kPausaEntreTentativas);
+        pAguardarSegundos(kPauseBetweenAttempts);
     }
 }
 
-void Camada_BaseDados::pRenumerarContador(const std::string& vTabela) {
-    if (const RenumberedCounter* contador = ContadorDaTabela(vTabela))
-        pTrocarCodigo(*contador);
+void Camada_BaseDados::renumberCounter(const std::string& vTabela) {
+    if (const RenumberedCounter* counter = counterOfTable(vTabela))
+        giveFinalCode(*counter);
 }
 
 std::string Camada_BaseDados::Editar_Buscar_CodigoFluxo() {
-    return pBuscarCodigoTemp(&C::CodigoFluxoTemp);
+    return issueTemporaryCode(&C::CodigoFluxoTemp);
 }
 std::string Camada_BaseDados::Editar_Buscar_CodigoMov() {
-    return pBuscarCodigoTemp(&C::CodigoMovTemp);
+    return issueTemporaryCode(&C::CodigoMovTemp);
 }
 std::string Camada_BaseDados::Editar_Buscar_CodigoMovBancaria() {
-    return pBuscarCodigoTemp(&C::CodigoMovBancariaTemp);
+    return issueTemporaryCode(&C::CodigoMovBancariaTemp);
 }
 std::string Camada_BaseDados::Editar_Buscar_CodigoCheque() {
-    return pBuscarCodigoTemp(&C::CodigoChequeTemp);
+    return issueTemporaryCode(&C::CodigoChequeTemp);
 }
 std::string Camada_BaseDados::Editar_Buscar_CodigoCredito() {
-    return pBuscarCodigoTemp(&C::CodigoCreditoTemp);
+    return issueTemporaryCode(&C::CodigoCreditoTemp);
 }
 std::string Camada_BaseDados::Editar_Buscar_CodigoSenha() {
-    return pBuscarCodigoTemp(&C::CodigoSenhaTemp);
+    return issueTemporaryCode(&C::CodigoSenhaTemp);
 }
 std::string Camada_BaseDados::Editar_Buscar_CodigoCupom() {
-    return pBuscarCodigoTemp(&C::CodigoCupomTemp);
+    return issueTemporaryCode(&C::CodigoCupomTemp);
 }
 
 void Camada_BaseDados::Editar_Trocar_CodigoFluxo() {
-    pTrocarCodigo(kContadores[kFluxo]);
+    giveFinalCode(kCounters[kCashFlow]);
 }
 void Camada_BaseDados::Editar_Trocar_CodigoMov() {
-    pTrocarCodigo(kContadores[kMov]);
+    giveFinalCode(kCounters[kMovement]);
 }
 void Camada_BaseDados::Editar_Trocar_CodigoMovBancaria() {
-    pTrocarCodigo(kContadores[kMovBancaria]);
+    giveFinalCode(kCounters[kBankMovement]);
 }
 void Camada_BaseDados::Editar_Trocar_CodigoCheque() {
-    pTrocarCodigo(kContadores[kCheque]);
+    giveFinalCode(kCounters[kCheque]);
 }
 void Camada_BaseDados::Editar_Trocar_CodigoCredito() {
-    pTrocarCodigo(kContadores[kCredito]);
+    giveFinalCode(kCounters[kCredit]);
 }
 void Camada_BaseDados::Editar_Trocar_CodigoSenha() {
-    pTrocarCodigo(kContadores[kSenha]);
+    giveFinalCode(kCounters[kPasswordUse]);
 }
 void Camada_BaseDados::Editar_Trocar_CodigoCupom() {
-    pTrocarCodigo(kContadores[kCupom]);
+    giveFinalCode(kCounters[kCoupon]);
 }
 
 }  // namespace taliv

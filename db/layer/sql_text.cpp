@@ -2,42 +2,42 @@
 
 namespace taliv::sql_text {
 
-std::string replaceAll(std::string texto, std::string_view de, std::string_view para) {
-    if (de.empty())
-        return texto;
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return text;
     std::string::size_type pos = 0;
-    while ((pos = texto.find(de, pos)) != std::string::npos) {
-        texto.replace(pos, de.size(), para);
-        pos += para.size();
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
     }
-    return texto;
+    return text;
 }
 
-bool contains(std::string_view texto, std::string_view parte) {
-    return texto.find(parte) != std::string_view::npos;
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
 }
 
-bool startsWith(std::string_view texto, std::string_view inicio) {
-    return texto.substr(0, inicio.size()) == inicio;
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string repeat(char c, int vezes) {
-    return vezes > 0 ? std::string(static_cast<size_t>(vezes), c) : std::string();
+std::string repeat(char c, int times) {
+    return times > 0 ? std::string(static_cast<size_t>(times), c) : std::string();
 }
 
-std::string fillPattern(std::string_view modelo, const std::string& expressao) {
-    static constexpr std::string_view kMarca = "{E}";
-    std::string resultado;
-    std::string_view::size_type inicio = 0;
+std::string fillPattern(std::string_view pattern, const std::string& expression) {
+    static constexpr std::string_view kMark = "{E}";
+    std::string result;
+    std::string_view::size_type start = 0;
     for (;;) {
-        auto pos = modelo.find(kMarca, inicio);
+        auto pos = pattern.find(kMark, start);
         if (pos == std::string_view::npos) {
-            resultado.append(modelo.substr(inicio));
-            return resultado;
+            result.append(pattern.substr(start));
+            return result;
         }
-        resultado.append(modelo.substr(inicio, pos - inicio));
-        resultado.append(expressao);
-        inicio = pos + kMarca.size();
+        result.append(pattern.substr(start, pos - start));
+        result.append(expression);
+        start = pos + kMark.size();
     }
 }
 

@@ -9,13 +9,13 @@ namespace taliv::sql_text {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
-std::string replaceAll(std::string texto, std::string_view de, std::string_view para);
-bool contains(std::string_view texto, std::string_view parte);
-bool startsWith(std::string_view texto, std::string_view inicio);
-std::string repeat(char c, int vezes);  // empty for 0 or fewer
+std::string replaceAll(std::string text, std::string_view from, std::string_view to);
+bool contains(std::string_view text, std::string_view part);
+bool startsWith(std::string_view text, std::string_view prefix);
+std::string repeat(char c, int times);  // empty for 0 or fewer
 
-// Joins the pieces of `modelo` split at every "{E}" with `expressao` between them; the operand
+// Joins the pieces of `pattern` split at every "{E}" with `expression` between them; the operand
 // is never scanned, so it may itself contain "{E}".
-std::string fillPattern(std::string_view modelo, const std::string& expressao);
+std::string fillPattern(std::string_view pattern, const std::string& expression);
 
 }  // namespace taliv::sql_text

@@ -4,24 +4,24 @@
 
 namespace taliv {
 
-void VerificarBancoDadosInicial(ProgramLayer& camada, Host& host, const std::string& conexao) {
-    Camada_BaseDados& banco = camada.instance();
-    if (!ExisteArquivo(host, kArquivoBancoDados)) {
+void checkDatabaseAtStartup(ProgramLayer& layer, Host& host, const std::string& connect) {
+    Camada_BaseDados& database = layer.instance();
+    if (!ExisteArquivo(host, kDatabaseFileName)) {
         host.messageBox("O banco de dados do Taliv não foi encontrado!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
         host.endProgram(1);
     }
-    banco.BASE_Definir(kArquivoBancoDados, conexao, false, true, false, false, false, false);
-    if (banco.VersaoBase != "10") {
+    database.BASE_Definir(kDatabaseFileName, connect, false, true, false, false, false, false);
+    if (database.VersaoBase != "10") {
         host.messageBox("O banco de dados do TALIV não está na versão 10!", MsgIcon::Critical,
                         MsgButtons::OK, host.programTitle());
-        camada.release();
+        layer.release();
         host.endProgram(1);
     }
 }
 
-void FinalizarBancoDados(ProgramLayer& camada) {
-    camada.release();
+void closeDatabaseAtShutdown(ProgramLayer& layer) {
+    layer.release();
 }
 
 }  // namespace taliv

@@ -11,11 +11,11 @@
 
 namespace taliv {
 
-inline constexpr const char* kArquivoBancoDados = "TALIV.MDB";
+inline constexpr const char* kDatabaseFileName = "TALIV.MDB";
 
-// conexao: ";pwd=" + the configured password (InstallationSettings::databaseConnect()).
-void VerificarBancoDadosInicial(ProgramLayer& camada, Host& host, const std::string& conexao);
+// connect: ";pwd=" + the configured password (InstallationSettings::databaseConnect()).
+void checkDatabaseAtStartup(ProgramLayer& layer, Host& host, const std::string& connect);
 // Releases the program-wide instance, which closes the database; errors ignored.
-void FinalizarBancoDados(ProgramLayer& camada);
+void closeDatabaseAtShutdown(ProgramLayer& layer);
 
 }  // namespace taliv

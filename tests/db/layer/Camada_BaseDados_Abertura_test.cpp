@@ -320,7 +320,7 @@ TEST_F(AberturaTest, FormerPasswordIsReplaced) {
 TEST_F(AberturaTest, UnknownFormerPasswordEndsTheProgram) {
     criarBanco("TALIV.MDB", {}, "outra");
     Camada_BaseDados& camada = novaCamada();
-    camada.DefinirSenhasAntigas({";pwd=fenirado"});
+    camada.setFormerConnects({";pwd=fenirado"});
     EXPECT_THROW(camada.BASE_Definir("TALIV.MDB", kConexao, false, true, false, true, false, false),
                  ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);

@@ -22,7 +22,7 @@ double sorteioDe(int r) {
     return (r - 1 + 0.5) / 987.0;
 }
 
-TEST(CodigoTemporario, JoinsDrawMinutesSecondsAndMachine) {
+TEST(TemporaryCode, JoinsDrawMinutesSecondsAndMachine) {
     const struct {
         int r;
         int minuto, segundo;
@@ -36,29 +36,29 @@ TEST(CodigoTemporario, JoinsDrawMinutesSecondsAndMachine) {
     };
     for (const auto& c : casos) {
         const DateTime agora = DateTime::fromParts(2026, 12, 14, 10, c.minuto, c.segundo);
-        EXPECT_EQ(CodigoTemporario(sorteioDe(c.r), agora, c.maquina), c.esperado)
+        EXPECT_EQ(temporaryCode(sorteioDe(c.r), agora, c.maquina), c.esperado)
             << "R=" << c.r << " " << c.minuto << ":" << c.segundo;
     }
     // The ends of [0, 1) give R = 1 and R = 987.
     const DateTime agora = DateTime::fromParts(2026, 1, 1, 0, 0, 0);
-    EXPECT_EQ(CodigoTemporario(0.0, agora, "99"), "-1000099");
-    EXPECT_EQ(CodigoTemporario(0.99999999, agora, "99"),
+    EXPECT_EQ(temporaryCode(0.0, agora, "99"), "-1000099");
+    EXPECT_EQ(temporaryCode(0.99999999, agora, "99"),
               "-9870000"
               "99");
 }
 
-TEST(CodigoFinal, SequenceNumberThenBusinessUnit) {
-    EXPECT_EQ(CodigoFinal(1234, 1), 123401);
-    EXPECT_EQ(CodigoFinal(5, 2), 502);
-    EXPECT_EQ(CodigoFinal(21474836, 47), 2147483647);
-    EXPECT_EQ(CodigoFinal(7, 123), 7123);  // a unit of three digits is written whole
+TEST(FinalCode, SequenceNumberThenBusinessUnit) {
+    EXPECT_EQ(finalCode(1234, 1), 123401);
+    EXPECT_EQ(finalCode(5, 2), 502);
+    EXPECT_EQ(finalCode(21474836, 47), 2147483647);
+    EXPECT_EQ(finalCode(7, 123), 7123);  // a unit of three digits is written whole
 }
 
-TEST(CodigoFinal, OverflowPast32Bits) {
-    EXPECT_EQ(errorNumberOf([] { CodigoFinal(21474836, 48); }), err::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { CodigoFinal(21474837, 1); }), err::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { CodigoFinal(2147483647, 99); }), err::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { CodigoFinal(5, -1); }), err::kTypeMismatch);
+TEST(FinalCode, OverflowPast32Bits) {
+    EXPECT_EQ(errorNumberOf([] { finalCode(21474836, 48); }), err::kOverflow);
+    EXPECT_EQ(errorNumberOf([] { finalCode(21474837, 1); }), err::kOverflow);
+    EXPECT_EQ(errorNumberOf([] { finalCode(2147483647, 99); }), err::kOverflow);
+    EXPECT_EQ(errorNumberOf([] { finalCode(5, -1); }), err::kTypeMismatch);
 }
 
 // One member of the family as a test drives it.
@@ -107,7 +107,7 @@ class Renumeracao : public dao::tests::EngineTest {
         host.now = DateTime::fromParts(2026, 12, 14, 10, 7, 3);
         // One pump per half-second pause, so that pumps count the pauses.
         host.pumpAdvance = std::chrono::milliseconds(500);
-        camada.DefinirGeradorAleatorio([] { return sorteioDe(42); });
+        camada.setRandomSource([] { return sorteioDe(42); });
         camada.BancoDados = open();
         camada.TipoBancoDados = 0;
         camada.MinhaMaquina = "99";
@@ -262,7 +262,7 @@ TEST(RenumeracaoGerador, DefaultDrawsStayInRangeAndVary) {
     std::set<std::string> codigos;
     for (int i = 0; i < 200; ++i) {
         const std::string codigo = camada.Editar_Buscar_CodigoFluxo();
-        ASSERT_TRUE(EhCodigoTemporario(codigo)) << codigo;
+        ASSERT_TRUE(isTemporaryCode(codigo)) << codigo;
         // -R MM SS 99 with R from 1 to 987: at most 9 digits after the sign here.
         ASSERT_LE(codigo.size(), 10u) << codigo;
         codigos.insert(codigo);

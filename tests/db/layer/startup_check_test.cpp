@@ -31,12 +31,12 @@ class VerificacaoTest : public BancoTeste {
 
 TEST_F(VerificacaoTest, Version10IsAccepted) {
     comVersao("10.04.0002");
-    VerificarBancoDadosInicial(camada, host, kConexao);
+    checkDatabaseAtStartup(camada, host, kConexao);
     EXPECT_TRUE(host.boxes.empty());
     ASSERT_NE(camada.existing(), nullptr);
     EXPECT_TRUE(camada.instance().BancoDados);
     EXPECT_EQ(camada.instance().VersaoBase, "10");
-    FinalizarBancoDados(camada);
+    closeDatabaseAtShutdown(camada);
     EXPECT_EQ(camada.existing(), nullptr);
     EXPECT_FALSE(std::filesystem::exists("TALIV.LDB"));  // closed
 }
@@ -50,14 +50,14 @@ TEST_F(VerificacaoTest, DatabaseOfTheToolIsAccepted) {
             banco->Execute(sql, dao::dbFailOnError);
         banco->Execute(tools::configurationRowStatement(), dao::dbFailOnError);
     }
-    VerificarBancoDadosInicial(camada, host, kConexao);
+    checkDatabaseAtStartup(camada, host, kConexao);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(camada.instance().VersaoCompletaBase, "10.04.0002");
     EXPECT_EQ(camada.instance().MinhaUN, 1);
 }
 
 TEST_F(VerificacaoTest, MissingFileEndsBeforeOpening) {
-    EXPECT_THROW(VerificarBancoDadosInicial(camada, host, kConexao), ProgramEnded);
+    EXPECT_THROW(checkDatabaseAtStartup(camada, host, kConexao), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "O banco de dados do Taliv não foi encontrado!");
     EXPECT_EQ(host.boxes[0].icon, MsgIcon::Critical);
@@ -84,7 +84,7 @@ TEST_F(VerificacaoTest, OtherVersionsAreRefusedAndTheInstanceReleased) {
             for (const auto& sql : c.comandos)
                 banco->Execute(sql, dao::dbFailOnError);
         }
-        EXPECT_THROW(VerificarBancoDadosInicial(camada, host, kConexao), ProgramEnded) << c.nome;
+        EXPECT_THROW(checkDatabaseAtStartup(camada, host, kConexao), ProgramEnded) << c.nome;
         ASSERT_EQ(host.boxes.size(), 1u) << c.nome;
         EXPECT_EQ(host.boxes[0].text, "O banco de dados do TALIV não está na versão 10!");
         EXPECT_EQ(host.boxes[0].icon, MsgIcon::Critical);
@@ -95,7 +95,7 @@ TEST_F(VerificacaoTest, OtherVersionsAreRefusedAndTheInstanceReleased) {
 
 TEST_F(VerificacaoTest, UnopenableFileEndsWithTheLayersMessage) {
     escrever("TALIV.MDB", std::string(2048, '\x01'));
-    EXPECT_THROW(VerificarBancoDadosInicial(camada, host, kConexao), ProgramEnded);
+    EXPECT_THROW(checkDatabaseAtStartup(camada, host, kConexao), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_NE(host.boxes[0].text.find("A Base de dados precisa ser reparada. Erro na linha: 310"),
               std::string::npos)
