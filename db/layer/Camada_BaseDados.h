@@ -199,7 +199,7 @@ class Camada_BaseDados {
     static std::string Func_Get_Valor_Conexao(const std::string& connect, const std::string& key);
 
   private:
-    friend class CamadaBaseDadosAcessoTeste;  // tests reach the private waits and tests
+    friend class LayerPrivateAccess;  // tests reach the private waits and tests
 
     // Picks the fragment for the open engine: Access for 0, SQL Server for 1, empty otherwise.
     std::string byEngine(std::string access, std::string sqlServer) const;

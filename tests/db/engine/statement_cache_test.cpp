@@ -90,8 +90,8 @@ TEST_F(CachedReads, TwoOpenRecordsetsOfOneShapeReadTheirOwnRows) {
                      std::to_string(n % 2) + ")");
     }
     db_->CommitTrans();
-    const auto sql = [](int par) {
-        return "SELECT n FROM muitos WHERE par = " + std::to_string(par) + " ORDER BY n";
+    const auto sql = [](int parity) {
+        return "SELECT n FROM muitos WHERE par = " + std::to_string(parity) + " ORDER BY n";
     };
     // Both results are longer than one read-ahead, so both statements are still running.
     auto evens = db_->OpenRecordset(sql(0), dbOpenSnapshot);

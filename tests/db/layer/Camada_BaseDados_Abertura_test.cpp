@@ -6,55 +6,55 @@
 namespace taliv::tests {
 namespace {
 
-class AberturaTest : public BancoTeste {
+class OpeningTest : public LayerTest {
   protected:
-    void abrirComoConsole(Camada_BaseDados& camada, const std::string& arquivo = "TALIV.MDB") {
-        camada.BASE_Definir(arquivo, kConexao, false, true, false, false, false, false);
+    void openAsConsole(Camada_BaseDados& layer, const std::string& file = "TALIV.MDB") {
+        layer.BASE_Definir(file, kConnect, false, true, false, false, false, false);
     }
 };
 
-TEST_F(AberturaTest, AccessInstallationReadsItsConfiguration) {
-    criarBancoAccess();
-    Camada_BaseDados& camada = novaCamada();
-    EXPECT_EQ(motor.Option(dao::dbMaxLocksPerFile).toInt32(), 120000);
-    EXPECT_EQ(motor.Option(dao::dbMaxBufferSize).toInt32(), 60000);
-    abrirComoConsole(camada);
-    ASSERT_TRUE(camada.BancoDados);
-    EXPECT_EQ(camada.TipoBancoDados, 0);
-    EXPECT_EQ(camada.BancoDados_Local, "TALIV.MDB");
-    EXPECT_EQ(camada.BancoDados_Senha, kConexao);
-    EXPECT_EQ(camada.VersaoBase, "10");
-    EXPECT_EQ(camada.VersaoCompletaBase, "10.04.0002");
-    EXPECT_EQ(camada.MinhaUN, 3);
-    EXPECT_EQ(camada.MinhaMaquina, "99");
-    EXPECT_EQ(camada.SQL_Servidor, "");
-    EXPECT_EQ(camada.vBancoOriginal_Conexao, "");
+TEST_F(OpeningTest, AccessInstallationReadsItsConfiguration) {
+    createAccessDatabase();
+    Camada_BaseDados& layer = newLayer();
+    EXPECT_EQ(engine.Option(dao::dbMaxLocksPerFile).toInt32(), 120000);
+    EXPECT_EQ(engine.Option(dao::dbMaxBufferSize).toInt32(), 60000);
+    openAsConsole(layer);
+    ASSERT_TRUE(layer.BancoDados);
+    EXPECT_EQ(layer.TipoBancoDados, 0);
+    EXPECT_EQ(layer.BancoDados_Local, "TALIV.MDB");
+    EXPECT_EQ(layer.BancoDados_Senha, kConnect);
+    EXPECT_EQ(layer.VersaoBase, "10");
+    EXPECT_EQ(layer.VersaoCompletaBase, "10.04.0002");
+    EXPECT_EQ(layer.MinhaUN, 3);
+    EXPECT_EQ(layer.MinhaMaquina, "99");
+    EXPECT_EQ(layer.SQL_Servidor, "");
+    EXPECT_EQ(layer.vBancoOriginal_Conexao, "");
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_TRUE(camada.Existe_Tabela("tabela_config"));
-    EXPECT_TRUE(camada.Existe_Campo("TABELA_CONFIG", "versao"));
-    EXPECT_FALSE(camada.Existe_Campo("TABELA_CONFIG", "NADA"));
-    EXPECT_FALSE(camada.Existe_Campo("NADA", "VERSAO"));
-    EXPECT_FALSE(camada.Existe_Tabela("NADA"));
+    EXPECT_TRUE(layer.Existe_Tabela("tabela_config"));
+    EXPECT_TRUE(layer.Existe_Campo("TABELA_CONFIG", "versao"));
+    EXPECT_FALSE(layer.Existe_Campo("TABELA_CONFIG", "NADA"));
+    EXPECT_FALSE(layer.Existe_Campo("NADA", "VERSAO"));
+    EXPECT_FALSE(layer.Existe_Tabela("NADA"));
     // Opening again closes the first connection first.
-    abrirComoConsole(camada);
-    EXPECT_EQ(camada.VersaoBase, "10");
+    openAsConsole(layer);
+    EXPECT_EQ(layer.VersaoBase, "10");
 }
 
-TEST_F(AberturaTest, NoDatabaseOpenAnswersFalse) {
-    Camada_BaseDados& camada = novaCamada();
-    EXPECT_FALSE(camada.Existe_Tabela("TABELA_CONFIG"));
-    EXPECT_FALSE(camada.Existe_Campo("TABELA_CONFIG", "VERSAO"));
+TEST_F(OpeningTest, NoDatabaseOpenAnswersFalse) {
+    Camada_BaseDados& layer = newLayer();
+    EXPECT_FALSE(layer.Existe_Tabela("TABELA_CONFIG"));
+    EXPECT_FALSE(layer.Existe_Campo("TABELA_CONFIG", "VERSAO"));
 }
 
 // Configuration values: the stored table -> MinhaUN, VersaoBase, VersaoCompletaBase.
-TEST_F(AberturaTest, ConfigurationValuesTable) {
-    struct Caso {
-        const char* nome;
-        std::vector<std::string> comandos;
-        int16_t un;
-        const char* versao;
-        const char* completa;
-    } casos[] = {
+TEST_F(OpeningTest, ConfigurationValuesTable) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> statements;
+        int16_t unit;
+        const char* version;
+        const char* fullVersion;
+    } cases[] = {
         {"9.5",
          {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))",
           "INSERT INTO TABELA_CONFIG VALUES (NULL, '9.5')"},
@@ -92,49 +92,49 @@ TEST_F(AberturaTest, ConfigurationValuesTable) {
         {"no TABELA_CONFIG", {"CREATE TABLE OUTRA (A INTEGER)"}, 1, "", ""},
     };
     int n = 0;
-    for (const Caso& c : casos) {
-        const std::string arquivo = "CASO" + std::to_string(++n) + ".MDB";
-        dao::Engine::CreateDatabase(arquivo, kSenha);
+    for (const Case& c : cases) {
+        const std::string file = "CASO" + std::to_string(++n) + ".MDB";
+        dao::Engine::CreateDatabase(file, kPassword);
         {
-            auto banco = motor.OpenDatabase(arquivo, false, false, kConexao);
-            for (const auto& sql : c.comandos)
-                banco->Execute(sql, dao::dbFailOnError);
+            auto database = engine.OpenDatabase(file, false, false, kConnect);
+            for (const auto& sql : c.statements)
+                database->Execute(sql, dao::dbFailOnError);
         }
-        Camada_BaseDados& camada = novaCamada();
-        abrirComoConsole(camada, arquivo);
-        EXPECT_EQ(camada.TipoBancoDados, 0) << c.nome;
-        EXPECT_EQ(camada.MinhaUN, c.un) << c.nome;
-        EXPECT_EQ(camada.VersaoBase, c.versao) << c.nome;
-        EXPECT_EQ(camada.VersaoCompletaBase, c.completa) << c.nome;
-        EXPECT_EQ(camada.MinhaMaquina, "99") << c.nome;
+        Camada_BaseDados& layer = newLayer();
+        openAsConsole(layer, file);
+        EXPECT_EQ(layer.TipoBancoDados, 0) << c.name;
+        EXPECT_EQ(layer.MinhaUN, c.unit) << c.name;
+        EXPECT_EQ(layer.VersaoBase, c.version) << c.name;
+        EXPECT_EQ(layer.VersaoCompletaBase, c.fullVersion) << c.name;
+        EXPECT_EQ(layer.MinhaMaquina, "99") << c.name;
     }
     EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(AberturaTest, MissingFileShowsTheComposedMessageAndEnds) {
-    Camada_BaseDados& camada = novaCamada();
-    EXPECT_THROW(abrirComoConsole(camada), ProgramEnded);
+TEST_F(OpeningTest, MissingFileShowsTheComposedMessageAndEnds) {
+    Camada_BaseDados& layer = newLayer();
+    EXPECT_THROW(openAsConsole(layer), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
-    const std::string& texto = host.boxes[0].text;
-    const std::string inicio = "Ocorreu o erro 3024 na base de dados (Access). ";
-    ASSERT_EQ(texto.substr(0, inicio.size()), inicio);
-    const std::string fim =
+    const std::string& text = host.boxes[0].text;
+    const std::string start = "Ocorreu o erro 3024 na base de dados (Access). ";
+    ASSERT_EQ(text.substr(0, start.size()), start);
+    const std::string end =
         "\r\n\r\nO programa não encontrou a base de dados. Para instalá-la use o CD original do "
         "Taliv. Erro na linha: 310\r\n(Base de dados = TALIV.MDB)\r\n\r\n"
         "(Camada_BaseDados.BASE_Definir)";
-    ASSERT_GE(texto.size(), inicio.size() + fim.size());
-    EXPECT_EQ(texto.substr(texto.size() - fim.size()), fim);
+    ASSERT_GE(text.size(), start.size() + end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
     // The engine's own description sits between the two.
-    EXPECT_GT(texto.size(), inicio.size() + fim.size());
+    EXPECT_GT(text.size(), start.size() + end.size());
     EXPECT_EQ(host.boxes[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(camada.ErroNumero, 3024);
+    EXPECT_EQ(layer.ErroNumero, 3024);
 }
 
-TEST_F(AberturaTest, WrongPasswordShowsOneBoxAndEnds) {
-    criarBancoAccess();
-    Camada_BaseDados& camada = novaCamada();
+TEST_F(OpeningTest, WrongPasswordShowsOneBoxAndEnds) {
+    createAccessDatabase();
+    Camada_BaseDados& layer = newLayer();
     EXPECT_THROW(
-        camada.BASE_Definir("TALIV.MDB", ";pwd=errada", false, true, false, false, false, false),
+        layer.BASE_Definir("TALIV.MDB", ";pwd=errada", false, true, false, false, false, false),
         ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text,
@@ -144,14 +144,14 @@ TEST_F(AberturaTest, WrongPasswordShowsOneBoxAndEnds) {
     EXPECT_EQ(host.boxes[0].text.find("errada"), std::string::npos);
 }
 
-TEST_F(AberturaTest, DamagedAndLockedFilesNameStep310) {
-    escrever("DANIFICADO.MDB", std::string(4096, 'x'));
-    criarBancoAccess();
-    auto exclusivo = motor.OpenDatabase("TALIV.MDB", true, false, kConexao);
+TEST_F(OpeningTest, DamagedAndLockedFilesNameStep310) {
+    writeFile("DANIFICADO.MDB", std::string(4096, 'x'));
+    createAccessDatabase();
+    auto exclusive = engine.OpenDatabase("TALIV.MDB", true, false, kConnect);
     struct {
-        const char* arquivo;
-        const char* texto;
-    } casos[] = {
+        const char* file;
+        const char* text;
+    } cases[] = {
         {"DANIFICADO.MDB",
          "A Base de dados precisa ser reparada. Erro na linha: 310\r\n(Base de dados = "
          "DANIFICADO.MDB)"},
@@ -159,183 +159,183 @@ TEST_F(AberturaTest, DamagedAndLockedFilesNameStep310) {
          "Ocorreu o erro 3356. Entre em contato com seu fornecedor, informe o número do erro para "
          "solucionar este problema. Erro na linha: 310\r\n(Base de dados = TALIV.MDB)"},
     };
-    for (const auto& c : casos) {
+    for (const auto& c : cases) {
         host.boxes.clear();
-        Camada_BaseDados& camada = novaCamada();
-        EXPECT_THROW(abrirComoConsole(camada, c.arquivo), ProgramEnded) << c.arquivo;
-        ASSERT_EQ(host.boxes.size(), 1u) << c.arquivo;
-        EXPECT_NE(host.boxes[0].text.find(c.texto), std::string::npos) << host.boxes[0].text;
-        EXPECT_FALSE(camada.BancoDados);
+        Camada_BaseDados& layer = newLayer();
+        EXPECT_THROW(openAsConsole(layer, c.file), ProgramEnded) << c.file;
+        ASSERT_EQ(host.boxes.size(), 1u) << c.file;
+        EXPECT_NE(host.boxes[0].text.find(c.text), std::string::npos) << host.boxes[0].text;
+        EXPECT_FALSE(layer.BancoDados);
     }
 }
 
-TEST_F(AberturaTest, CallerHandlingErrorsGetsTheEngineNumberUnreported) {
-    Camada_BaseDados& camada = novaCamada();
+TEST_F(OpeningTest, CallerHandlingErrorsGetsTheEngineNumberUnreported) {
+    Camada_BaseDados& layer = newLayer();
     try {
-        camada.BASE_Definir("NAOEXISTE.MDB", kConexao, true, true, false, false, false, false);
+        layer.BASE_Definir("NAOEXISTE.MDB", kConnect, true, true, false, false, false, false);
         FAIL() << "no error raised";
-    } catch (const RuntimeError& erro) {
-        EXPECT_EQ(erro.number(), dao::jet::kFileNotFound);
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), dao::jet::kFileNotFound);
     }
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(camada.ErroNumero, 0);
+    EXPECT_EQ(layer.ErroNumero, 0);
 }
 
-TEST_F(AberturaTest, SqlServerWorksOnAFreshLocalCopy) {
-    criarBancoSqlServer("TALIV.MDB",
-                        "ODBC;DRIVER={SQL Server};SERVER=LOJA01;DATABASE=TALIV;PWD=segredo");
-    responderConfiguracao();
-    responderConfiguracao();
-    Camada_BaseDados& camada = novaCamada();
-    abrirComoConsole(camada);
+TEST_F(OpeningTest, SqlServerWorksOnAFreshLocalCopy) {
+    createSqlServerFrontEnd("TALIV.MDB",
+                            "ODBC;DRIVER={SQL Server};SERVER=LOJA01;DATABASE=TALIV;PWD=segredo");
+    answerConfiguration();
+    answerConfiguration();
+    Camada_BaseDados& layer = newLayer();
+    openAsConsole(layer);
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(camada.TipoBancoDados, 1);
-    EXPECT_EQ(camada.BancoDados_Local, pastaCopia() + "TALIV.MDB");
-    EXPECT_TRUE(std::filesystem::exists(pastaCopia() + "TALIV.MDB"));
-    EXPECT_EQ(camada.SQL_Servidor, "LOJA01");
-    EXPECT_EQ(camada.SQL_Base, "TALIV");
-    EXPECT_EQ(camada.SQL_User, "");  // no UID= in the link
-    EXPECT_EQ(camada.SQL_Password, "segredo");
-    EXPECT_EQ(camada.MinhaUN, 2);
-    EXPECT_EQ(camada.VersaoBase, "10");
+    EXPECT_EQ(layer.TipoBancoDados, 1);
+    EXPECT_EQ(layer.BancoDados_Local, copyFolder() + "TALIV.MDB");
+    EXPECT_TRUE(std::filesystem::exists(copyFolder() + "TALIV.MDB"));
+    EXPECT_EQ(layer.SQL_Servidor, "LOJA01");
+    EXPECT_EQ(layer.SQL_Base, "TALIV");
+    EXPECT_EQ(layer.SQL_User, "");  // no UID= in the link
+    EXPECT_EQ(layer.SQL_Password, "segredo");
+    EXPECT_EQ(layer.MinhaUN, 2);
+    EXPECT_EQ(layer.VersaoBase, "10");
     // The configuration read went to the server through the copy's pass-through query.
-    ASSERT_FALSE(transporte->sent().empty());
-    EXPECT_EQ(transporte->sent().back().sql,
+    ASSERT_FALSE(transport->sent().empty());
+    EXPECT_EQ(transport->sent().back().sql,
               " SET LANGUAGE 'English' \r\nSET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED\r\n"
               "SELECT * FROM TABELA_CONFIG");
-    EXPECT_EQ(transporte->sent().back().timeoutSeconds, 10);
-    EXPECT_TRUE(CamadaBaseDadosAcessoTeste::existeConsulta(camada, "ConsultaPadrao" + kExecutavel));
+    EXPECT_EQ(transport->sent().back().timeoutSeconds, 10);
+    EXPECT_TRUE(LayerPrivateAccess::queryExists(layer, "ConsultaPadrao" + kExecutable));
 }
 
 // A marker table tells which file was opened: the shared file has none.
-TEST_F(AberturaTest, SqlServerLocalCopyLeftOverOrInUse) {
-    criarBancoSqlServer();
-    std::filesystem::create_directories(pastaCopia());
+TEST_F(OpeningTest, SqlServerLocalCopyLeftOverOrInUse) {
+    createSqlServerFrontEnd();
+    std::filesystem::create_directories(copyFolder());
     struct {
-        const char* nome;
-        bool travaPresente;
-        bool marcaFica;
-    } casos[] = {
+        const char* name;
+        bool lockPresent;
+        bool markStays;
+    } cases[] = {
         {"left over, not in use: copied afresh", false, false},
         {"in use (lock file present): opened as it is", true, true},
     };
-    for (const auto& c : casos) {
-        std::filesystem::remove(pastaCopia() + "TALIV.MDB");
-        criarBancoSqlServer(pastaCopia() + "TALIV.MDB");
+    for (const auto& c : cases) {
+        std::filesystem::remove(copyFolder() + "TALIV.MDB");
+        createSqlServerFrontEnd(copyFolder() + "TALIV.MDB");
         {
-            auto copia = motor.OpenDatabase(pastaCopia() + "TALIV.MDB", false, false, kConexao);
-            copia->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
+            auto copy = engine.OpenDatabase(copyFolder() + "TALIV.MDB", false, false, kConnect);
+            copy->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
         }
-        if (c.travaPresente)
-            escrever(pastaCopia() + "TALIV.LDB", "");
-        responderConfiguracao();
-        responderConfiguracao();
-        Camada_BaseDados& camada = novaCamada();
-        abrirComoConsole(camada);
-        EXPECT_TRUE(host.boxes.empty()) << c.nome;
-        EXPECT_EQ(camada.BancoDados_Local, pastaCopia() + "TALIV.MDB") << c.nome;
-        EXPECT_EQ(camada.Existe_Tabela("MARCA"), c.marcaFica) << c.nome;
-        camada.BancoDados.reset();
-        std::filesystem::remove(pastaCopia() + "TALIV.LDB");
+        if (c.lockPresent)
+            writeFile(copyFolder() + "TALIV.LDB", "");
+        answerConfiguration();
+        answerConfiguration();
+        Camada_BaseDados& layer = newLayer();
+        openAsConsole(layer);
+        EXPECT_TRUE(host.boxes.empty()) << c.name;
+        EXPECT_EQ(layer.BancoDados_Local, copyFolder() + "TALIV.MDB") << c.name;
+        EXPECT_EQ(layer.Existe_Tabela("MARCA"), c.markStays) << c.name;
+        layer.BancoDados.reset();
+        std::filesystem::remove(copyFolder() + "TALIV.LDB");
     }
 }
 
-TEST_F(AberturaTest, SqlServerLockFileWithoutCopyEndsWith3024OnTheCopy) {
-    criarBancoSqlServer();
-    std::filesystem::create_directories(pastaCopia());
-    escrever(pastaCopia() + "TALIV.LDB", "");
-    responderConfiguracao();
-    Camada_BaseDados& camada = novaCamada();
-    EXPECT_THROW(abrirComoConsole(camada), ProgramEnded);
+TEST_F(OpeningTest, SqlServerLockFileWithoutCopyEndsWith3024OnTheCopy) {
+    createSqlServerFrontEnd();
+    std::filesystem::create_directories(copyFolder());
+    writeFile(copyFolder() + "TALIV.LDB", "");
+    answerConfiguration();
+    Camada_BaseDados& layer = newLayer();
+    EXPECT_THROW(openAsConsole(layer), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
-    const std::string& texto = host.boxes[0].text;
-    EXPECT_EQ(texto.rfind("Ocorreu o erro 3024 na base de dados (SQL Server). ", 0), 0u) << texto;
+    const std::string& text = host.boxes[0].text;
+    EXPECT_EQ(text.rfind("Ocorreu o erro 3024 na base de dados (SQL Server). ", 0), 0u) << text;
     EXPECT_NE(
-        texto.find("Taliv. Erro na linha: 310\r\n(Base de dados = " + pastaCopia() + "TALIV.MDB)"),
+        text.find("Taliv. Erro na linha: 310\r\n(Base de dados = " + copyFolder() + "TALIV.MDB)"),
         std::string::npos)
-        << texto;
-    EXPECT_FALSE(std::filesystem::exists(pastaCopia() + "TALIV.MDB"));
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(copyFolder() + "TALIV.MDB"));
     // Nothing secret reaches the box.
-    EXPECT_EQ(texto.find("segredo"), std::string::npos);
-    EXPECT_EQ(texto.find("quintajo"), std::string::npos);
+    EXPECT_EQ(text.find("segredo"), std::string::npos);
+    EXPECT_EQ(text.find("quintajo"), std::string::npos);
 }
 
-TEST_F(AberturaTest, ForcedLocalCopyIsOpenedWithoutCopying) {
-    criarBancoSqlServer();
-    std::filesystem::create_directories(pastaCopia());
-    criarBancoSqlServer(pastaCopia() + "TALIV.MDB");
+TEST_F(OpeningTest, ForcedLocalCopyIsOpenedWithoutCopying) {
+    createSqlServerFrontEnd();
+    std::filesystem::create_directories(copyFolder());
+    createSqlServerFrontEnd(copyFolder() + "TALIV.MDB");
     {
-        auto copia = motor.OpenDatabase(pastaCopia() + "TALIV.MDB", false, false, kConexao);
-        copia->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
+        auto copy = engine.OpenDatabase(copyFolder() + "TALIV.MDB", false, false, kConnect);
+        copy->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
     }
-    responderConfiguracao();
-    Camada_BaseDados& camada = novaCamada();
-    camada.BASE_Definir("\\servidor\\dados\\TALIV.MDB", kConexao, false, true, false, false, false,
-                        true);
+    answerConfiguration();
+    Camada_BaseDados& layer = newLayer();
+    layer.BASE_Definir("\\servidor\\dados\\TALIV.MDB", kConnect, false, true, false, false, false,
+                       true);
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(camada.BancoDados_Local, pastaCopia() + "TALIV.MDB");
-    EXPECT_TRUE(camada.Existe_Tabela("MARCA"));
-    EXPECT_EQ(camada.TipoBancoDados, 1);
-    EXPECT_EQ(camada.vBancoOriginal_Conexao, "");  // the shared file's data were not recorded
+    EXPECT_EQ(layer.BancoDados_Local, copyFolder() + "TALIV.MDB");
+    EXPECT_TRUE(layer.Existe_Tabela("MARCA"));
+    EXPECT_EQ(layer.TipoBancoDados, 1);
+    EXPECT_EQ(layer.vBancoOriginal_Conexao, "");  // the shared file's data were not recorded
 }
 
 // Opening the local copy itself, with the shared file's data already recorded: a copy whose link
 // no longer matches the one recorded when it was made is refreshed from the shared file.
-TEST_F(AberturaTest, StaleLocalCopyIsRefreshedFromTheSharedFile) {
-    criarBancoSqlServer();
-    responderConfiguracao();
-    responderConfiguracao();
-    Camada_BaseDados& camada = novaCamada();
-    abrirComoConsole(camada);
-    ASSERT_EQ(camada.BancoDados_Local, pastaCopia() + "TALIV.MDB");
-    camada.BancoDados.reset();
+TEST_F(OpeningTest, StaleLocalCopyIsRefreshedFromTheSharedFile) {
+    createSqlServerFrontEnd();
+    answerConfiguration();
+    answerConfiguration();
+    Camada_BaseDados& layer = newLayer();
+    openAsConsole(layer);
+    ASSERT_EQ(layer.BancoDados_Local, copyFolder() + "TALIV.MDB");
+    layer.BancoDados.reset();
 
-    std::filesystem::remove(pastaCopia() + "TALIV.MDB");
-    criarBancoSqlServer(pastaCopia() + "TALIV.MDB", "ODBC;DRIVER={SQL Server};SERVER=ANTIGO");
+    std::filesystem::remove(copyFolder() + "TALIV.MDB");
+    createSqlServerFrontEnd(copyFolder() + "TALIV.MDB", "ODBC;DRIVER={SQL Server};SERVER=ANTIGO");
     {
-        auto copia = motor.OpenDatabase(pastaCopia() + "TALIV.MDB", false, false, kConexao);
-        copia->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
+        auto copy = engine.OpenDatabase(copyFolder() + "TALIV.MDB", false, false, kConnect);
+        copy->Execute("CREATE TABLE MARCA (A INTEGER)", dao::dbFailOnError);
     }
-    responderConfiguracao();
-    responderConfiguracao();
-    camada.BASE_Definir(pastaCopia() + "TALIV.MDB", kConexao, false, true, true, false, false,
-                        false);
+    answerConfiguration();
+    answerConfiguration();
+    layer.BASE_Definir(copyFolder() + "TALIV.MDB", kConnect, false, true, true, false, false,
+                       false);
     EXPECT_TRUE(host.boxes.empty());
-    ASSERT_TRUE(camada.BancoDados);
-    EXPECT_FALSE(camada.Existe_Tabela("MARCA"));
-    EXPECT_EQ(camada.BancoDados->TableDefs("TABELA_CONFIG").Connect(), kLinkServidor);
+    ASSERT_TRUE(layer.BancoDados);
+    EXPECT_FALSE(layer.Existe_Tabela("MARCA"));
+    EXPECT_EQ(layer.BancoDados->TableDefs("TABELA_CONFIG").Connect(), kServerLink);
 }
 
-TEST_F(AberturaTest, FormerPasswordIsReplaced) {
-    criarBanco("TALIV.MDB", {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))"},
-               "gustrela");
-    Camada_BaseDados& camada = novaCamada();
-    camada.BASE_Definir("TALIV.MDB", kConexao, false, true, false, true, false, false);
+TEST_F(OpeningTest, FormerPasswordIsReplaced) {
+    createDatabase("TALIV.MDB", {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))"},
+                   "gustrela");
+    Camada_BaseDados& layer = newLayer();
+    layer.BASE_Definir("TALIV.MDB", kConnect, false, true, false, true, false, false);
     EXPECT_TRUE(host.boxes.empty());
-    ASSERT_TRUE(camada.BancoDados);
-    camada.BancoDados.reset();
-    EXPECT_NO_THROW(motor.OpenDatabase("TALIV.MDB", false, false, kConexao));
+    ASSERT_TRUE(layer.BancoDados);
+    layer.BancoDados.reset();
+    EXPECT_NO_THROW(engine.OpenDatabase("TALIV.MDB", false, false, kConnect));
 }
 
-TEST_F(AberturaTest, UnknownFormerPasswordEndsTheProgram) {
-    criarBanco("TALIV.MDB", {}, "outra");
-    Camada_BaseDados& camada = novaCamada();
-    camada.setFormerConnects({";pwd=fenirado"});
-    EXPECT_THROW(camada.BASE_Definir("TALIV.MDB", kConexao, false, true, false, true, false, false),
+TEST_F(OpeningTest, UnknownFormerPasswordEndsTheProgram) {
+    createDatabase("TALIV.MDB", {}, "outra");
+    Camada_BaseDados& layer = newLayer();
+    layer.setFormerConnects({";pwd=fenirado"});
+    EXPECT_THROW(layer.BASE_Definir("TALIV.MDB", kConnect, false, true, false, true, false, false),
                  ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, "A base de dados do Taliv não se encontra na versão 9!");
 }
 
-TEST_F(AberturaTest, FileHelpers) {
-    Camada_BaseDados& camada = novaCamada();
-    escrever("A.TXT", "x");
-    EXPECT_TRUE(camada.Outros_Arquivos_ExisteArquivo("A.TXT"));
+TEST_F(OpeningTest, FileHelpers) {
+    Camada_BaseDados& layer = newLayer();
+    writeFile("A.TXT", "x");
+    EXPECT_TRUE(layer.Outros_Arquivos_ExisteArquivo("A.TXT"));
     EXPECT_GT(host.pumps, 0);
-    EXPECT_FALSE(camada.Outros_Arquivos_ExisteArquivo("B.TXT"));
-    EXPECT_FALSE(camada.Outros_Arquivos_ExisteArquivo("perfil"));
-    EXPECT_TRUE(camada.Outros_Arquivos_ExisteDiretorio("perfil"));
-    EXPECT_FALSE(camada.Outros_Arquivos_ExisteDiretorio("A.TXT"));
+    EXPECT_FALSE(layer.Outros_Arquivos_ExisteArquivo("B.TXT"));
+    EXPECT_FALSE(layer.Outros_Arquivos_ExisteArquivo("perfil"));
+    EXPECT_TRUE(layer.Outros_Arquivos_ExisteDiretorio("perfil"));
+    EXPECT_FALSE(layer.Outros_Arquivos_ExisteDiretorio("A.TXT"));
     EXPECT_EQ(Camada_BaseDados::Outros_Arquivos_RetornaBanco("C:\\Taliv\\TALIV.MDB"), "TALIV.MDB");
     EXPECT_EQ(Camada_BaseDados::Outros_Arquivos_RetornaBanco("/dados/TALIV.MDB"), "TALIV.MDB");
     EXPECT_EQ(Camada_BaseDados::Outros_Arquivos_RetornaBanco("TALIV.MDB"), "TALIV.MDB");

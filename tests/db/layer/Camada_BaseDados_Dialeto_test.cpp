@@ -11,19 +11,19 @@
 namespace taliv {
 namespace {
 
-struct CasoDialeto {
-    const char* nome;
-    std::function<std::string(const Camada_BaseDados&)> chamar;
+struct DialectCase {
+    const char* name;
+    std::function<std::string(const Camada_BaseDados&)> call;
     std::string access;
     std::string sqlServer;
-    std::optional<std::string> outroMotor = std::string();  // TipoBancoDados 2
+    std::optional<std::string> otherEngine = std::string();  // TipoBancoDados 2
 };
 
 const std::string B =
     ")) WHEN 1 THEN 1 WHEN 2 THEN 1 WHEN 3 THEN 2 WHEN 4 THEN 2 WHEN 5 THEN 3 WHEN 6 THEN 3 WHEN 7 "
     "THEN 4 WHEN 8 THEN 4 WHEN 9 THEN 5 WHEN 10 THEN 5 WHEN 11 THEN 6 WHEN 12 THEN 6 END)) ";
 
-std::vector<CasoDialeto> casos() {
+std::vector<DialectCase> cases() {
     using C = const Camada_BaseDados&;
     return {
         {"Now", [](C c) { return c.Con_Now(); }, " NOW() ", " GETDATE() "},
@@ -157,37 +157,38 @@ std::vector<CasoDialeto> casos() {
     };
 }
 
-class DialetoTest : public ::testing::Test {
+class DialectTest : public ::testing::Test {
   protected:
     const tests::ScopedSeparators brazilian_{tests::kBrazilianSeparators};
     RecordingHost host;
-    dao::Engine motor{host, "R$ "};
-    Camada_BaseDados camada{host, motor, ProgramPaths{}};
+    dao::Engine engine{host, "R$ "};
+    Camada_BaseDados layer{host, engine, ProgramPaths{}};
 };
 
-TEST_F(DialetoTest, EveryHelperOnEveryEngineKind) {
-    for (const CasoDialeto& caso : casos()) {
-        camada.TipoBancoDados = 0;
-        EXPECT_EQ(caso.chamar(camada), caso.access) << caso.nome << " (Access)";
-        camada.TipoBancoDados = 1;
-        EXPECT_EQ(caso.chamar(camada), caso.sqlServer) << caso.nome << " (SQL Server)";
-        if (caso.outroMotor) {
-            camada.TipoBancoDados = 2;
-            EXPECT_EQ(caso.chamar(camada), *caso.outroMotor) << caso.nome << " (engine kind 2)";
+TEST_F(DialectTest, EveryHelperOnEveryEngineKind) {
+    for (const DialectCase& example : cases()) {
+        layer.TipoBancoDados = 0;
+        EXPECT_EQ(example.call(layer), example.access) << example.name << " (Access)";
+        layer.TipoBancoDados = 1;
+        EXPECT_EQ(example.call(layer), example.sqlServer) << example.name << " (SQL Server)";
+        if (example.otherEngine) {
+            layer.TipoBancoDados = 2;
+            EXPECT_EQ(example.call(layer), *example.otherEngine)
+                << example.name << " (engine kind 2)";
         }
     }
 }
 
 // The whole 28-entry table: each code gives a non-empty form on both engines, the Access form
 // wraps the operand in FORMAT (or CHOOSE/IIF) and the operand is never dropped.
-TEST_F(DialetoTest, EveryFormatCodeHasBothForms) {
-    for (int codigo = 0; codigo < 28; ++codigo) {
-        for (int tipo : {0, 1}) {
-            camada.TipoBancoDados = tipo;
-            const std::string forma = camada.Con_Format("COL_X", codigo);
-            EXPECT_NE(forma.find("COL_X"), std::string::npos) << codigo << " engine " << tipo;
-            EXPECT_EQ(forma.front(), ' ') << codigo << " engine " << tipo;
-            EXPECT_EQ(forma.back(), ' ') << codigo << " engine " << tipo;
+TEST_F(DialectTest, EveryFormatCodeHasBothForms) {
+    for (int code = 0; code < 28; ++code) {
+        for (int kind : {0, 1}) {
+            layer.TipoBancoDados = kind;
+            const std::string form = layer.Con_Format("COL_X", code);
+            EXPECT_NE(form.find("COL_X"), std::string::npos) << code << " engine " << kind;
+            EXPECT_EQ(form.front(), ' ') << code << " engine " << kind;
+            EXPECT_EQ(form.back(), ' ') << code << " engine " << kind;
         }
     }
 }

@@ -6,19 +6,19 @@
 namespace taliv::tests {
 namespace {
 
-class EdicaoTest : public BancoTeste {
+class EditingTest : public LayerTest {
   protected:
     const ScopedSeparators brazilian_{kBrazilianSeparators};
 };
 
-TEST_F(EdicaoTest, ValueTextOfEveryKind) {
+TEST_F(EditingTest, ValueTextOfEveryKind) {
     struct {
-        const char* nome;
-        Variant valor;
-        int32_t tipo;
+        const char* name;
+        Variant value;
+        int32_t kind;
         const char* access;
         const char* sqlServer;
-    } casos[] = {
+    } cases[] = {
         {"null text", Variant::null(), 0, "NULL", "NULL"},
         {"null date", Variant::null(), 3, "NULL", "NULL"},
         {"text", Variant("O'Brien "), 0, " 'O''Brien' ", " 'O''Brien' "},
@@ -35,67 +35,67 @@ TEST_F(EdicaoTest, ValueTextOfEveryKind) {
         {"other stored type", Variant(" abc "), 6, "abc", "abc"},
         {"unknown kind", Variant("abc"), 7, "", ""},
     };
-    Camada_BaseDados& camada = novaCamada();
-    for (const auto& c : casos) {
-        for (int tipo : {0, 1}) {
-            camada.TipoBancoDados = tipo;
-            camada.EDITAR_Limpar();
-            camada.EDITAR_CampoValor("CAMPO", c.valor, c.tipo);
-            ASSERT_EQ(camada.EditarCampoValor.size(), 1u);
-            EXPECT_EQ(camada.EditarCampoValor[0].comCampo, "CAMPO");
-            EXPECT_EQ(camada.EditarCampoValor[0].comValor, tipo == 0 ? c.access : c.sqlServer)
-                << c.nome << " engine " << tipo;
+    Camada_BaseDados& layer = newLayer();
+    for (const auto& c : cases) {
+        for (int kind : {0, 1}) {
+            layer.TipoBancoDados = kind;
+            layer.EDITAR_Limpar();
+            layer.EDITAR_CampoValor("CAMPO", c.value, c.kind);
+            ASSERT_EQ(layer.EditarCampoValor.size(), 1u);
+            EXPECT_EQ(layer.EditarCampoValor[0].comCampo, "CAMPO");
+            EXPECT_EQ(layer.EditarCampoValor[0].comValor, kind == 0 ? c.access : c.sqlServer)
+                << c.name << " engine " << kind;
         }
     }
 }
 
-TEST_F(EdicaoTest, UnreadableValueRaisesAndKeepsEarlierPairs) {
-    Camada_BaseDados& camada = novaCamada();
-    camada.EDITAR_CampoValor("A", Variant(1), 1);
-    for (auto [valor, tipo] : {std::pair{"abc", 2}, std::pair{"talvez", 5}}) {
+TEST_F(EditingTest, UnreadableValueRaisesAndKeepsEarlierPairs) {
+    Camada_BaseDados& layer = newLayer();
+    layer.EDITAR_CampoValor("A", Variant(1), 1);
+    for (auto [value, kind] : {std::pair{"abc", 2}, std::pair{"talvez", 5}}) {
         try {
-            camada.EDITAR_CampoValor("B", Variant(valor), tipo);
-            FAIL() << valor;
-        } catch (const RuntimeError& erro) {
-            EXPECT_EQ(erro.number(), err::kTypeMismatch) << valor;
+            layer.EDITAR_CampoValor("B", Variant(value), kind);
+            FAIL() << value;
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), err::kTypeMismatch) << value;
         }
     }
-    ASSERT_EQ(camada.EditarCampoValor.size(), 1u);
-    EXPECT_EQ(camada.EditarCampoValor[0].comCampo, "A");
+    ASSERT_EQ(layer.EditarCampoValor.size(), 1u);
+    EXPECT_EQ(layer.EditarCampoValor[0].comCampo, "A");
 }
 
-TEST_F(EdicaoTest, AccessInsertAndUpdateRunOnTheFile) {
-    criarBanco("TALIV.MDB", {"CREATE TABLE tabela_config (digitosinicio INTEGER, digitoscodigo "
-                             "INTEGER, digitospreco INTEGER)"});
-    Camada_BaseDados& camada = novaCamada();
-    camada.BASE_Definir("TALIV.MDB", kConexao, false, true, false, false, false, false);
-    camada.EDITAR_CampoValor("digitosinicio", Variant(2), 1);
-    camada.EDITAR_CampoValor("digitoscodigo", Variant(4), 1);
-    camada.EDITAR_CampoValor("digitospreco", Variant(7), 1);
-    camada.EDITAR_Executar_INSERT("tabela_config", true, false, false);
-    EXPECT_EQ(camada.RegistrosAfetados, 1);
-    EXPECT_TRUE(camada.EditarCampoValor.empty());
-    EXPECT_EQ(lerValor(camada, "SELECT digitoscodigo FROM tabela_config"), "4");
+TEST_F(EditingTest, AccessInsertAndUpdateRunOnTheFile) {
+    createDatabase("TALIV.MDB", {"CREATE TABLE tabela_config (digitosinicio INTEGER, digitoscodigo "
+                                 "INTEGER, digitospreco INTEGER)"});
+    Camada_BaseDados& layer = newLayer();
+    layer.BASE_Definir("TALIV.MDB", kConnect, false, true, false, false, false, false);
+    layer.EDITAR_CampoValor("digitosinicio", Variant(2), 1);
+    layer.EDITAR_CampoValor("digitoscodigo", Variant(4), 1);
+    layer.EDITAR_CampoValor("digitospreco", Variant(7), 1);
+    layer.EDITAR_Executar_INSERT("tabela_config", true, false, false);
+    EXPECT_EQ(layer.RegistrosAfetados, 1);
+    EXPECT_TRUE(layer.EditarCampoValor.empty());
+    EXPECT_EQ(readValue(layer, "SELECT digitoscodigo FROM tabela_config"), "4");
 
     // tabela_config may be updated without a condition.
-    camada.EDITAR_CampoValor("digitospreco", Variant(6), 1);
-    camada.EDITAR_Executar_UPDATE("tabela_config", " ", true, false, 270);
-    EXPECT_EQ(camada.RegistrosAfetados, 1);
-    EXPECT_EQ(lerValor(camada, "SELECT digitospreco FROM tabela_config"), "6");
+    layer.EDITAR_CampoValor("digitospreco", Variant(6), 1);
+    layer.EDITAR_Executar_UPDATE("tabela_config", " ", true, false, 270);
+    EXPECT_EQ(layer.RegistrosAfetados, 1);
+    EXPECT_EQ(readValue(layer, "SELECT digitospreco FROM tabela_config"), "6");
     EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(EdicaoTest, SqlServerInsertStatementsAndIdentitySwitch) {
-    criarBancoSqlServer();
-    responderConfiguracao();
-    responderConfiguracao();
-    Camada_BaseDados& camada = novaCamada();
-    camada.BASE_Definir("TALIV.MDB", kConexao, false, true, false, false, false, false);
+TEST_F(EditingTest, SqlServerInsertStatementsAndIdentitySwitch) {
+    createSqlServerFrontEnd();
+    answerConfiguration();
+    answerConfiguration();
+    Camada_BaseDados& layer = newLayer();
+    layer.BASE_Definir("TALIV.MDB", kConnect, false, true, false, false, false, false);
     struct {
-        const char* tabela;
-        bool chaveUnidade;
-        const char* comando;
-    } casos[] = {
+        const char* table;
+        bool unitKey;
+        const char* command;
+    } cases[] = {
         {"tabela_config", false,
          "INSERT INTO tabela_config (digitosinicio, digitoscodigo) VALUES (2, 4)"},
         {"tabela_oper", false,
@@ -105,45 +105,46 @@ TEST_F(EdicaoTest, SqlServerInsertStatementsAndIdentitySwitch) {
          "SET IDENTITY_INSERT TABELA_X ON\r\nINSERT INTO TABELA_X (digitosinicio, digitoscodigo) "
          "VALUES (2, 4)\r\nSET IDENTITY_INSERT TABELA_X OFF"},
     };
-    for (const auto& c : casos) {
-        camada.EDITAR_CampoValor("digitosinicio", Variant(2), 1);
-        camada.EDITAR_CampoValor("digitoscodigo", Variant(4), 1);
-        transporte->queueRows({"RegistroAfetados"}, {{Variant(1)}});
-        camada.EDITAR_Executar_INSERT(c.tabela, true, false, c.chaveUnidade);
-        EXPECT_EQ(transporte->sent().back().sql,
-                  std::string(" SET LANGUAGE 'English' \r\n SET NOCOUNT ON \r\n") + c.comando +
+    for (const auto& c : cases) {
+        layer.EDITAR_CampoValor("digitosinicio", Variant(2), 1);
+        layer.EDITAR_CampoValor("digitoscodigo", Variant(4), 1);
+        transport->queueRows({"RegistroAfetados"}, {{Variant(1)}});
+        layer.EDITAR_Executar_INSERT(c.table, true, false, c.unitKey);
+        EXPECT_EQ(transport->sent().back().sql,
+                  std::string(" SET LANGUAGE 'English' \r\n SET NOCOUNT ON \r\n") + c.command +
                       "\r\n SELECT @@RowCount AS RegistroAfetados ")
-            << c.tabela;
-        EXPECT_TRUE(camada.EditarCampoValor.empty());
+            << c.table;
+        EXPECT_TRUE(layer.EditarCampoValor.empty());
     }
 }
 
-TEST_F(EdicaoTest, UpdateWithoutConditionIsRefused) {
-    Camada_BaseDados& camada = novaCamada();
-    camada.EDITAR_CampoValor("PRECO", Variant("1,5"), 2);
-    camada.EDITAR_CampoValor("NOME", Variant("X"), 0);
-    EXPECT_EQ(camada.Func_Get_SQL_EDITAR_Executar_UPDATE("tabela_pro", "CODIGO = '1'"),
+TEST_F(EditingTest, UpdateWithoutConditionIsRefused) {
+    Camada_BaseDados& layer = newLayer();
+    layer.EDITAR_CampoValor("PRECO", Variant("1,5"), 2);
+    layer.EDITAR_CampoValor("NOME", Variant("X"), 0);
+    EXPECT_EQ(layer.Func_Get_SQL_EDITAR_Executar_UPDATE("tabela_pro", "CODIGO = '1'"),
               "UPDATE tabela_pro SET PRECO = 1.5, NOME =  'X'  WHERE CODIGO = '1'");
-    camada.EDITAR_Executar_UPDATE("tabela_pro", "  ", false, false, 270);
+    layer.EDITAR_Executar_UPDATE("tabela_pro", "  ", false, false, 270);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text,
               "Erro catastrófico: UPDATE SEM TABELA!\r\nO comando não foi executado!");
     EXPECT_EQ(host.boxes[0].title, "ATENÇÃO!");
     EXPECT_EQ(host.boxes[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(camada.EditarCampoValor.size(), 2u);  // kept for the caller to clear
+    EXPECT_EQ(layer.EditarCampoValor.size(), 2u);  // kept for the caller to clear
 }
 
-TEST_F(EdicaoTest, FailedInsertPassedOnKeepsTheList) {
-    criarBanco("TALIV.MDB", {"CREATE TABLE T (A INTEGER PRIMARY KEY)", "INSERT INTO T VALUES (1)"});
-    Camada_BaseDados& camada = novaCamada();
-    camada.BASE_Definir("TALIV.MDB", kConexao, false, true, false, false, false, false);
-    camada.EDITAR_CampoValor("A", Variant(1), 1);
-    EXPECT_THROW(camada.EDITAR_Executar_INSERT("T", true, false, false), RuntimeError);
-    EXPECT_EQ(camada.EditarCampoValor.size(), 1u);
+TEST_F(EditingTest, FailedInsertPassedOnKeepsTheList) {
+    createDatabase("TALIV.MDB",
+                   {"CREATE TABLE T (A INTEGER PRIMARY KEY)", "INSERT INTO T VALUES (1)"});
+    Camada_BaseDados& layer = newLayer();
+    layer.BASE_Definir("TALIV.MDB", kConnect, false, true, false, false, false, false);
+    layer.EDITAR_CampoValor("A", Variant(1), 1);
+    EXPECT_THROW(layer.EDITAR_Executar_INSERT("T", true, false, false), RuntimeError);
+    EXPECT_EQ(layer.EditarCampoValor.size(), 1u);
     // Handled by the layer: reported, and the list is emptied.
-    camada.EDITAR_Executar_INSERT("T", false, false, false);
+    layer.EDITAR_Executar_INSERT("T", false, false, false);
     EXPECT_EQ(host.boxes.size(), 1u);
-    EXPECT_TRUE(camada.EditarCampoValor.empty());
+    EXPECT_TRUE(layer.EditarCampoValor.empty());
 }
 
 }  // namespace

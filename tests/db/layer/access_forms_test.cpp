@@ -5,18 +5,18 @@
 namespace taliv::tests {
 namespace {
 
-class FormasAccessTest : public BancoTeste {};
+class AccessFormsTest : public LayerTest {};
 
-TEST_F(FormasAccessTest, FragmentsRunAsExpressions) {
-    criarBancoAccess();
-    Camada_BaseDados& c = novaCamada();
-    c.BASE_Definir("TALIV.MDB", kConexao, false, true, false, false, false, false);
+TEST_F(AccessFormsTest, FragmentsRunAsExpressions) {
+    createAccessDatabase();
+    Camada_BaseDados& c = newLayer();
+    c.BASE_Definir("TALIV.MDB", kConnect, false, true, false, false, false, false);
     ASSERT_EQ(c.TipoBancoDados, 0);
-    const std::string data = c.Con_DataHora(Variant("25/12/2024"), false, true, true);
+    const std::string date = c.Con_DataHora(Variant("25/12/2024"), false, true, true);
     struct {
-        std::string fragmento;
-        std::string valor;
-    } casos[] = {
+        std::string fragment;
+        std::string value;
+    } cases[] = {
         {c.Con_Ucase(c.Con_Texto("arroz")), "ARROZ"},
         {c.Con_Trim(c.Con_Texto("  a b  ")), "a b"},
         {c.Con_Mid(c.Con_Texto("789123"), "2", "3"), "891"},
@@ -40,16 +40,17 @@ TEST_F(FormasAccessTest, FragmentsRunAsExpressions) {
         {c.Con_Format(c.Con_Data("25/12/2024"), 8), "2024"},
         {c.Con_IsNumeric(c.Con_Texto("12"), true), "1"},
     };
-    for (const auto& caso : casos) {
+    for (const auto& example : cases) {
         try {
-            EXPECT_EQ(lerValor(c, "SELECT " + caso.fragmento + " AS V"), caso.valor)
-                << caso.fragmento;
-        } catch (const RuntimeError& erro) {
-            ADD_FAILURE() << caso.fragmento << ": " << erro.number() << " " << erro.description();
+            EXPECT_EQ(readValue(c, "SELECT " + example.fragment + " AS V"), example.value)
+                << example.fragment;
+        } catch (const RuntimeError& error) {
+            ADD_FAILURE() << example.fragment << ": " << error.number() << " "
+                          << error.description();
         }
     }
-    EXPECT_FALSE(data.empty());
-    EXPECT_FALSE(lerValor(c, "SELECT " + c.Con_Now() + " AS V").empty());
+    EXPECT_FALSE(date.empty());
+    EXPECT_FALSE(readValue(c, "SELECT " + c.Con_Now() + " AS V").empty());
 }
 
 }  // namespace

@@ -22,94 +22,94 @@
 namespace taliv {
 
 // Grants the tests the layer's private waits and tests.
-class CamadaBaseDadosAcessoTeste {
+class LayerPrivateAccess {
   public:
-    static void aguardar(Camada_BaseDados& c, double segundos) { c.pAguardarSegundos(segundos); }
-    static bool existeConsulta(Camada_BaseDados& c, const std::string& nome) {
-        return c.Existe_Consulta(nome);
+    static void wait(Camada_BaseDados& c, double seconds) { c.pAguardarSegundos(seconds); }
+    static bool queryExists(Camada_BaseDados& c, const std::string& name) {
+        return c.Existe_Consulta(name);
     }
 };
 
 namespace tests {
 
-inline const std::string kSenha = "quintajo";
-inline const std::string kConexao = ";pwd=quintajo";
-inline const std::string kExecutavel = "servidor-tc506m";
-inline const std::string kLinkServidor =
+inline const std::string kPassword = "quintajo";
+inline const std::string kConnect = ";pwd=quintajo";
+inline const std::string kExecutable = "servidor-tc506m";
+inline const std::string kServerLink =
     "ODBC;DRIVER={SQL Server};SERVER=LOJA01;DATABASE=TALIV;UID=taliv;PWD=segredo";
 
-class BancoTeste : public ::testing::Test {
+class LayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directory(pasta / "perfil");
-        motor.SetTransportFactory([this] { return transporte; });
+        std::filesystem::create_directory(folder / "perfil");
+        engine.SetTransportFactory([this] { return transport; });
     }
-    void TearDown() override {
-        camadas.clear();
-    }
+    void TearDown() override { layers.clear(); }
 
     // A new layer instance on this test's engine and host, named as the console's executable,
     // with the profile folder <tmp>/perfil.
-    Camada_BaseDados& novaCamada() {
-        ProgramPaths programa;
-        programa.executableName = kExecutavel;
-        programa.profileFolder = (pasta / "perfil").string();
-        camadas.push_back(std::make_unique<Camada_BaseDados>(host, motor, programa));
-        return *camadas.back();
+    Camada_BaseDados& newLayer() {
+        ProgramPaths paths;
+        paths.executableName = kExecutable;
+        paths.profileFolder = (folder / "perfil").string();
+        layers.push_back(std::make_unique<Camada_BaseDados>(host, engine, paths));
+        return *layers.back();
     }
 
-    // Creates `arquivo` with the password and runs the statements on it.
-    void criarBanco(const std::string& arquivo, std::initializer_list<std::string> comandos,
-                    const std::string& senha = kSenha) {
-        dao::Engine::CreateDatabase(arquivo, senha);
-        auto banco = motor.OpenDatabase(arquivo, false, false, ";pwd=" + senha);
-        for (const std::string& sql : comandos)
-            banco->Execute(sql, dao::dbFailOnError);
-        banco->Close();
+    // Creates `file` with the password and runs the statements on it.
+    void createDatabase(const std::string& file, std::initializer_list<std::string> statements,
+                        const std::string& password = kPassword) {
+        dao::Engine::CreateDatabase(file, password);
+        auto database = engine.OpenDatabase(file, false, false, ";pwd=" + password);
+        for (const std::string& sql : statements)
+            database->Execute(sql, dao::dbFailOnError);
+        database->Close();
     }
     // An Access installation: TABELA_CONFIG local, with the given version and business unit.
-    void criarBancoAccess(const std::string& versao = "'10.04.0002'", const std::string& un = "3") {
-        criarBanco("TALIV.MDB", {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))",
-                                 "INSERT INTO TABELA_CONFIG (MINHA_UN, VERSAO) VALUES (" + un +
-                                     ", " + versao + ")"});
+    void createAccessDatabase(const std::string& version = "'10.04.0002'",
+                              const std::string& unit = "3") {
+        createDatabase("TALIV.MDB",
+                       {"CREATE TABLE TABELA_CONFIG (MINHA_UN INTEGER, VERSAO TEXT(20))",
+                        "INSERT INTO TABELA_CONFIG (MINHA_UN, VERSAO) VALUES (" + unit + ", " +
+                            version + ")"});
     }
     // A SQL Server installation's front end: TABELA_CONFIG and tabela_pro linked to the server.
-    void criarBancoSqlServer(const std::string& arquivo = "TALIV.MDB",
-                             const std::string& link = kLinkServidor) {
-        criarBanco(arquivo, {});
-        auto banco = motor.OpenDatabase(arquivo, false, false, kConexao);
-        banco->CreateTableLink("TABELA_CONFIG", link, "TABELA_CONFIG", {"MINHA_UN", "VERSAO"});
-        banco->CreateTableLink("tabela_pro", link, "tabela_pro", {"CODIGO", "DESCRICAO"});
-        banco->Close();
+    void createSqlServerFrontEnd(const std::string& file = "TALIV.MDB",
+                                 const std::string& link = kServerLink) {
+        createDatabase(file, {});
+        auto database = engine.OpenDatabase(file, false, false, kConnect);
+        database->CreateTableLink("TABELA_CONFIG", link, "TABELA_CONFIG", {"MINHA_UN", "VERSAO"});
+        database->CreateTableLink("tabela_pro", link, "tabela_pro", {"CODIGO", "DESCRICAO"});
+        database->Close();
     }
     // The reply the server gives to the configuration read.
-    void responderConfiguracao(const Variant& un = Variant(2),
-                               const Variant& versao = Variant("10.04.0002")) {
-        transporte->queueRows({"MINHA_UN", "VERSAO"}, {{un, versao}});
+    void answerConfiguration(const Variant& unit = Variant(2),
+                             const Variant& version = Variant("10.04.0002")) {
+        transport->queueRows({"MINHA_UN", "VERSAO"}, {{unit, version}});
     }
-    std::string pastaCopia() const {
-        return (pasta / "perfil" / "Temp" / kExecutavel).string() + "/";
+    std::string copyFolder() const {
+        return (folder / "perfil" / "Temp" / kExecutable).string() + "/";
     }
-    static void escrever(const std::filesystem::path& arquivo, const std::string& conteudo) {
-        std::ofstream(arquivo, std::ios::binary) << conteudo;
+    static void writeFile(const std::filesystem::path& file, const std::string& content) {
+        std::ofstream(file, std::ios::binary) << content;
     }
     // The text of the first field of the first row of an Access-form SELECT.
-    std::string lerValor(Camada_BaseDados& camada, const std::string& sql) {
-        auto rs = camada.CONSULTA_Carregar(sql, false, true, 270);
-        std::string valor =
+    std::string readValue(Camada_BaseDados& layer, const std::string& sql) {
+        auto rs = layer.CONSULTA_Carregar(sql, false, true, 270);
+        std::string value =
             rs->Fields(0).Value().isNull() ? "NULL" : rs->Fields(0).Value().toText();
         rs->Close();
-        return valor;
+        return value;
     }
 
     taliv::tests::TempFolder temp{"taliv-camada"};
-    std::filesystem::path pasta = temp.path();
-    taliv::tests::InFolder dentro{pasta};
+    std::filesystem::path folder = temp.path();
+    taliv::tests::InFolder inside{folder};
     RecordingHost host;
-    dao::Engine motor{host, "R$ "};
-    std::shared_ptr<dao::tests::ScriptedTransport> transporte =
+    dao::Engine engine{host, "R$ "};
+    std::shared_ptr<dao::tests::ScriptedTransport> transport =
         std::make_shared<dao::tests::ScriptedTransport>();
-    std::vector<std::unique_ptr<Camada_BaseDados>> camadas;
+    std::vector<std::unique_ptr<Camada_BaseDados>> layers;
 };
 
 }  // namespace tests

@@ -56,15 +56,15 @@ class LayerOnSqlServerTest : public ::testing::Test {
         pool = std::make_shared<dao::odbc::OdbcConnectionPool>(std::move(options));
         engine.SetTransportFactory(dao::odbc::makeOdbcTransportFactory(pool));
 
-        ProgramPaths programa;
-        programa.executableName = "servidor-tc506m";
-        programa.profileFolder = (server.folder() / "perfil").string();
-        camada = std::make_unique<Camada_BaseDados>(host, engine, programa);
-        camada->BASE_Definir("TALIV.MDB", ";pwd=quintajo", false, true, false, false, false, false);
+        ProgramPaths paths;
+        paths.executableName = "servidor-tc506m";
+        paths.profileFolder = (server.folder() / "perfil").string();
+        layer = std::make_unique<Camada_BaseDados>(host, engine, paths);
+        layer->BASE_Definir("TALIV.MDB", ";pwd=quintajo", false, true, false, false, false, false);
     }
 
     void TearDown() override {
-        camada.reset();
+        layer.reset();
         std::filesystem::current_path(previousFolder);
     }
 
@@ -74,25 +74,25 @@ class LayerOnSqlServerTest : public ::testing::Test {
     dao::Engine engine{host, "R$ "};
     std::shared_ptr<dao::odbc::OdbcConnectionPool> pool;
     std::vector<OdbcConnection*> connections;
-    std::unique_ptr<Camada_BaseDados> camada;
+    std::unique_ptr<Camada_BaseDados> layer;
 };
 
 TEST_F(LayerOnSqlServerTest, TheLinkedFrontEndOpensAsSqlServerOnItsLocalCopy) {
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(camada->TipoBancoDados, 1);
-    EXPECT_NE(camada->BancoDados_Local.find("perfil/Temp/servidor-tc506m/"), std::string::npos)
-        << camada->BancoDados_Local;
-    EXPECT_EQ(camada->vBancoOriginal_Conexao, server.connect());
-    EXPECT_EQ(camada->SQL_Password, "");  // the links keep no password
-    EXPECT_TRUE(camada->Existe_Campo("TABELA_CONFIG", "VERSAO"));
-    EXPECT_FALSE(camada->Existe_Campo("TABELA_CONFIG", "MINHA_UN"));
+    EXPECT_EQ(layer->TipoBancoDados, 1);
+    EXPECT_NE(layer->BancoDados_Local.find("perfil/Temp/servidor-tc506m/"), std::string::npos)
+        << layer->BancoDados_Local;
+    EXPECT_EQ(layer->vBancoOriginal_Conexao, server.connect());
+    EXPECT_EQ(layer->SQL_Password, "");  // the links keep no password
+    EXPECT_TRUE(layer->Existe_Campo("TABELA_CONFIG", "VERSAO"));
+    EXPECT_FALSE(layer->Existe_Campo("TABELA_CONFIG", "MINHA_UN"));
 }
 
 TEST_F(LayerOnSqlServerTest, AFailedPassThroughReadIsReportedWithTheDriversOwnError) {
-    auto rows = camada->CONSULTA_Carregar("SELECT codigo FROM tabela_pro", false, false, 270);
+    auto rows = layer->CONSULTA_Carregar("SELECT codigo FROM tabela_pro", false, false, 270);
     EXPECT_FALSE(rows);
     // The stand-in refuses the batch's first line, " SET LANGUAGE 'English' ", as SQLite would.
-    EXPECT_EQ(camada->ErroNumero, 1);  // the driver's native number, not 3146
+    EXPECT_EQ(layer->ErroNumero, 1);  // the driver's native number, not 3146
     ASSERT_EQ(host.boxes.size(), 1u);
     const std::string& text = host.boxes[0].text;
     EXPECT_EQ(text.rfind("Ocorreu o erro 1 na base de dados (SQL Server). [SQLite]near \"SET\"", 0),
@@ -101,7 +101,7 @@ TEST_F(LayerOnSqlServerTest, AFailedPassThroughReadIsReportedWithTheDriversOwnEr
     EXPECT_NE(text.find("A movimentação não foi efetuada."), std::string::npos) << text;
 
     // What the server was sent: the read query of this program, on the link's connect string.
-    dao::QueryDef query = camada->BancoDados->QueryDefs("ConsultaPadraoservidor-tc506m");
+    dao::QueryDef query = layer->BancoDados->QueryDefs("ConsultaPadraoservidor-tc506m");
     EXPECT_EQ(query.Connect(), server.connect());
     EXPECT_EQ(query.ODBCTimeout(), 270);
     EXPECT_NE(query.SQL().find("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"),
@@ -109,8 +109,8 @@ TEST_F(LayerOnSqlServerTest, AFailedPassThroughReadIsReportedWithTheDriversOwnEr
 }
 
 TEST_F(LayerOnSqlServerTest, AFailedPassThroughCommandListsTheDriversRecords) {
-    camada->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false, true, 270);
-    EXPECT_EQ(camada->RegistrosAfetados, 0);
+    layer->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false, true, 270);
+    EXPECT_EQ(layer->RegistrosAfetados, 0);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_NE(host.boxes[0].text.find("\r\n(1-[SQLite]near \"SET\": syntax error"),
               std::string::npos)
@@ -119,10 +119,10 @@ TEST_F(LayerOnSqlServerTest, AFailedPassThroughCommandListsTheDriversRecords) {
 
 TEST_F(LayerOnSqlServerTest, ALostConnectionEndsTheProgram) {
     // A first read opens the connection (and fails as a call: the stand-in knows no T-SQL).
-    EXPECT_THROW(camada->CONSULTA_Carregar("SELECT 1", false, true, 270), RuntimeError);
+    EXPECT_THROW(layer->CONSULTA_Carregar("SELECT 1", false, true, 270), RuntimeError);
     ASSERT_EQ(connections.size(), 1u);
     connections[0]->disconnect();  // the server went away
-    EXPECT_THROW(camada->CONSULTA_Carregar("SELECT 1", false, false, 270), ProgramEnded);
+    EXPECT_THROW(layer->CONSULTA_Carregar("SELECT 1", false, false, 270), ProgramEnded);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].title, "A T E N Ç Ã O");
     EXPECT_NE(host.boxes[0].text.find("Não foi possível se conectar ao SQL Server."),

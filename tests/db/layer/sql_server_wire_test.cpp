@@ -56,16 +56,16 @@ class SqlServerWireTest : public tests::DataFolderTest {
             std::make_shared<dao::odbc::OdbcConnectionPool>(std::move(options))));
 
         server.answer("SELECT * FROM TABELA_CONFIG", tds::languageSet().rows(kConfig));
-        ProgramPaths programa;
-        programa.executableName = "servidor-tc506m";
-        programa.profileFolder = (std::filesystem::current_path() / "perfil").string();
-        camada = std::make_unique<Camada_BaseDados>(host, engine, programa);
-        camada->BASE_Definir("TALIV.MDB", ";pwd=quintajo", false, true, false, false, false, false);
+        ProgramPaths paths;
+        paths.executableName = "servidor-tc506m";
+        paths.profileFolder = (std::filesystem::current_path() / "perfil").string();
+        layer = std::make_unique<Camada_BaseDados>(host, engine, paths);
+        layer->BASE_Definir("TALIV.MDB", ";pwd=quintajo", false, true, false, false, false, false);
         ASSERT_TRUE(host.boxes.empty()) << host.boxes[0].text;
-        ASSERT_EQ(camada->TipoBancoDados, 1);
+        ASSERT_EQ(layer->TipoBancoDados, 1);
     }
 
-    void TearDown() override { camada.reset(); }
+    void TearDown() override { layer.reset(); }
 
     // The text of the last batch the server received.
     std::string lastBatch() const {
@@ -76,21 +76,21 @@ class SqlServerWireTest : public tests::DataFolderTest {
     tds::ScriptedTdsServer server;
     RecordingHost host;
     dao::Engine engine{host, "R$ "};
-    std::unique_ptr<Camada_BaseDados> camada;
+    std::unique_ptr<Camada_BaseDados> layer;
 };
 
 TEST_F(SqlServerWireTest, TheOpeningReadsTheConfigurationFromTheServer) {
     // Once by the nested opening of the local copy, once more when the outer one ends.
     const std::string config = std::string(kRead) + "SELECT * FROM TABELA_CONFIG";
     EXPECT_EQ(server.batches(), (std::vector<std::string>{config, config}));
-    EXPECT_EQ(camada->MinhaUN, 3);
-    EXPECT_EQ(camada->VersaoBase, "10");
+    EXPECT_EQ(layer->MinhaUN, 3);
+    EXPECT_EQ(layer->VersaoBase, "10");
     ASSERT_EQ(server.logins().size(), 1u);
     EXPECT_EQ(server.logins()[0].password, "s3nh@");
 }
 
 TEST_F(SqlServerWireTest, ReadsAndCommandsArriveAsWritten) {
-    Camada_BaseDados& c = *camada;
+    Camada_BaseDados& c = *layer;
     static const struct {
         const char* what;
         std::function<void(Camada_BaseDados&)> run;
@@ -132,7 +132,7 @@ TEST_F(SqlServerWireTest, ReadsAndCommandsArriveAsWritten) {
 }
 
 TEST_F(SqlServerWireTest, TheDialectFragmentsArriveAsWritten) {
-    const Camada_BaseDados& c = *camada;
+    const Camada_BaseDados& c = *layer;
     const std::pair<std::string, std::string> cases[] = {
         {c.Con_Now(), " GETDATE() "},
         {c.Con_IsDate("x"), " ISDATE(x) "},
@@ -166,15 +166,15 @@ TEST_F(SqlServerWireTest, TheDialectFragmentsArriveAsWritten) {
          "'2' END)) "},
     };
     for (const auto& [fragment, expected] : cases) {
-        camada->CONSULTA_Carregar("SELECT" + fragment + "AS v", false, false, 270);
+        layer->CONSULTA_Carregar("SELECT" + fragment + "AS v", false, false, 270);
         EXPECT_EQ(lastBatch(), std::string(kRead) + "SELECT" + expected + "AS v") << expected;
     }
 }
 
 TEST_F(SqlServerWireTest, ACommandCountsTheRowsTheServerReports) {
     server.answer("UPDATE tabela_pro", rowCount(3));
-    camada->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false, true, 270);
-    EXPECT_EQ(camada->RegistrosAfetados, 3);
+    layer->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false, true, 270);
+    EXPECT_EQ(layer->RegistrosAfetados, 3);
     EXPECT_TRUE(host.boxes.empty());
 }
 
@@ -182,8 +182,8 @@ TEST_F(SqlServerWireTest, AFailedCommandShowsTheServersErrorNotTheNoticeBeforeIt
     server.answer(
         "INSERT INTO tabela_pro",
         tds::languageSet().error(2627, "Violation of PRIMARY KEY constraint 'PK_pro'.", 14));
-    camada->COMANDO_Executar("INSERT INTO tabela_pro VALUES (1, 'x')", false, false, true, 270);
-    EXPECT_EQ(camada->ErroNumero, 2627);
+    layer->COMANDO_Executar("INSERT INTO tabela_pro VALUES (1, 'x')", false, false, true, 270);
+    EXPECT_EQ(layer->ErroNumero, 2627);
     ASSERT_EQ(host.boxes.size(), 1u);
     const std::string& text = host.boxes[0].text;
     EXPECT_EQ(text.rfind("Ocorreu o erro 2627 na base de dados (SQL Server). [FreeTDS][SQL "
@@ -200,8 +200,8 @@ TEST_F(SqlServerWireTest, AFailedCommandShowsTheServersErrorNotTheNoticeBeforeIt
 
 TEST_F(SqlServerWireTest, ATimeOutKeepsTheEngineNumberAndShowsTheDriversState) {
     server.answer("WAITFOR", tds::languageSet().cut(tds::Cut::Stall));
-    EXPECT_EQ(camada->CONSULTA_Carregar("WAITFOR DELAY '01:00:00'", false, false, 1), nullptr);
-    EXPECT_EQ(camada->ErroNumero, 3146);
+    EXPECT_EQ(layer->CONSULTA_Carregar("WAITFOR DELAY '01:00:00'", false, false, 1), nullptr);
+    EXPECT_EQ(layer->ErroNumero, 3146);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text.rfind("Ocorreu o erro 3146 na base de dados (SQL Server). "
                                        "ODBC--falha na chamada. (HYT00) [FreeTDS][SQL "
@@ -231,16 +231,16 @@ TEST_F(SqlServerWireTest, ALostConnectionEndsTheProgram) {
     for (const auto& k : cases) {
         host.boxes.clear();
         if (k.reply.steps.empty()) {
-            ASSERT_NE(camada->CONSULTA_Carregar("SELECT 1", false, false, 1), nullptr);
+            ASSERT_NE(layer->CONSULTA_Carregar("SELECT 1", false, false, 1), nullptr);
             server.closeConnections();
         } else
             server.answerOnce("tabela_pro", k.reply);
         auto run = [&] {
             if (k.command)
-                camada->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false,
-                                         true, 1);
+                layer->COMANDO_Executar("UPDATE tabela_pro SET descricao = 'x'", false, false, true,
+                                        1);
             else
-                camada->CONSULTA_Carregar("SELECT * FROM tabela_pro", false, false, 1);
+                layer->CONSULTA_Carregar("SELECT * FROM tabela_pro", false, false, 1);
         };
         EXPECT_THROW(run(), ProgramEnded) << k.what;
         ASSERT_EQ(host.boxes.size(), 1u) << k.what;

@@ -93,23 +93,23 @@ TEST_F(EnginePassThroughTest, AServerThatCannotBeReachedIs3151) {
 namespace taliv::dao {
 namespace {
 
-TEST(SenhaSqlServerDasConfiguracoes, ReadsTheSettingAtEachConnectionWhateverTheCurrentFolder) {
+TEST(SqlServerPasswordFromSettings, ReadsTheSettingAtEachConnectionWhateverTheCurrentFolder) {
     odbc::tests::StandInServer folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.folder());
     InstallationSettings settings;
     settings.sqlServerPassword = "primeira";
     saveInstallationSettings(settings, kInstallationSettingsFileName);
-    odbc::PasswordProvider senha = sqlServerPasswordFromSettings(kInstallationSettingsFileName);
+    odbc::PasswordProvider password = sqlServerPasswordFromSettings(kInstallationSettingsFileName);
     std::filesystem::current_path(previous);
 
-    EXPECT_EQ(senha(), "primeira");
+    EXPECT_EQ(password(), "primeira");
     settings.sqlServerPassword = "segunda";
     saveInstallationSettings(settings, (folder.folder() / kInstallationSettingsFileName).string());
-    EXPECT_EQ(senha(), "segunda");
+    EXPECT_EQ(password(), "segunda");
 }
 
-TEST(SenhaSqlServerDasConfiguracoes, AnUnreadableSettingsFileFailsTheConnection) {
+TEST(SqlServerPasswordFromSettings, AnUnreadableSettingsFileFailsTheConnection) {
     odbc::tests::StandInServer server;
     odbc::OdbcPoolOptions options;
     options.password = [] {
