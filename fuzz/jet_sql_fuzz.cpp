@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "db/engine/jet_sql.h"
-#include "db/engine/read_shape.h"
+#include "db/engine/detail/jet_sql.h"
+#include "db/engine/detail/read_shape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string sql(reinterpret_cast<const char*>(data), size);

@@ -1,4 +1,4 @@
-#include "db/engine/column_types.h"
+#include "db/engine/detail/column_types.h"
 
 #include <sqlite3.h>
 

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "db/engine/column_types.h"
-#include "db/engine/declared_sizes.h"
+#include "db/engine/detail/column_types.h"
 #include "db/engine/detail/connection.h"
+#include "db/engine/detail/declared_sizes.h"
+#include "db/engine/detail/password_verifier.h"
 #include "db/engine/detail/statements.h"
+#include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
-#include "db/engine/password_verifier.h"
-#include "db/engine/system_tables.h"
 #include "platform/text.h"
 
 namespace taliv::dao {

@@ -1,15 +1,15 @@
-#include "db/engine/declared_sizes.h"
+#include "db/engine/detail/declared_sizes.h"
 
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
-#include "db/engine/column_types.h"
+#include "db/engine/detail/column_types.h"
 #include "db/engine/detail/connection.h"
+#include "db/engine/detail/system_table_guard.h"
+#include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
-#include "db/engine/system_table_guard.h"
-#include "db/engine/system_tables.h"
 
 namespace taliv::dao::detail {
 namespace {

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "db/engine/declared_sizes.h"
 #include "db/engine/detail/connection.h"
+#include "db/engine/detail/declared_sizes.h"
+#include "db/engine/detail/jet_functions.h"
+#include "db/engine/detail/password_verifier.h"
+#include "db/engine/detail/system_table_guard.h"
+#include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
-#include "db/engine/jet_functions.h"
 #include "db/engine/lock_file.h"
-#include "db/engine/password_verifier.h"
-#include "db/engine/system_table_guard.h"
-#include "db/engine/system_tables.h"
 #include "platform/no_follow.h"
 #include "platform/runtime_error.h"
 

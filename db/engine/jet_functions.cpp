@@ -1,4 +1,4 @@
-#include "db/engine/jet_functions.h"
+#include "db/engine/detail/jet_functions.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/engine/column_types.h"
+#include "db/engine/detail/column_types.h"
 #include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "platform/number_format.h"

@@ -1,4 +1,4 @@
-#include "db/engine/jet_sql.h"
+#include "db/engine/detail/jet_sql.h"
 
 #include <cctype>
 #include <cstdio>

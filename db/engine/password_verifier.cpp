@@ -1,4 +1,4 @@
-#include "db/engine/password_verifier.h"
+#include "db/engine/detail/password_verifier.h"
 
 #include <sodium.h>
 

@@ -2,9 +2,9 @@
 
 #include "db/engine/detail/connection.h"
 #include "db/engine/detail/statements.h"
+#include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/recordset.h"
-#include "db/engine/system_tables.h"
 
 namespace taliv::dao {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "db/engine/detail/connection.h"
 #include "db/engine/detail/read_snapshot.h"
-#include "db/engine/system_table_guard.h"
+#include "db/engine/detail/system_table_guard.h"
 
 namespace taliv::dao {
 

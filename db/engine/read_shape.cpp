@@ -1,4 +1,4 @@
-#include "db/engine/read_shape.h"
+#include "db/engine/detail/read_shape.h"
 
 #include <cctype>
 

@@ -4,12 +4,12 @@
 #include <variant>
 
 #include "db/engine/detail/connect_value.h"
+#include "db/engine/detail/jet_sql.h"
+#include "db/engine/detail/read_shape.h"
 #include "db/engine/detail/row_source.h"
 #include "db/engine/detail/statements.h"
+#include "db/engine/detail/system_table_guard.h"
 #include "db/engine/error_numbers.h"
-#include "db/engine/jet_sql.h"
-#include "db/engine/read_shape.h"
-#include "db/engine/system_table_guard.h"
 
 namespace taliv::dao::detail {
 namespace {

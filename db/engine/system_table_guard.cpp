@@ -1,4 +1,4 @@
-#include "db/engine/system_table_guard.h"
+#include "db/engine/detail/system_table_guard.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "db/engine/detail/connection.h"
-#include "db/engine/system_tables.h"
+#include "db/engine/detail/system_tables.h"
 #include "platform/text.h"
 
 namespace taliv::dao::detail {

@@ -1,9 +1,9 @@
-#include "db/engine/system_tables.h"
+#include "db/engine/detail/system_tables.h"
 
 #include <sqlite3.h>
 
 #include "db/engine/detail/connection.h"
-#include "db/engine/system_table_guard.h"
+#include "db/engine/detail/system_table_guard.h"
 #include "platform/text.h"
 
 namespace taliv::dao::detail {

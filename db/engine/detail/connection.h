@@ -13,8 +13,8 @@
 #include "db/engine/detail/engine_state.h"
 #include "db/engine/detail/read_snapshot.h"
 #include "db/engine/detail/statement_cache.h"
+#include "db/engine/detail/system_table_guard.h"
 #include "db/engine/lock_file.h"
-#include "db/engine/system_table_guard.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "db/engine/detail/jet_functions.h"
 #include "db/engine/errors.h"
-#include "db/engine/jet_functions.h"
 #include "db/engine/pass_through.h"
 #include "platform/variant.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/engine/column_types.h"
+#include "db/engine/detail/column_types.h"
 #include "db/engine/detail/connection.h"
 #include "platform/variant.h"
 

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "db/engine/column_types.h"
+#include "db/engine/detail/column_types.h"
 #include "db/engine/detail/statement.h"
 
 namespace taliv::dao::detail {

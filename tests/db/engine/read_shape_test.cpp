@@ -1,5 +1,5 @@
 // Which literals of a read become parameters, and which texts keep their own statement.
-#include "db/engine/read_shape.h"
+#include "db/engine/detail/read_shape.h"
 
 #include <gtest/gtest.h>
 
