@@ -51,4 +51,8 @@ std::string readFile(const std::filesystem::path& file) {
     return content.str();
 }
 
+void writeFile(const std::filesystem::path& file, std::string_view content) {
+    std::ofstream(file, std::ios::binary) << content;
+}
+
 }  // namespace taliv::tests

@@ -55,5 +55,7 @@ class DataFolderTest : public ::testing::Test {
 
 // The whole content of a file ("" when it cannot be read).
 std::string readFile(const std::filesystem::path& file);
+// Makes `file` hold exactly `content` (bytes as given).
+void writeFile(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace taliv::tests

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -18,10 +17,7 @@
 namespace taliv::dao::tests {
 
 using taliv::tests::TempFolder;
-
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using taliv::tests::writeFile;
 
 // The number of the RuntimeError the call raises; 0 when it raises none.
 inline int32_t errorNumberOf(const std::function<void()>& call) {

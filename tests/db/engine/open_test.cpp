@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "db/engine/error_numbers.h"
 #include "db/engine/lock_file.h"

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,9 +88,6 @@ class LayerTest : public ::testing::Test {
     }
     std::string copyFolder() const {
         return (folder / "perfil" / "Temp" / kExecutable).string() + "/";
-    }
-    static void writeFile(const std::filesystem::path& file, const std::string& content) {
-        std::ofstream(file, std::ios::binary) << content;
     }
     // The text of the first field of the first row of an Access-form SELECT.
     std::string readValue(Camada_BaseDados& layer, const std::string& sql) {
