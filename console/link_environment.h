@@ -4,7 +4,7 @@
 // choice).
 #pragma once
 
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 
 namespace taliv {
 

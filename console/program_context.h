@@ -10,10 +10,10 @@
 
 #include "db/engine/engine.h"
 #include "db/layer/program_layer.h"
-#include "db/settings/installation_settings.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/program_paths.h"
+#include "settings/installation_settings.h"
 
 namespace taliv {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "db/layer/program_layer.h"
-#include "db/settings/installation_settings.h"
 #include "lookup/lookup_context.h"
+#include "settings/installation_settings.h"
 
 namespace taliv::lookup {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 #include "web/status_data.h"
 #include "web/status_server.h"
 

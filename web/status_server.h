@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 #include "web/bounded_server.h"
 #include "web/web_password.h"
 

@@ -24,11 +24,11 @@
 
 #include "db/engine/engine.h"
 #include "db/layer/Camada_BaseDados_Estrutura.h"
-#include "db/settings/installation_settings.h"
 #include "platform/host.h"
 #include "platform/program_paths.h"
 #include "platform/runtime_error.h"
 #include "platform/variant.h"
+#include "settings/installation_settings.h"
 
 namespace taliv {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "db/engine/engine.h"
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 #include "tests/db/engine/odbc/stand_in.h"
 #include "tests/support/child_process.h"
 

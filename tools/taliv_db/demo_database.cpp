@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "db/engine/engine.h"
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 
 namespace taliv::tools {
 

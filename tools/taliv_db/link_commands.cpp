@@ -6,7 +6,7 @@
 #include "db/engine/odbc/connect_string.h"
 #include "db/engine/odbc/front_end_links.h"
 #include "db/engine/odbc/odbc_handles.h"
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 #include "tools/taliv_db/password_input.h"
 
 namespace taliv::tools {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 #include "tools/taliv_db/password_input.h"
 #include "web/web_password.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 
 namespace taliv::dao {
 

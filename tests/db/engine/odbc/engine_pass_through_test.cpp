@@ -6,8 +6,8 @@
 #include "db/engine/engine.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/odbc/install_transport.h"
-#include "db/settings/installation_settings.h"
 #include "platform/runtime_error.h"
+#include "settings/installation_settings.h"
 #include "stand_in.h"
 
 namespace taliv::dao {

@@ -1,4 +1,4 @@
-#include "db/settings/installation_settings.h"
+#include "settings/installation_settings.h"
 
 #include <algorithm>
 #include <cctype>
