@@ -1,5 +1,5 @@
-// Action queries: rows affected, and the errors Jet raised for bad statements, duplicate keys
-// and a file locked by another connection.
+// Action queries: rows affected, and the errors Jet raised - numbers and texts - for bad
+// statements, duplicate keys and a file locked by another connection.
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 
@@ -34,26 +34,61 @@ TEST_F(ExecuteTest, RecordsAffectedCountsTheRowsOfTheLastCommand) {
 
 TEST_F(ExecuteTest, FailuresCarryJetNumbersAndLeaveNothingChanged) {
     db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
+    db_->Execute(
+        "CREATE TABLE tabela_preco (n INTEGER PRIMARY KEY, preco REAL CHECK (preco >= 0))");
     struct Case {
         const char* sql;
         int32_t number;
+        std::string text;  // "": the number's own description
     } cases[] = {
-        {"INSERT INTO tabela_cor (codigo) VALUES ('01')", jet::kDuplicateKey},
-        {"INSERT INTO tabela_cor (codigo) VALUES ('02'), ('01')", jet::kDuplicateKey},
-        {"INSERT INTO tabela_cor (descricao) VALUES ('x')", jet::kFieldCannotBeNull},
-        {"INSERT INTO tabela_nada (codigo) VALUES ('1')", jet::kTableNotFound},
-        {"UPDATE tabela_cor SET nome = 'x'", jet::kTooFewParameters},
-        {"UPDATE tabela_cor SET descricao = ?", jet::kTooFewParameters},
-        {"SELECT * FROM tabela_cor", jet::kCannotExecuteSelect},
-        {"DELETE FROM tabela_cor; DELETE FROM tabela_cor", jet::kCharactersAfterEnd},
-        {"INSERT INTO tabela_cor (codigo VALUES ('x')", jet::kInsertSyntax},
-        {"UPDATE tabela_cor descricao = 'x'", jet::kUpdateSyntax},
-        {"DELETE FORM tabela_cor", jet::kSyntaxError},
-        {"INSERT INTO tabela_cor (codigo) VALUES ('9', 'x')", jet::kValueCountMismatch},
-        {"UPDATE tabela_cor SET descricao = NAOEXISTE(1)", jet::kUndefinedFunction},
+        {"INSERT INTO tabela_cor (codigo) VALUES ('01')", jet::kDuplicateKey, ""},
+        {"INSERT INTO tabela_cor (codigo) VALUES ('02'), ('01')", jet::kDuplicateKey, ""},
+        {"INSERT INTO tabela_cor (descricao) VALUES ('x')", jet::kFieldCannotBeNull,
+         "O campo 'tabela_cor.codigo' não pode conter um valor nulo porque a propriedade "
+         "Necessário deste campo está definida como Verdadeiro. Insira um valor neste campo."},
+        {"INSERT INTO tabela_preco (preco) VALUES (-1)", jet::kValidationRule, ""},
+        {"INSERT INTO tabela_preco (n) VALUES ('x')", jet::kDataTypeMismatch, ""},
+        {"INSERT INTO tabela_nada (codigo) VALUES ('1')", jet::kTableNotFound,
+         "O mecanismo de banco de dados não pôde encontrar a tabela ou consulta de entrada "
+         "'tabela_nada'. Verifique se ela existe e se o nome foi digitado corretamente."},
+        {"DELETE FROM main.tabela_nada", jet::kTableNotFound,
+         "O mecanismo de banco de dados não pôde encontrar a tabela ou consulta de entrada "
+         "'tabela_nada'. Verifique se ela existe e se o nome foi digitado corretamente."},
+        {"UPDATE tabela_cor SET nome = 'x'", jet::kTooFewParameters, ""},
+        {"UPDATE tabela_cor SET descricao = ?", jet::kTooFewParameters, ""},
+        {"SELECT * FROM tabela_cor", jet::kCannotExecuteSelect, ""},
+        {"DELETE FROM tabela_cor; DELETE FROM tabela_cor", jet::kCharactersAfterEnd, ""},
+        {"INSERT INTO tabela_cor (codigo VALUES ('x')", jet::kInsertSyntax, ""},
+        {"UPDATE tabela_cor descricao = 'x'", jet::kUpdateSyntax, ""},
+        {"DELETE FORM tabela_cor", jet::kSyntaxError,
+         "Erro de sintaxe na expressão de consulta, perto de 'FORM'."},
+        {"DELETE FROM tabela_cor WHERE", jet::kSyntaxError, ""},
+        {"INSERT INTO tabela_cor (codigo) VALUES ('9', 'x')", jet::kValueCountMismatch, ""},
+        {"UPDATE tabela_cor SET descricao = NAOEXISTE(1)", jet::kUndefinedFunction,
+         "Função 'NAOEXISTE' indefinida na expressão."},
+        {"UPDATE tabela_cor SET descricao = UCASE(1, 2)", jet::kSyntaxError,
+         "Número incorreto de argumentos usado com a função 'UCASE' na expressão de "
+         "consulta."},
+        {"UPDATE tabela_cor SET descricao = (SELECT codigo FROM tabela_cor, tabela_cor AS b)",
+         jet::kAmbiguousField,
+         "O campo especificado 'codigo' pode se referir a mais de uma tabela listada na "
+         "cláusula FROM da instrução SQL."},
+        {"CREATE TABLE Tabela_Cor (x INTEGER)", jet::kTableExists,
+         "A tabela 'Tabela_Cor' já existe."},
+        {"CREATE INDEX tabela_cor_codigo ON tabela_cor (descricao)", jet::kIndexExists,
+         "A tabela já tem um índice chamado 'tabela_cor_codigo'."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorNumberOf([&] { db_->Execute(c.sql, dbFailOnError); }), c.number) << c.sql;
+        int32_t number = 0;
+        std::string text;
+        try {
+            db_->Execute(c.sql, dbFailOnError);
+        } catch (const RuntimeError& error) {
+            number = error.number();
+            text = error.description();
+        }
+        EXPECT_EQ(number, c.number) << c.sql;
+        EXPECT_EQ(text, c.text.empty() ? jet::describe(c.number) : c.text) << c.sql;
         EXPECT_EQ(db_->RecordsAffected(), 0) << c.sql;
         ASSERT_EQ(engine_.Errors().Count(), 1) << c.sql;
         EXPECT_EQ(engine_.Errors()[0].Number, c.number) << c.sql;

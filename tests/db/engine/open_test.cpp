@@ -68,8 +68,13 @@ TEST_F(OpenTest, OpenFailuresCarryJetNumbersAndNameNoPassword) {
         {"empty file", folder_.file("EMPTY.MDB"), "", jet::kUnrecognizedFormat, ""},
         {"foreign SQLite file", folder_.file("OTHER.MDB"), "", jet::kUnrecognizedFormat, ""},
         {"damaged file", folder_.file("DANIFICADO.MDB"), "", jet::kCannotOpenDatabase,
-         "Não é possível abrir o banco de dados '" + folder_.file("DANIFICADO.MDB") + "'."},
-        {"a folder", folder_.path().string(), "", jet::kInvalidPath, ""},
+         "Não é possível abrir o banco de dados '" + folder_.file("DANIFICADO.MDB") +
+             "'. Talvez ele não seja um banco de dados reconhecido pelo seu aplicativo ou o "
+             "arquivo esteja corrompido."},
+        {"a folder", folder_.path().string(), "", jet::kInvalidPath,
+         "'" + folder_.path().string() +
+             "' não é um caminho válido. Verifique se o nome do caminho está digitado "
+             "corretamente."},
     };
     for (const auto& c : cases) {
         std::string text;
@@ -229,6 +234,8 @@ TEST_F(OpenTest, EngineOptionsAreRecorded) {
 TEST_F(OpenTest, CreatingOverAnExistingFileIsRefused) {
     EXPECT_EQ(errorNumberOf([&] { Engine::CreateDatabase(path_, "x"); }),
               jet::kDatabaseAlreadyExists);
+    EXPECT_EQ(errorTextOf([&] { Engine::CreateDatabase(path_, "x"); }),
+              "O banco de dados '" + path_ + "' já existe.");
     EXPECT_NO_THROW(open());  // and the file is untouched
 }
 
