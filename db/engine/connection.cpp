@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include "db/engine/detail/row_source.h"
 #include "db/engine/error_numbers.h"
@@ -51,6 +54,206 @@ void firstHolder(const std::string& databasePath, std::string& host, std::string
     if (user.empty())
         user = LockFile::userName();
 }
+
+// The description of a statement the system-table guard refused (raiseRefused).
+std::string refusedText(const std::string& what) {
+    return what.empty() ? std::string(
+                              "Não é possível atualizar. Esta instrução só pode ser "
+                              "executada pelo mecanismo de banco de dados.")
+                        : "Não é possível atualizar. A tabela de sistema '" + what +
+                              "' pertence ao mecanismo de banco de dados e não pode ser "
+                              "alterada nem excluída.";
+}
+
+// One failure of SQLite, as the rules below read it.
+struct SqliteFailure {
+    int code;      // the primary result code
+    int extended;  // the extended result code
+    std::string message;
+    const std::string& sql;   // tells the statement kind; never shown
+    const std::string& path;  // as messages show it
+    // What the system-table guard refused last; the rule that reports it takes it.
+    std::optional<std::string>& refused;
+};
+
+// What a rule's text names ("" when it names nothing) when the rule is the failure's.
+using Detail = std::optional<std::string>;
+
+// A text given as a template argument.
+template <size_t N>
+struct Literal {
+    constexpr Literal(const char (&text)[N]) { std::copy_n(text, N, chars); }
+    std::string str() const { return std::string(chars, N - 1); }
+    char chars[N];
+};
+
+// ---- When a rule applies ----
+
+Detail when(bool applies) {
+    return applies ? Detail("") : std::nullopt;
+}
+
+template <int... codes>
+Detail codeIn(SqliteFailure& f) {
+    return when(((f.code == codes) || ...));
+}
+
+// Extended codes, each with its own primary code.
+template <int... codes>
+Detail extendedIn(SqliteFailure& f) {
+    return when(((f.code == (codes & 0xff) && f.extended == codes) || ...));
+}
+
+// The message holds one of the parts.
+template <Literal... parts>
+Detail messageHas(SqliteFailure& f) {
+    return when(((f.message.find(parts.str()) != std::string::npos) || ...));
+}
+
+// The message starts with `prefix`: the name after it.
+template <Literal prefix>
+Detail named(SqliteFailure& f) {
+    std::string name = after(f.message, prefix.str());
+    return name.empty() ? std::nullopt : Detail(name);
+}
+
+// "table X already exists", "index X already exists": X.
+template <Literal kind>
+Detail existing(SqliteFailure& f) {
+    std::string rest = after(f.message, kind.str() + " ");
+    size_t end = rest.find(" already exists");
+    return rest.empty() || end == std::string::npos ? std::nullopt : Detail(rest.substr(0, end));
+}
+
+// A NOT NULL column left empty: the table and column, as SQLite names them.
+Detail nullField(SqliteFailure& f) {
+    return extendedIn<SQLITE_CONSTRAINT_NOTNULL>(f)
+               ? Detail(after(f.message, "NOT NULL constraint failed: "))
+               : std::nullopt;
+}
+
+// Out of memory while reading is not a disk failure: the messages tell what it is.
+Detail diskOrNetwork(SqliteFailure& f) {
+    return when((f.code == SQLITE_IOERR && f.extended != SQLITE_IOERR_NOMEM) ||
+                f.code == SQLITE_CANTOPEN || f.code == SQLITE_PROTOCOL);
+}
+
+// The system-table guard's refusal: what it reached.
+Detail refusedByGuard(SqliteFailure& f) {
+    return f.code == SQLITE_AUTH ? std::exchange(f.refused, std::nullopt) : std::nullopt;
+}
+
+// What SQLite itself refused because its name is reserved.
+Detail reservedName(SqliteFailure& f) {
+    return reservedNameRefused(f.message);
+}
+
+// "no such table: main.X" names X.
+Detail missingTable(SqliteFailure& f) {
+    Detail name = named<"no such table: ">(f);
+    if (name && name->rfind("main.", 0) == 0)
+        name->erase(0, 5);
+    return name;
+}
+
+Detail wrongArgumentCount(SqliteFailure& f) {
+    Detail rest = named<"wrong number of arguments to function ">(f);
+    return rest ? Detail(rest->substr(0, rest->find('('))) : std::nullopt;
+}
+
+bool isSyntaxError(const SqliteFailure& f) {
+    for (const char* sign : {"syntax error", "incomplete input", "unrecognized token"}) {
+        if (f.message.find(sign) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A syntax error in a statement of this kind (INSERT, UPDATE).
+template <Literal keyword>
+Detail syntaxErrorIn(SqliteFailure& f) {
+    return when(isSyntaxError(f) && firstKeyword(f.sql) == keyword.str());
+}
+
+// Any other syntax error: the token SQLite stopped at ("" when it names none).
+Detail syntaxErrorNear(SqliteFailure& f) {
+    return isSyntaxError(f) ? Detail(nearToken(f.message)) : std::nullopt;
+}
+
+// ---- The texts ----
+
+template <Literal before, Literal behind>
+std::string around(const SqliteFailure&, const std::string& name) {
+    return before.str() + name + behind.str();
+}
+
+template <int32_t number>
+std::string aboutTheFile(const SqliteFailure& f, const std::string&) {
+    return jet::describeFile(number, f.path);
+}
+
+std::string lockedText(const SqliteFailure& f, const std::string&) {
+    std::string host, user;
+    firstHolder(f.path, host, user);
+    return "Não foi possível atualizar; bloqueado no momento pelo usuário '" + user +
+           "' na máquina '" + host + "'.";
+}
+
+std::string refusedStatementText(const SqliteFailure&, const std::string& what) {
+    return refusedText(what);
+}
+
+std::string nearText(const SqliteFailure&, const std::string& token) {
+    return token.empty() ? jet::describe(jet::kSyntaxError)
+                         : "Erro de sintaxe na expressão de consulta, perto de '" + token + "'.";
+}
+
+// An engine error for SQLite failures: `applies` gives the detail when the failure is this
+// rule's, `text` writes the description from it (nullptr: the number's own description).
+struct SqliteRule {
+    Detail (*applies)(SqliteFailure& f);
+    int32_t number;
+    std::string (*text)(const SqliteFailure& f, const std::string& detail) = nullptr;
+};
+
+// The first rule that applies is the error: SQLite's result codes first, then its messages.
+const SqliteRule kSqliteRules[] = {
+    {extendedIn<SQLITE_CONSTRAINT_UNIQUE, SQLITE_CONSTRAINT_PRIMARYKEY>, jet::kDuplicateKey},
+    {nullField, jet::kFieldCannotBeNull,
+     around<"O campo '",
+            "' não pode conter um valor nulo porque a propriedade Necessário deste campo está "
+            "definida como Verdadeiro. Insira um valor neste campo.">},
+    {codeIn<SQLITE_CONSTRAINT>, jet::kValidationRule},
+    {codeIn<SQLITE_BUSY, SQLITE_LOCKED>, jet::kLockedByUser, lockedText},
+    {codeIn<SQLITE_READONLY>, jet::kReadOnlyDatabase},
+    {codeIn<SQLITE_CORRUPT>, jet::kCannotOpenDatabase, aboutTheFile<jet::kCannotOpenDatabase>},
+    {codeIn<SQLITE_NOTADB>, jet::kUnrecognizedFormat, aboutTheFile<jet::kUnrecognizedFormat>},
+    {codeIn<SQLITE_FULL>, jet::kDiskFull},
+    {diskOrNetwork, jet::kDiskOrNetworkError},
+    {refusedByGuard, jet::kReadOnlyDatabase, refusedStatementText},
+    {codeIn<SQLITE_AUTH, SQLITE_PERM>, jet::kCannotOpenFile, aboutTheFile<jet::kCannotOpenFile>},
+    {codeIn<SQLITE_MISMATCH, SQLITE_TOOBIG, SQLITE_RANGE>, jet::kDataTypeMismatch},
+    {reservedName, jet::kReadOnlyDatabase, refusedStatementText},
+    {missingTable, jet::kTableNotFound,
+     around<"O mecanismo de banco de dados não pôde encontrar a tabela ou consulta de entrada '",
+            "'. Verifique se ela existe e se o nome foi digitado corretamente.">},
+    // Jet takes an unknown name for a parameter it was not given.
+    {named<"no such column: ">, jet::kTooFewParameters},
+    {named<"no such function: ">, jet::kUndefinedFunction,
+     around<"Função '", "' indefinida na expressão.">},
+    {wrongArgumentCount, jet::kSyntaxError,
+     around<"Número incorreto de argumentos usado com a função '", "' na expressão de consulta.">},
+    {named<"ambiguous column name: ">, jet::kAmbiguousField,
+     around<"O campo especificado '",
+            "' pode se referir a mais de uma tabela listada na cláusula FROM da instrução SQL.">},
+    {messageHas<"values were supplied", "values for">, jet::kValueCountMismatch},
+    {existing<"table">, jet::kTableExists, around<"A tabela '", "' já existe.">},
+    {existing<"index">, jet::kIndexExists, around<"A tabela já tem um índice chamado '", "'.">},
+    {messageHas<"no transaction is active">, jet::kTransactionNotStarted},
+    {syntaxErrorIn<"INSERT">, jet::kInsertSyntax},
+    {syntaxErrorIn<"UPDATE">, jet::kUpdateSyntax},
+    {syntaxErrorNear, jet::kSyntaxError, nearText},
+};
 
 }  // namespace
 
@@ -106,172 +309,39 @@ PassThroughTransport* Connection::transport() {
 }
 
 void Connection::raiseDamaged(const char* source) const {
-    engine_->raise(jet::kCannotOpenDatabase,
-                   "Não é possível abrir o banco de dados '" + path_ +
-                       "'. Talvez ele não seja um banco de dados reconhecido pelo seu "
-                       "aplicativo ou o arquivo esteja corrompido.",
+    engine_->raise(jet::kCannotOpenDatabase, jet::describeFile(jet::kCannotOpenDatabase, path_),
                    source);
 }
 
 void Connection::raiseRefused(const std::string& what, const char* source) const {
-    engine_->raise(jet::kReadOnlyDatabase,
-                   what.empty() ? std::string("Não é possível atualizar. Esta instrução só pode "
-                                              "ser executada pelo mecanismo de banco de dados.")
-                                : "Não é possível atualizar. A tabela de sistema '" + what +
-                                      "' pertence ao mecanismo de banco de dados e não pode ser "
-                                      "alterada nem excluída.",
-                   source);
+    engine_->raise(jet::kReadOnlyDatabase, refusedText(what), source);
 }
 
 void Connection::raiseSqlite(int rc, const std::string& sql, const char* source) const {
-    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    int extended = db_ ? sqlite3_extended_errcode(db_) : rc;
-    EngineState& engine = *engine_;
+    SqliteFailure failure{rc & 0xff,
+                          db_ ? sqlite3_extended_errcode(db_) : rc,
+                          db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc),
+                          sql,
+                          path_,
+                          refused_};
 
     // A Jet function refused its argument: "JET#94#Uso inválido de Nulo".
-    if (message.rfind("JET#", 0) == 0) {
-        size_t mark = message.find('#', 4);
-        int32_t number = std::atoi(message.substr(4, mark - 4).c_str());
-        engine.raise(number,
-                     mark == std::string::npos ? jet::describe(number) : message.substr(mark + 1),
-                     source);
+    if (failure.message.rfind("JET#", 0) == 0) {
+        size_t mark = failure.message.find('#', 4);
+        int32_t number = std::atoi(failure.message.substr(4, mark - 4).c_str());
+        engine_->raise(
+            number,
+            mark == std::string::npos ? jet::describe(number) : failure.message.substr(mark + 1),
+            source);
     }
-
-    switch (rc & 0xff) {
-        case SQLITE_CONSTRAINT:
-            if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
-                engine.raise(jet::kDuplicateKey, jet::describe(jet::kDuplicateKey), source);
-            }
-            if (extended == SQLITE_CONSTRAINT_NOTNULL) {
-                std::string field = after(message, "NOT NULL constraint failed: ");
-                engine.raise(jet::kFieldCannotBeNull,
-                             "O campo '" + field +
-                                 "' não pode conter um valor nulo porque a propriedade "
-                                 "Necessário deste campo está definida como Verdadeiro. Insira "
-                                 "um valor neste campo.",
-                             source);
-            }
-            engine.raise(jet::kValidationRule, jet::describe(jet::kValidationRule), source);
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED: {
-            std::string host, user;
-            firstHolder(path_, host, user);
-            engine.raise(jet::kLockedByUser,
-                         "Não foi possível atualizar; bloqueado no momento pelo usuário '" + user +
-                             "' na máquina '" + host + "'.",
-                         source);
+    for (const SqliteRule& rule : kSqliteRules) {
+        if (std::optional<std::string> detail = rule.applies(failure)) {
+            engine_->raise(rule.number,
+                           rule.text ? rule.text(failure, *detail) : jet::describe(rule.number),
+                           source);
         }
-        case SQLITE_READONLY:
-            engine.raise(jet::kReadOnlyDatabase, jet::describe(jet::kReadOnlyDatabase), source);
-        case SQLITE_CORRUPT:
-            raiseDamaged(source);
-        case SQLITE_NOTADB:
-            engine.raise(jet::kUnrecognizedFormat,
-                         "Formato de banco de dados não reconhecido '" + path_ + "'.", source);
-        case SQLITE_FULL:
-            engine.raise(jet::kDiskFull, jet::describe(jet::kDiskFull), source);
-        case SQLITE_IOERR:
-            if (extended == SQLITE_IOERR_NOMEM)
-                break;
-            [[fallthrough]];
-        case SQLITE_CANTOPEN:
-        case SQLITE_PROTOCOL:
-            engine.raise(jet::kDiskOrNetworkError, jet::describe(jet::kDiskOrNetworkError), source);
-        case SQLITE_AUTH:
-            if (refused_) {
-                std::string what = *refused_;
-                refused_.reset();
-                raiseRefused(what, source);
-            }
-            [[fallthrough]];
-        case SQLITE_PERM:
-            engine.raise(jet::kCannotOpenFile,
-                         "O mecanismo de banco de dados não pode abrir o arquivo '" + path_ +
-                             "'. Ele já está aberto exclusivamente por outro usuário, ou você "
-                             "precisa de permissão para ver seus dados.",
-                         source);
-        case SQLITE_MISMATCH:
-        case SQLITE_TOOBIG:
-        case SQLITE_RANGE:
-            engine.raise(jet::kDataTypeMismatch, jet::describe(jet::kDataTypeMismatch), source);
-        default:
-            break;
     }
-
-    if (auto reserved = reservedNameRefused(message))
-        raiseRefused(*reserved, source);
-    if (std::string name = after(message, "no such table: "); !name.empty()) {
-        size_t dot = name.find('.');
-        if (dot != std::string::npos && name.substr(0, dot) == "main")
-            name = name.substr(dot + 1);
-        engine.raise(jet::kTableNotFound,
-                     "O mecanismo de banco de dados não pôde encontrar a tabela ou consulta de "
-                     "entrada '" +
-                         name + "'. Verifique se ela existe e se o nome foi digitado corretamente.",
-                     source);
-    }
-    if (!after(message, "no such column: ").empty()) {
-        // Jet takes an unknown name for a parameter it was not given.
-        engine.raise(jet::kTooFewParameters, jet::describe(jet::kTooFewParameters), source);
-    }
-    if (std::string name = after(message, "no such function: "); !name.empty()) {
-        engine.raise(jet::kUndefinedFunction, "Função '" + name + "' indefinida na expressão.",
-                     source);
-    }
-    if (std::string rest = after(message, "wrong number of arguments to function ");
-        !rest.empty()) {
-        std::string name = rest.substr(0, rest.find('('));
-        engine.raise(jet::kSyntaxError,
-                     "Número incorreto de argumentos usado com a função '" + name +
-                         "' na expressão de consulta.",
-                     source);
-    }
-    if (std::string name = after(message, "ambiguous column name: "); !name.empty()) {
-        engine.raise(jet::kAmbiguousField,
-                     "O campo especificado '" + name +
-                         "' pode se referir a mais de uma tabela listada na cláusula FROM da "
-                         "instrução SQL.",
-                     source);
-    }
-    if (message.find("values were supplied") != std::string::npos ||
-        message.find("values for") != std::string::npos) {
-        engine.raise(jet::kValueCountMismatch, jet::describe(jet::kValueCountMismatch), source);
-    }
-    if (std::string rest = after(message, "table ");
-        !rest.empty() && rest.find(" already exists") != std::string::npos) {
-        engine.raise(jet::kTableExists,
-                     "A tabela '" + rest.substr(0, rest.find(" already exists")) + "' já existe.",
-                     source);
-    }
-    if (std::string rest = after(message, "index ");
-        !rest.empty() && rest.find(" already exists") != std::string::npos) {
-        engine.raise(jet::kIndexExists,
-                     "A tabela já tem um índice chamado '" +
-                         rest.substr(0, rest.find(" already exists")) + "'.",
-                     source);
-    }
-    if (message.find("no transaction is active") != std::string::npos) {
-        engine.raise(jet::kTransactionNotStarted, jet::describe(jet::kTransactionNotStarted),
-                     source);
-    }
-    if (message.find("syntax error") != std::string::npos ||
-        message.find("incomplete input") != std::string::npos ||
-        message.find("unrecognized token") != std::string::npos) {
-        std::string keyword = firstKeyword(sql);
-        if (keyword == "INSERT") {
-            engine.raise(jet::kInsertSyntax, jet::describe(jet::kInsertSyntax), source);
-        }
-        if (keyword == "UPDATE") {
-            engine.raise(jet::kUpdateSyntax, jet::describe(jet::kUpdateSyntax), source);
-        }
-        std::string token = nearToken(message);
-        engine.raise(jet::kSyntaxError,
-                     token.empty()
-                         ? jet::describe(jet::kSyntaxError)
-                         : "Erro de sintaxe na expressão de consulta, perto de '" + token + "'.",
-                     source);
-    }
-    engine.raise(
+    engine_->raise(
         jet::kReserved,
         std::string("Erro reservado (") + sqlite3_errstr(rc) + "); não há mensagem para este erro.",
         source);

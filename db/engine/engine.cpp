@@ -111,22 +111,13 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
     struct stat info {};
     if (native.empty() || stat(native.c_str(), &info) != 0) {
         if (errno == EACCES) {
-            engine.raise(jet::kCannotOpenFile,
-                         "O mecanismo de banco de dados não pode abrir o arquivo '" + shown +
-                             "'. Ele já está aberto exclusivamente por outro usuário, ou você "
-                             "precisa de permissão para ver seus dados.",
+            engine.raise(jet::kCannotOpenFile, jet::describeFile(jet::kCannotOpenFile, shown),
                          kSource);
         }
-        engine.raise(jet::kFileNotFound, "Não foi possível encontrar o arquivo '" + shown + "'.",
-                     kSource);
+        engine.raise(jet::kFileNotFound, jet::describeFile(jet::kFileNotFound, shown), kSource);
     }
-    if (!S_ISREG(info.st_mode)) {
-        engine.raise(jet::kInvalidPath,
-                     "'" + shown +
-                         "' não é um caminho válido. Verifique se o nome do caminho "
-                         "está digitado corretamente.",
-                     kSource);
-    }
+    if (!S_ISREG(info.st_mode))
+        engine.raise(jet::kInvalidPath, jet::describeFile(jet::kInvalidPath, shown), kSource);
     // The file itself may be a link (an installer may keep the data elsewhere); the files written
     // beside it may not. SQLite keeps its own beside the file the link names.
     {
@@ -157,10 +148,7 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
         case LockFile::Result::CannotCreate:
             // A read-only open of a file in a folder we cannot write goes on without a lock file.
             if (!readOnly) {
-                engine.raise(jet::kCannotOpenFile,
-                             "O mecanismo de banco de dados não pode abrir o arquivo '" + shown +
-                                 "'. Ele já está aberto exclusivamente por outro usuário, ou "
-                                 "você precisa de permissão para ver seus dados.",
+                engine.raise(jet::kCannotOpenFile, jet::describeFile(jet::kCannotOpenFile, shown),
                              kSource);
             }
             break;
@@ -171,14 +159,10 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
     int rc = sqlite3_open_v2(native.c_str(), &raw, flags, nullptr);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     if (rc != SQLITE_OK) {
-        engine.raise(rc == SQLITE_PERM || rc == SQLITE_READONLY ? jet::kCannotOpenFile
-                                                                : jet::kDiskOrNetworkError,
-                     rc == SQLITE_PERM || rc == SQLITE_READONLY
-                         ? "O mecanismo de banco de dados não pode abrir o arquivo '" + shown +
-                               "'. Ele já está aberto exclusivamente por outro usuário, ou você "
-                               "precisa de permissão para ver seus dados."
-                         : jet::describe(jet::kDiskOrNetworkError),
-                     kSource);
+        const int32_t number = rc == SQLITE_PERM || rc == SQLITE_READONLY
+                                   ? jet::kCannotOpenFile
+                                   : jet::kDiskOrNetworkError;
+        engine.raise(number, jet::describeFile(number, shown), kSource);
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
@@ -193,7 +177,7 @@ std::unique_ptr<Database> Engine::OpenDatabase(const std::string& path, bool exc
     } catch (const RuntimeError& failure) {
         if (failure.number() == jet::kTableNotFound) {
             engine.raise(jet::kUnrecognizedFormat,
-                         "Formato de banco de dados não reconhecido '" + shown + "'.", kSource);
+                         jet::describeFile(jet::kUnrecognizedFormat, shown), kSource);
         }
         throw;
     }
@@ -225,8 +209,8 @@ void Engine::CreateDatabase(const std::string& path, const std::string& password
     if (lstat(native.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode))
             scratch.raise(jet::kDatabaseAlreadyExists, linkRefusal(shown), kSource);
-        scratch.raise(jet::kDatabaseAlreadyExists, "O banco de dados '" + shown + "' já existe.",
-                      kSource);
+        scratch.raise(jet::kDatabaseAlreadyExists,
+                      jet::describeFile(jet::kDatabaseAlreadyExists, shown), kSource);
     }
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(native.c_str(), &raw,
@@ -237,9 +221,7 @@ void Engine::CreateDatabase(const std::string& path, const std::string& password
         db.reset();
         if (created)  // a file that was there before (made meanwhile by another) is not ours
             unlink(native.c_str());
-        scratch.raise(jet::kDiskOrNetworkError,
-                      "Não foi possível criar o banco de dados '" + shown + "' (" + what + ").",
-                      kSource);
+        scratch.raise(jet::kDiskOrNetworkError, jet::describeCreationFailure(shown, what), kSource);
     };
     if (rc != SQLITE_OK)
         fail(sqlite3_errstr(rc), false);

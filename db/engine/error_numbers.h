@@ -50,8 +50,13 @@ inline constexpr int32_t kReadOnlyDatabase = 3027;
 inline constexpr int32_t kDatabaseAlreadyExists = 3204;
 inline constexpr int32_t kNeedsExclusiveAccess = 3621;  // NewPassword on a shared open
 
-// The engine's description of an error that needs no detail; details (paths, names) are
-// written by the code that raises them.
+// The engine's description of an error that needs no detail; names of tables, fields and
+// functions are written by the code that raises them.
 std::string describe(int32_t number);
+// The description of a failure about the file at `path` (as messages show it), naming it:
+// 3024, 3044, 3049, 3051, 3204, 3343. Any other number gives describe(number).
+std::string describeFile(int32_t number, const std::string& path);
+// The failure to create a database file at `path`, with the reason SQLite gave.
+std::string describeCreationFailure(const std::string& path, const std::string& reason);
 
 }  // namespace taliv::dao::jet

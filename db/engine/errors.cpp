@@ -1,4 +1,5 @@
 #include <map>
+#include <utility>
 
 #include "db/engine/detail/engine_state.h"
 #include "db/engine/error_numbers.h"
@@ -79,6 +80,34 @@ std::string jet::describe(int32_t number) {
     };
     auto found = texts.find(number);
     return found != texts.end() ? found->second : errorDescription(number);
+}
+
+std::string jet::describeFile(int32_t number, const std::string& path) {
+    // The text before and after the file's name.
+    static const std::map<int32_t, std::pair<std::string, std::string>> texts = {
+        {kFileNotFound, {"Não foi possível encontrar o arquivo '", "'."}},
+        {kInvalidPath,
+         {"'",
+          "' não é um caminho válido. Verifique se o nome do caminho está digitado "
+          "corretamente."}},
+        {kCannotOpenDatabase,
+         {"Não é possível abrir o banco de dados '",
+          "'. Talvez ele não seja um banco de dados reconhecido pelo seu aplicativo ou o arquivo "
+          "esteja corrompido."}},
+        {kCannotOpenFile,
+         {"O mecanismo de banco de dados não pode abrir o arquivo '",
+          "'. Ele já está aberto exclusivamente por outro usuário, ou você precisa de permissão "
+          "para ver seus dados."}},
+        {kUnrecognizedFormat, {"Formato de banco de dados não reconhecido '", "'."}},
+        {kDatabaseAlreadyExists, {"O banco de dados '", "' já existe."}},
+    };
+    auto found = texts.find(number);
+    return found != texts.end() ? found->second.first + path + found->second.second
+                                : describe(number);
+}
+
+std::string jet::describeCreationFailure(const std::string& path, const std::string& reason) {
+    return "Não foi possível criar o banco de dados '" + path + "' (" + reason + ").";
 }
 
 namespace detail {
