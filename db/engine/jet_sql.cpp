@@ -1,24 +1,16 @@
 #include "db/engine/detail/jet_sql.h"
 
-#include <cctype>
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
 
+#include "db/engine/detail/sql_lexer.h"
 #include "platform/date_time.h"
 #include "platform/text.h"
 
 namespace taliv::dao::detail {
 namespace {
-
-bool isWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-size_t skipSpaces(const std::string& s, size_t i) {
-    while (i < s.size() && isWhiteSpace(s[i]))
-        ++i;
-    return i;
-}
 
 // Jet date literal body: "m/d/yyyy[ h:n[:s]]" or "yyyy-mm-dd[ h:n[:s]]".
 std::string isoFromJetDate(const std::string& body) {
@@ -53,108 +45,83 @@ std::string isoFromJetDate(const std::string& body) {
     return date ? date->toIso() : std::string();
 }
 
+// The tokens that follow, blanks aside, are these: upper-case words, and "(" for the symbol.
+bool followedBy(SqlLexer ahead, std::initializer_list<std::string_view> expected) {
+    for (std::string_view wanted : expected) {
+        std::optional<SqlToken> token = ahead.nextPastSpace();
+        const bool matches = token && (wanted == "(" ? token->is('(')
+                                                     : token->kind == SqlToken::Kind::Word &&
+                                                           upperAscii(token->text) == wanted);
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string translateJetSql(const std::string& sql) {
     std::string out;
     out.reserve(sql.size() + 16);
     std::string lastWord;  // upper-cased, to recognise LIKE patterns
-    size_t i = 0;
-    while (i < sql.size()) {
-        char ch = sql[i];
-        if (ch == '\'') {
-            size_t end = i + 1;
-            while (end < sql.size()) {
-                if (sql[end] == '\'' && end + 1 < sql.size() && sql[end + 1] == '\'') {
-                    end += 2;
-                } else if (sql[end] == '\'') {
-                    break;
-                } else {
-                    ++end;
+    SqlLexer lexer(sql);
+    while (std::optional<SqlToken> token = lexer.next()) {
+        switch (token->kind) {
+            case SqlToken::Kind::Space:
+                out += token->text;
+                continue;
+            case SqlToken::Kind::Text: {
+                std::string literal(token->text);
+                if (lastWord == "LIKE") {
+                    for (char& c : literal) {
+                        if (c == '*')
+                            c = '%';
+                        else if (c == '?')
+                            c = '_';
+                    }
                 }
+                out += literal;
+                break;
             }
-            std::string literal = sql.substr(i, end + 1 - i);
-            if (lastWord == "LIKE") {
-                for (char& c : literal) {
-                    if (c == '*')
-                        c = '%';
-                    else if (c == '?')
-                        c = '_';
+            case SqlToken::Kind::Name:
+            case SqlToken::Kind::Number:
+                out += token->text;
+                break;
+            case SqlToken::Kind::Word: {
+                const std::string upper = upperAscii(token->text);
+                const bool call = followedBy(lexer, {"("});
+                if (call && (upper == "LEFT" || upper == "RIGHT" || upper == "ISNULL")) {
+                    out += "JET_" + upper;
+                } else if (!(call && upper == "CDBL" && followedBy(lexer, {"(", "CVDATE", "("}))) {
+                    out += token->text;
+                }  // else "(CVDATE(x))": the date itself
+                lastWord = upper;
+                continue;
+            }
+            case SqlToken::Kind::Symbol:
+                if (token->is('#')) {
+                    size_t end = sql.find('#', token->begin + 1);
+                    if (end != std::string::npos && end - token->begin <= 32) {
+                        std::string iso =
+                            isoFromJetDate(sql.substr(token->begin + 1, end - token->begin - 1));
+                        if (!iso.empty()) {
+                            out += "'" + iso + "'";
+                            lexer.skipTo(end + 1);
+                            break;
+                        }
+                    }
+                    out += '#';
+                    continue;  // a lone '#' leaves the last word as it was
                 }
-            }
-            out += literal;
-            i = end + 1;
-            lastWord.clear();
-            continue;
+                if (token->is('/'))
+                    out += "*1.0/";  // Jet divides as real numbers; SQLite would cut 7/2 to 3
+                else if (token->is('&'))
+                    out += "||";
+                else
+                    out += token->text;
+                break;
         }
-        if (ch == '"' || ch == '[') {
-            char close = ch == '"' ? '"' : ']';
-            size_t end = sql.find(close, i + 1);
-            if (end == std::string::npos)
-                end = sql.size() - 1;
-            out.append(sql, i, end + 1 - i);
-            i = end + 1;
-            lastWord.clear();
-            continue;
-        }
-        if (ch == '#') {
-            size_t end = sql.find('#', i + 1);
-            if (end != std::string::npos && end - i <= 32) {
-                std::string iso = isoFromJetDate(sql.substr(i + 1, end - i - 1));
-                if (!iso.empty()) {
-                    out += "'" + iso + "'";
-                    i = end + 1;
-                    lastWord.clear();
-                    continue;
-                }
-            }
-            out += ch;
-            ++i;
-            continue;
-        }
-        if (ch == '/') {
-            out += "*1.0/";  // Jet divides as real numbers; SQLite would cut 7/2 to 3
-            ++i;
-            lastWord.clear();
-            continue;
-        }
-        if (ch == '&') {
-            out += "||";
-            ++i;
-            lastWord.clear();
-            continue;
-        }
-        if (isWordChar(ch)) {
-            size_t end = i;
-            while (end < sql.size() && isWordChar(sql[end]))
-                ++end;
-            std::string word = sql.substr(i, end - i);
-            std::string upper = upperAscii(word);
-            size_t next = skipSpaces(sql, end);
-            bool call = next < sql.size() && sql[next] == '(';
-            if (call && (upper == "LEFT" || upper == "RIGHT" || upper == "ISNULL")) {
-                out += "JET_" + upper;
-            } else if (call && upper == "CDBL") {
-                size_t inner = skipSpaces(sql, next + 1);
-                size_t innerEnd = inner;
-                while (innerEnd < sql.size() && isWordChar(sql[innerEnd]))
-                    ++innerEnd;
-                size_t innerNext = skipSpaces(sql, innerEnd);
-                bool dateInside = upperAscii(sql.substr(inner, innerEnd - inner)) == "CVDATE" &&
-                                  innerNext < sql.size() && sql[innerNext] == '(';
-                if (!dateInside)
-                    out += word;  // else "(CVDATE(x))": the date itself
-            } else {
-                out += word;
-            }
-            lastWord = upper;
-            i = end;
-            continue;
-        }
-        if (!isWhiteSpace(ch))
-            lastWord.clear();
-        out += ch;
-        ++i;
+        lastWord.clear();
     }
     return out;
 }
