@@ -7,6 +7,7 @@
 #include "journal/journal_schema.h"
 #include "journal/sqlite_connection.h"
 #include "platform/cp1252.h"
+#include "platform/transaction.h"
 
 namespace taliv::journal {
 namespace {
@@ -74,23 +75,13 @@ void bindText(Statement& statement, int index, const std::optional<std::string>&
 class Journal::Batch {
   public:
     explicit Batch(SqliteConnection& connection)
-        : connection_(connection),
-          scan_(connection.handle(),
+        : scan_(connection.handle(),
                 "INSERT INTO scans (at, terminal, code, outcome, error_number, text1, text2, "
                 "price, service_us) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           presence_(connection.handle(),
                     "INSERT INTO presence (at, terminal, event) VALUES (?, ?, ?)"),
-          drops_(connection.handle(), "INSERT INTO drops (at, records) VALUES (?, ?)") {
-        connection_.exec("BEGIN IMMEDIATE");
-    }
-    ~Batch() {
-        if (!committed_) {
-            try {
-                connection_.exec("ROLLBACK");
-            } catch (const JournalError&) {
-            }
-        }
-    }
+          drops_(connection.handle(), "INSERT INTO drops (at, records) VALUES (?, ?)"),
+          transaction_(connection, TransactionKind::Write) {}
 
     void add(const std::string& at, const ScanRecord& scan) {
         scan_.bind(1, at)
@@ -117,17 +108,13 @@ class Journal::Batch {
         drops_.bind(1, at).bind(2, static_cast<int64_t>(records));
         drops_.run();
     }
-    void commit() {
-        connection_.exec("COMMIT");
-        committed_ = true;
-    }
+    void commit() { transaction_.commit(); }
 
   private:
-    SqliteConnection& connection_;
     Statement scan_;
     Statement presence_;
     Statement drops_;
-    bool committed_ = false;
+    Transaction<SqliteConnection> transaction_;
 };
 
 Journal::Journal(JournalOptions options) : options_(std::move(options)) {
@@ -389,19 +376,15 @@ void Journal::pruneWhenDue() {
     lastPrune_ = now;
     const std::string cutoff = utcText(now - std::chrono::hours(24) * options_.retentionDays);
     try {
-        connection_->exec("BEGIN IMMEDIATE");
+        Transaction transaction(*connection_, TransactionKind::Write);
         for (const char* table : {"scans", "presence", "drops"}) {
             Statement prune(connection_->handle(),
                             (std::string("DELETE FROM ") + table + " WHERE at < ?").c_str());
             prune.bind(1, cutoff);
             prune.run();
         }
-        connection_->exec("COMMIT");
+        transaction.commit();
     } catch (const JournalError& error) {
-        try {
-            connection_->exec("ROLLBACK");
-        } catch (const JournalError&) {
-        }
         notice("Diário de consultas: falha ao remover registros antigos (" +
                std::string(error.what()) + ").");
     }
@@ -447,10 +430,6 @@ bool Journal::keepUnderCap() {
         capFailing_ = false;
         return shrinkFile();
     } catch (const JournalError& error) {
-        try {
-            connection_->exec("ROLLBACK");
-        } catch (const JournalError&) {
-        }
         trimming_ = false;
         if (!capFailing_) {
             capFailing_ = true;
@@ -491,7 +470,7 @@ bool Journal::removeOldest(int64_t usedBytes, int64_t lowMark) {
             cutoff = newest.text(0);
         }
     }
-    connection_->exec("BEGIN IMMEDIATE");
+    Transaction transaction(*connection_, TransactionKind::Write);
     int64_t removed = 0;
     for (const char* table : {"scans", "presence", "drops"}) {
         Statement remove(connection_->handle(),
@@ -500,7 +479,7 @@ bool Journal::removeOldest(int64_t usedBytes, int64_t lowMark) {
         remove.run();
         removed += connection_->changes();
     }
-    connection_->exec("COMMIT");
+    transaction.commit();
     rowsRemoved_ += static_cast<uint64_t>(removed);
     removedUntil_ = cutoff;
     return removed > 0;

@@ -1,4 +1,5 @@
 #include "journal/journal_schema.h"
+#include "platform/transaction.h"
 
 #include <filesystem>
 
@@ -66,14 +67,11 @@ std::unique_ptr<SqliteConnection> openForWriting(const std::string& path, int bu
     // delays only the first batch.
     if (version == kSchemaVersion)
         return connection;
-    connection->exec("BEGIN IMMEDIATE");
-    try {
+    {
+        Transaction transaction(*connection, TransactionKind::Write);
         connection->exec(kTables);
         connection->exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-        connection->exec("COMMIT");
-    } catch (...) {
-        connection->exec("ROLLBACK");
-        throw;
+        transaction.commit();
     }
     return connection;
 }

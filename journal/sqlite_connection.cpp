@@ -128,4 +128,16 @@ void SqliteConnection::setBusyTimeout(int milliseconds) {
     sqlite3_busy_timeout(db_, milliseconds);
 }
 
+void beginTransaction(SqliteConnection& connection, TransactionKind kind) {
+    connection.exec(kind == TransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void commitTransaction(SqliteConnection& connection) {
+    connection.exec("COMMIT");
+}
+
+void rollbackTransaction(SqliteConnection& connection) {
+    connection.exec("ROLLBACK");
+}
+
 }  // namespace taliv::journal

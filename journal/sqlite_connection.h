@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/transaction.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -73,5 +75,13 @@ class SqliteConnection {
   private:
     sqlite3* db_ = nullptr;
 };
+
+// The steps of a Transaction (platform/transaction.h) on a connection. A Read transaction
+// ("BEGIN") keeps one snapshot for several reads; a Write one ("BEGIN IMMEDIATE") takes the
+// write lock at its start, so that a file another writer holds fails there, not halfway.
+enum class TransactionKind { Read, Write };
+void beginTransaction(SqliteConnection& connection, TransactionKind kind);
+void commitTransaction(SqliteConnection& connection);
+void rollbackTransaction(SqliteConnection& connection);
 
 }  // namespace taliv::journal

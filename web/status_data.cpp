@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "journal/sqlite_connection.h"
+#include "platform/transaction.h"
 
 namespace taliv::web {
 
@@ -32,9 +33,9 @@ auto StatusData::read(Read&& reading) const
         return std::nullopt;
     try {
         // One snapshot for every query of the request.
-        connection->exec("BEGIN");
+        Transaction snapshot(*connection, journal::TransactionKind::Read);
         auto result = reading(*connection);
-        connection->exec("COMMIT");
+        snapshot.commit();
         return result;
     } catch (const journal::JournalError&) {
         return std::nullopt;

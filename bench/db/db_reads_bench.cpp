@@ -17,6 +17,7 @@
 namespace {
 
 using taliv::SystemClock;
+using taliv::Transaction;
 using taliv::dao::Database;
 using taliv::dao::Engine;
 
@@ -58,14 +59,14 @@ const std::string& productsFile() {
             "Descricao_reduzida TEXT(40), Unidade TEXT(6), grade BOOLEAN, Num_Grade INTEGER, "
             "TAPETES BOOLEAN, Serie BOOLEAN, Preco_venda MONEY, inicio_promocao DATE, "
             "final_promocao DATE, DiasPromocao TEXT(7), preco_promocao MONEY)");
-        db->BeginTrans();
+        Transaction transaction(*db);
         db->Execute(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(kRows) +
             ") INSERT INTO tabela_pro (codigo, Descricao, Unidade, grade, Preco_venda, "
             "inicio_promocao, final_promocao) SELECT printf('%07d', i), 'PRODUTO ' || i, 'UN', "
             "0, (i % 10000) * 0.01 + 1, '2024-01-01', '2024-12-31' FROM n");
-        db->CommitTrans();
+        transaction.commit();
         return p;
     }();
     return path;

@@ -79,11 +79,13 @@ std::string barcode(int i) {
 void createEmptyDatabase(const std::string& file) {
     dao::Engine::CreateDatabase(file, kPassword);
     auto db = engine().OpenDatabase(file, true, false, std::string(";pwd=") + kPassword);
-    db->BeginTrans();
-    for (const auto& sql : tools::schemaStatements())
-        db->Execute(sql, dao::dbFailOnError);
-    db->Execute(tools::configurationRowStatement(), dao::dbFailOnError);
-    db->CommitTrans();
+    {
+        Transaction transaction(*db);
+        for (const auto& sql : tools::schemaStatements())
+            db->Execute(sql, dao::dbFailOnError);
+        db->Execute(tools::configurationRowStatement(), dao::dbFailOnError);
+        transaction.commit();
+    }
     db->Close();
 }
 

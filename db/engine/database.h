@@ -19,6 +19,7 @@
 #include "db/engine/read_hold.h"
 #include "db/engine/recordset.h"
 #include "db/engine/table_def.h"
+#include "platform/transaction.h"
 
 namespace taliv::dao {
 
@@ -87,5 +88,16 @@ class Database {
   private:
     std::shared_ptr<detail::Connection> connection_;
 };
+
+// The steps of a Transaction (platform/transaction.h) on a database: Transaction t(database).
+inline void beginTransaction(Database& database) {
+    database.BeginTrans();
+}
+inline void commitTransaction(Database& database) {
+    database.CommitTrans();
+}
+inline void rollbackTransaction(Database& database) {
+    database.Rollback();
+}
 
 }  // namespace taliv::dao

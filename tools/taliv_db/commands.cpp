@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/no_follow.h"
 #include "platform/runtime_error.h"
+#include "platform/transaction.h"
 #include "platform/visible_text.h"
 #include "settings/installation_settings.h"
 #include "tools/taliv_db/csv_import.h"
@@ -145,11 +146,13 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
         dao::Engine::CreateDatabase(temporary, configured.databasePassword);
         dao::Engine& engine = context.engine;
         auto db = engine.OpenDatabase(temporary, true, false, configured.databaseConnect());
-        db->BeginTrans();
-        for (const auto& statement : schemaStatements())
-            db->Execute(statement, dao::dbFailOnError);
-        db->Execute(configurationRowStatement(), dao::dbFailOnError);
-        db->CommitTrans();
+        {
+            Transaction transaction(*db);
+            for (const auto& statement : schemaStatements())
+                db->Execute(statement, dao::dbFailOnError);
+            db->Execute(configurationRowStatement(), dao::dbFailOnError);
+            transaction.commit();
+        }
         db->Close();  // the last one out folds the write-ahead log into the file
         // A log left beside the old file by a program that died would be replayed into the new
         // one: it goes first (the old file is not in use, its lock file is ours).

@@ -12,6 +12,7 @@
 #include "platform/number_format.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
+#include "platform/transaction.h"
 
 namespace taliv::tools {
 namespace {
@@ -175,15 +176,6 @@ std::optional<std::string> insertFor(const std::string& head,
     return statement + ")";
 }
 
-// Undoes the load. SQLite may already have rolled the transaction back itself (a full disk):
-// then there is nothing left to undo, and the failure that caused it is the one reported.
-void rollBack(dao::Database& db) {
-    try {
-        db.Rollback();
-    } catch (const RuntimeError&) {
-    }
-}
-
 }  // namespace
 
 ImportResult importCsv(dao::Database& db, const std::string& table, std::istream& csv,
@@ -225,7 +217,8 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
         }
         problems.clear();
     };
-    db.BeginTrans();
+    // Nothing is loaded unless every row is: the transaction is undone on any problem.
+    Transaction transaction(db);
     int64_t rows = 0;
     bool failedToWrite = false;
     CsvRecord record;
@@ -253,16 +246,9 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
     keep();
     if (progress)
         progress(rows, reader.bytesRead());
-    if (!result.problems.empty() || result.problemsNotKept > 0) {
-        rollBack(db);
+    if (!result.problems.empty() || result.problemsNotKept > 0)
         return result;
-    }
-    try {
-        db.CommitTrans();
-    } catch (const RuntimeError&) {
-        rollBack(db);
-        throw;
-    }
+    transaction.commit();
     result.rowsLoaded = rows;
     return result;
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "db/engine/engine.h"
+#include "platform/transaction.h"
 #include "settings/installation_settings.h"
 
 namespace taliv::tools {
@@ -68,10 +69,10 @@ const std::vector<std::string>& demoStatements() {
 }
 
 void insertDemoRows(dao::Database& db) {
-    db.BeginTrans();
+    Transaction transaction(db);
     for (const std::string& sql : demoStatements())
         db.Execute(sql, dao::dbFailOnError);
-    db.CommitTrans();
+    transaction.commit();
 }
 
 int runDemo(const std::vector<std::string>& args, ToolContext& context) {

@@ -11,6 +11,7 @@
 #include "journal/journal_schema.h"
 #include "journal/report_table.h"
 #include "platform/clock.h"
+#include "platform/transaction.h"
 
 namespace taliv::tools {
 
@@ -218,13 +219,13 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
     }
     try {
         // One snapshot for every pass over the rows, while the console goes on writing.
-        journal->exec("BEGIN");
+        Transaction snapshot(*journal, journal::TransactionKind::Read);
         print(kind->table(*journal, period, options), options.csv, context);
         if (kind->second) {
             context.out << (options.csv ? "\r\n" : "\n");
             print(kind->second(*journal, period), options.csv, context);
         }
-        journal->exec("COMMIT");
+        snapshot.commit();
     } catch (const journal::JournalError& error) {
         context.err << "taliv-db: " << journal::kJournalFileName << ": " << error.what() << "\n";
         return 1;

@@ -7,6 +7,7 @@
 #include "db/engine/constants.h"
 #include "db/engine/odbc/connect_string.h"
 #include "platform/text.h"
+#include "platform/transaction.h"
 
 namespace taliv::dao::odbc {
 namespace {
@@ -26,19 +27,6 @@ std::string bracketed(const std::string& name) {
 void renameTable(Database& database, const std::string& from, const std::string& to) {
     database.Execute("ALTER TABLE " + bracketed(from) + " RENAME TO " + bracketed(to),
                      dbFailOnError);
-}
-
-// Runs the changes in one transaction of the file.
-template <class Changes>
-void inTransaction(Database& database, Changes changes) {
-    database.BeginTrans();
-    try {
-        changes();
-    } catch (...) {
-        database.Rollback();
-        throw;
-    }
-    database.CommitTrans();
 }
 
 }  // namespace
@@ -68,16 +56,16 @@ LinkOutcome linkFrontEnd(Database& database, const std::string& connect,
     if (!outcome.missingOnServer.empty())
         return outcome;
 
-    inTransaction(database, [&] {
-        for (const auto& table : plan) {
-            if (table.isLink)
-                database.DeleteTableLink(table.name);
-            else
-                renameTable(database, table.name, kKeptLocalTablePrefix + table.name);
-            database.CreateTableLink(table.name, stored, table.name, table.fields);
-            outcome.linked.push_back(table.name);
-        }
-    });
+    Transaction transaction(database);
+    for (const auto& table : plan) {
+        if (table.isLink)
+            database.DeleteTableLink(table.name);
+        else
+            renameTable(database, table.name, kKeptLocalTablePrefix + table.name);
+        database.CreateTableLink(table.name, stored, table.name, table.fields);
+        outcome.linked.push_back(table.name);
+    }
+    transaction.commit();
     return outcome;
 }
 
@@ -94,22 +82,22 @@ UnlinkOutcome unlinkFrontEnd(Database& database) {
         }
         return std::nullopt;
     };
-    inTransaction(database, [&] {
-        for (const auto& name : names) {
-            if (isKeptLocalTable(name))
-                continue;
-            TableDef table = database.TableDefs(name);
-            if (!isOdbcLink(table))
-                continue;
-            database.DeleteTableLink(table.Name());
-            if (auto local = kept(table.Name())) {
-                renameTable(database, *local, table.Name());
-                outcome.restored.push_back(table.Name());
-            } else {
-                outcome.withoutTable.push_back(table.Name());
-            }
+    Transaction transaction(database);
+    for (const auto& name : names) {
+        if (isKeptLocalTable(name))
+            continue;
+        TableDef table = database.TableDefs(name);
+        if (!isOdbcLink(table))
+            continue;
+        database.DeleteTableLink(table.Name());
+        if (auto local = kept(table.Name())) {
+            renameTable(database, *local, table.Name());
+            outcome.restored.push_back(table.Name());
+        } else {
+            outcome.withoutTable.push_back(table.Name());
         }
-    });
+    }
+    transaction.commit();
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 // statements, duplicate keys and a file locked by another connection.
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
+#include "platform/transaction.h"
 
 namespace taliv::dao::tests {
 namespace {
@@ -110,15 +111,18 @@ TEST_F(ExecuteTest, TheDuplicateKeyMessageIsJets) {
 
 TEST_F(ExecuteTest, AFileLockedByAnotherConnectionIsBusy) {
     auto other = open();
-    other->BeginTrans();
-    other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('07')");
-    std::string text;
-    EXPECT_EQ(errorNumberOf([&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"); }),
-              jet::kLockedByUser);
-    text = errorTextOf([&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"); });
-    EXPECT_EQ(text.rfind("Não foi possível atualizar; bloqueado no momento pelo usuário '", 0), 0u)
-        << text;
-    other->Rollback();
+    {
+        Transaction writing(*other);
+        other->Execute("INSERT INTO tabela_cor (codigo) VALUES ('07')");
+        EXPECT_EQ(
+            errorNumberOf([&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"); }),
+            jet::kLockedByUser);
+        const std::string text =
+            errorTextOf([&] { db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"); });
+        EXPECT_EQ(text.rfind("Não foi possível atualizar; bloqueado no momento pelo usuário '", 0),
+                  0u)
+            << text;
+    }
     EXPECT_NO_THROW(db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('08')"));
 }
 
@@ -164,6 +168,34 @@ TEST_F(ExecuteTest, ATransactionIsUndoneByRollback) {
     db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
     db_->Rollback();
     EXPECT_TRUE(db_->OpenRecordset("tabela_cor")->Eof());
+    EXPECT_EQ(errorNumberOf([&] { db_->CommitTrans(); }), jet::kTransactionNotStarted);
+}
+
+// The transaction holder on a database: committed work stays; leaving the scope otherwise, by
+// an exception too, undoes the work; a transaction ended meanwhile is no failure.
+TEST_F(ExecuteTest, ATransactionHolderKeepsOnlyCommittedWork) {
+    {
+        Transaction transaction(*db_);
+        db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')");
+        transaction.commit();
+    }
+    EXPECT_THROW(
+        {
+            Transaction transaction(*db_);
+            db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('02')");
+            db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('01')", dbFailOnError);
+            transaction.commit();
+        },
+        RuntimeError);
+    {
+        Transaction transaction(*db_);
+        db_->Execute("INSERT INTO tabela_cor (codigo) VALUES ('03')");
+        db_->Rollback();  // SQLite may end a transaction itself (a full disk)
+    }
+    std::vector<std::string> codes;
+    for (auto rs = db_->OpenRecordset("SELECT codigo FROM tabela_cor"); !rs->Eof(); rs->MoveNext())
+        codes.push_back(rs->Fields(0).Value().toText());
+    EXPECT_EQ(codes, std::vector<std::string>{"01"});
     EXPECT_EQ(errorNumberOf([&] { db_->CommitTrans(); }), jet::kTransactionNotStarted);
 }
 

@@ -7,6 +7,7 @@
 #include "db/engine/detail/statement_cache.h"
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
+#include "platform/transaction.h"
 
 namespace taliv::dao::tests {
 namespace {
@@ -84,12 +85,14 @@ TEST_F(CachedReads, EachReadOfAShapeGetsTheRowsOfItsOwnValues) {
 
 TEST_F(CachedReads, TwoOpenRecordsetsOfOneShapeReadTheirOwnRows) {
     db_->Execute("CREATE TABLE muitos (n INTEGER, par INTEGER)");
-    db_->BeginTrans();
-    for (int n = 0; n < 1200; ++n) {
-        db_->Execute("INSERT INTO muitos VALUES (" + std::to_string(n) + ", " +
-                     std::to_string(n % 2) + ")");
+    {
+        Transaction transaction(*db_);
+        for (int n = 0; n < 1200; ++n) {
+            db_->Execute("INSERT INTO muitos VALUES (" + std::to_string(n) + ", " +
+                         std::to_string(n % 2) + ")");
+        }
+        transaction.commit();
     }
-    db_->CommitTrans();
     const auto sql = [](int parity) {
         return "SELECT n FROM muitos WHERE par = " + std::to_string(parity) + " ORDER BY n";
     };

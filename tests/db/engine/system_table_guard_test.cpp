@@ -6,6 +6,7 @@
 
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
+#include "platform/transaction.h"
 
 namespace taliv::dao::tests {
 namespace {
@@ -187,17 +188,20 @@ TEST_F(SystemTableGuard, UserViewsTriggersAndRenamesThatReachNoSystemTableKeepWo
     EXPECT_TRUE(db->OpenRecordset("diario", dbOpenSnapshot)->Eof());
 
     // Inside a transaction a refused statement undoes only itself.
-    db->BeginTrans();
-    db->Execute("CREATE VIEW guardada AS SELECT codigo FROM tabela");
-    EXPECT_EQ(errorNumberOf([&] { db->Execute("CREATE VIEW v AS SELECT * FROM MSysLinks"); }),
-              jet::kReadOnlyDatabase);
-    EXPECT_EQ(errorNumberOf([&] { db->Execute("ALTER TABLE nova RENAME TO MSysNova"); }),
-              jet::kReadOnlyDatabase);
-    db->Execute("INSERT INTO tabela VALUES ('B2')");
-    db->CommitTrans();
-    db->BeginTrans();
-    db->Execute("CREATE VIEW desfeita AS SELECT codigo FROM tabela");
-    db->Rollback();
+    {
+        Transaction transaction(*db);
+        db->Execute("CREATE VIEW guardada AS SELECT codigo FROM tabela");
+        EXPECT_EQ(errorNumberOf([&] { db->Execute("CREATE VIEW v AS SELECT * FROM MSysLinks"); }),
+                  jet::kReadOnlyDatabase);
+        EXPECT_EQ(errorNumberOf([&] { db->Execute("ALTER TABLE nova RENAME TO MSysNova"); }),
+                  jet::kReadOnlyDatabase);
+        db->Execute("INSERT INTO tabela VALUES ('B2')");
+        transaction.commit();
+    }
+    {
+        Transaction undone(*db);
+        db->Execute("CREATE VIEW desfeita AS SELECT codigo FROM tabela");
+    }
     db->Close();
 
     auto reopened = open();

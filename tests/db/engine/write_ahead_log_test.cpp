@@ -6,6 +6,7 @@
 #include "db/engine/error_numbers.h"
 #include "engine_fixture.h"
 #include "platform/money.h"
+#include "platform/transaction.h"
 
 namespace taliv::dao::tests {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(WriteAheadLog, ReadersSeeTheLastCommitWhileAWriterHoldsItsTransaction) {
 
     Engine other(clock_, "R$ ");  // another program with the file open
     auto reader = other.OpenDatabase(path_, false, false, ";pwd=quintajo");
-    writer->BeginTrans();
+    Transaction writing(*writer);
     writer->Execute("UPDATE produtos SET preco = 20 WHERE codigo = '1'");
     for (int i = 2; i < 500; ++i)
         writer->Execute("INSERT INTO produtos VALUES ('" + std::to_string(i) + "', 1)");
@@ -51,7 +52,7 @@ TEST_F(WriteAheadLog, ReadersSeeTheLastCommitWhileAWriterHoldsItsTransaction) {
     EXPECT_EQ(errorNumberOf([&] { reader->Execute("INSERT INTO produtos VALUES ('x', 1)"); }),
               jet::kLockedByUser);
 
-    writer->CommitTrans();
+    writing.commit();
     EXPECT_EQ(count(*reader), 499);
     EXPECT_NO_THROW(reader->Execute("INSERT INTO produtos VALUES ('x', 1)"));
 }

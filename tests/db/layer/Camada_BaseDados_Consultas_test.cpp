@@ -1,7 +1,8 @@
 // Reads and commands on both engines: the Jet path on the real file, the pass-through batches
 // byte for byte at the server boundary, the duplicate check and the failure reports.
-#include "layer_fixture.h"
 #include "db/engine/error_numbers.h"
+#include "layer_fixture.h"
+#include "platform/transaction.h"
 
 namespace taliv::tests {
 namespace {
@@ -129,11 +130,12 @@ TEST_F(QueriesTest, AccessInsertAddingNoRowIsADuplicate) {
 TEST_F(QueriesTest, AccessBusyFileAsksRetryOrCancel) {
     Camada_BaseDados& layer = openAccess();
     auto other = engine.OpenDatabase("TALIV.MDB", false, false, kConnect);
-    other->BeginTrans();
-    other->Execute("UPDATE tabela_pro SET DESCRICAO = 'Y'", dao::dbFailOnError);
-    host.answers = {MsgAnswer::Retry};
-    layer.COMANDO_Executar("UPDATE tabela_pro SET DESCRICAO = 'X'", false, false, true, 270);
-    other->Rollback();
+    {
+        Transaction writing(*other);
+        other->Execute("UPDATE tabela_pro SET DESCRICAO = 'Y'", dao::dbFailOnError);
+        host.answers = {MsgAnswer::Retry};
+        layer.COMANDO_Executar("UPDATE tabela_pro SET DESCRICAO = 'X'", false, false, true, 270);
+    }
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].buttons, MsgButtons::RetryCancel);
     EXPECT_EQ(host.boxes[0].text.rfind(
