@@ -59,9 +59,6 @@ const std::string& Database::Name() const {
 bool Database::IsOpen() const {
     return connection_->isOpen();
 }
-bool Database::IsExclusive() const {
-    return connection_->exclusive();
-}
 void Database::Close() {
     connection_->close();
 }

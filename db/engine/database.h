@@ -37,7 +37,6 @@ class Database {
     // The path the file was opened with.
     const std::string& Name() const;
     bool IsOpen() const;
-    bool IsExclusive() const;
     // Closes the file (and removes the lock file when this was its last user); idempotent.
     void Close();
 

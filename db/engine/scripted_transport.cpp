@@ -11,12 +11,6 @@ void ScriptedTransport::queueRows(std::vector<std::string> columns,
     queue(std::move(reply));
 }
 
-void ScriptedTransport::queueRowCount(int64_t rowsAffected) {
-    PassThroughReply reply;
-    reply.rowsAffected = rowsAffected;
-    queue(std::move(reply));
-}
-
 void ScriptedTransport::queueCallFailure(std::vector<DriverDiagnostic> diagnostics) {
     PassThroughReply reply;
     reply.status = PassThroughReply::Status::CallFailed;

@@ -1,7 +1,7 @@
 // TEST TRANSPORT - not a connection to any server. ScriptedTransport stands in for the ODBC
 // transport in tests: it records every batch the engine sends (SQL, connect string, time-out)
-// and answers each one with the next scripted reply (rows, a row count, or a failure with the
-// driver's diagnostic records). With no reply scripted it answers Ok with no rows.
+// and answers each one with the next scripted reply (rows, or a failure with the driver's
+// diagnostic records). With no reply scripted it answers Ok with no rows.
 #pragma once
 
 #include <deque>
@@ -15,7 +15,6 @@ class ScriptedTransport : public PassThroughTransport {
   public:
     // Replies, answered in the order they were queued.
     void queueRows(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows);
-    void queueRowCount(int64_t rowsAffected);
     void queueCallFailure(std::vector<DriverDiagnostic> diagnostics);
     void queueConnectionFailure(std::vector<DriverDiagnostic> diagnostics);
     void queue(PassThroughReply reply);
