@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "journal/journal_schema.h"
+#include "platform/transaction.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
@@ -131,11 +132,11 @@ TEST_F(JournalFile, AFullQueueDropsAndCountsAndSaysSoOnce) {
     constexpr int kRecords = 100;
     {
         auto blocker = openForWriting(journal.path(), 1000);
-        blocker->exec("BEGIN IMMEDIATE");
+        Transaction blocking(*blocker, TransactionKind::Write);
         for (int i = 0; i < kRecords; ++i)
             journal.recordScan(scan("10.0.0.1", std::to_string(i), Outcome::NotFound));
         EXPECT_GE(journal.dropped(), static_cast<uint64_t>(kRecords - 2 * 8));
-        blocker->exec("COMMIT");
+        blocking.commit();
     }
     journal.flush();
 

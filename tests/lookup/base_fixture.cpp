@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/engine/engine.h"
+#include "platform/transaction.h"
 #include "tools/taliv_db/schema.h"
 
 namespace taliv::lookup::tests {
@@ -134,13 +135,15 @@ DateTime monday14() {
 BaseFixture::BaseFixture() {
     file = (folder / "TALIV.MDB").string();
     dao::Engine::CreateDatabase(file, kPassword);
-    arrange().BeginTrans();
-    for (const auto& sql : tools::schemaStatements())
-        execute(sql);
-    execute(tools::configurationRowStatement());
-    for (const auto& sql : fixtureRows())
-        execute(sql);
-    arrange().CommitTrans();
+    {
+        Transaction transaction(arrange());
+        for (const auto& sql : tools::schemaStatements())
+            execute(sql);
+        execute(tools::configurationRowStatement());
+        for (const auto& sql : fixtureRows())
+            execute(sql);
+        transaction.commit();
+    }
 
     host.now = monday14();
     base = std::make_unique<Camada_BaseDados>(host, engine, paths);
