@@ -1,7 +1,7 @@
 // Defining and opening the database: engine kind, configuration values, the SQL Server local
 // copy, former passwords, and every opening failure with its step number.
-#include "layer_fixture.h"
 #include "db/engine/error_numbers.h"
+#include "layer_fixture.h"
 
 namespace taliv::tests {
 namespace {

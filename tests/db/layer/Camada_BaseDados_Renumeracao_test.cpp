@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
+#include "db/engine/engine.h"
 #include "db/layer/Camada_BaseDados.h"
 #include "db/layer/Camada_BaseDados_Renumeracao.h"
-#include "db/engine/engine.h"
 #include "platform/recording_host.h"
 #include "tests/db/engine/engine_fixture.h"
 

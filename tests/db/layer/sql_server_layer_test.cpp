@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "db/layer/Camada_BaseDados.h"
 #include "db/engine/odbc/connect_string.h"
 #include "db/engine/odbc/front_end_links.h"
 #include "db/engine/odbc/odbc_transport.h"
+#include "db/layer/Camada_BaseDados.h"
 #include "platform/recording_host.h"
 #include "tests/db/engine/odbc/stand_in.h"
 

@@ -1,7 +1,7 @@
 // The console's start-up database check on the program-wide instance.
-#include "layer_fixture.h"
-#include "db/layer/program_layer.h"
 #include "db/layer/startup_check.h"
+#include "db/layer/program_layer.h"
+#include "layer_fixture.h"
 #include "tools/taliv_db/schema.h"
 
 namespace taliv::tests {
