@@ -20,10 +20,16 @@ namespace taliv::tools {
 namespace {
 
 std::string sqlText(const std::string& value) {
-    std::string out = "'";
-    for (char c : value)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '\'';
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += c;
+    }
+    out += '\'';
+    return out;
 }
 
 bool isInteger(const std::string& v) {
@@ -238,8 +244,14 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
-std::string tuple(const std::vector<std::string>& literals) {
-    return "(" + joined(literals) + ")";
+void appendTuple(std::string& out, const std::vector<std::string>& literals) {
+    out += '(';
+    for (size_t i = 0; i < literals.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += literals[i];
+    }
+    out += ')';
 }
 
 // A failure that is the row's own (the rest of the file is still checked), not the disk's or
@@ -291,9 +303,14 @@ class BatchInsert {
     bool flush() {
         if (rows_.empty() || failed_)
             return !failed_;
-        std::string statement = head_;
-        for (size_t i = 0; i < rows_.size(); ++i)
-            statement += (i ? ", " : "") + tuple(rows_[i].literals);
+        std::string statement;
+        statement.reserve(head_.size() + bytes_ + 2 * rows_.size());
+        statement += head_;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (i)
+                statement += ", ";
+            appendTuple(statement, rows_[i].literals);
+        }
         try {
             db_.Execute(statement, dao::dbFailOnError);
             written_ += db_.RecordsAffected();
@@ -325,7 +342,9 @@ class BatchInsert {
     void rowByRow() {
         for (const Row& row : rows_) {
             try {
-                db_.Execute(head_ + tuple(row.literals), dao::dbFailOnError);
+                std::string statement = head_;
+                appendTuple(statement, row.literals);
+                db_.Execute(statement, dao::dbFailOnError);
                 written_ += db_.RecordsAffected();
             } catch (const RuntimeError& error) {
                 problems_.add({row.line, 0, describe_(row.literals, error)});
