@@ -82,23 +82,23 @@ ExportResult exportCsv(dao::Database& db, const std::string& table, std::ostream
     auto write = [&](const std::vector<std::string>& cells) {
         std::string text;
         for (size_t i = 0; i < cells.size(); ++i) {
-            text += (i ? separator : "") + cells[i];
-            if (options.cp1252) {
-                size_t offset = 0;
-                if (!inCp1252(cells[i], offset)) {
-                    const std::string shown =
-                        cells[i].substr(offset, utf8CharLength(cells[i], offset));
-                    result.problem = CsvProblem{line, static_cast<int32_t>(i + 1),
-                                                "o caractere '" + shown + "' não existe em CP1252"};
-                    return false;
-                }
+            if (i)
+                text += separator;
+            if (!options.cp1252) {
+                text += cells[i];
+                continue;
             }
+            size_t offset = 0;
+            const auto bytes = inCp1252(cells[i], offset);
+            if (!bytes) {
+                const std::string shown = cells[i].substr(offset, utf8CharLength(cells[i], offset));
+                result.problem = CsvProblem{line, static_cast<int32_t>(i + 1),
+                                            "o caractere '" + shown + "' não existe em CP1252"};
+                return false;
+            }
+            text += *bytes;
         }
         text += "\r\n";
-        if (options.cp1252) {
-            size_t offset = 0;
-            text = *inCp1252(text, offset);
-        }
         out << text;
         line += std::count(text.begin(), text.end(), '\n');
         return true;
