@@ -180,6 +180,36 @@ TEST_F(CsvTransfer, AValueOrOptionThatDoesNotFitTheDialectIsRefusedByLineAndColu
     }
 }
 
+// From a pipe the file cannot be read twice: its first 64 KiB decide the encoding, and a byte
+// past them that does not fit is reported by line and column.
+TEST_F(CsvTransfer, APipedFileIsDecodedAsItsStartSays) {
+    const auto importStandardInput = [&](const std::string& csv) {
+        return taliv::tests::runProgram(taliv::tests::builtProgram("taliv-db"),
+                                        {"import-csv", "tabela_pro", "/dev/stdin"},
+                                        {.folder = folder_.path()}, csv);
+    };
+    const auto cp1252 = importStandardInput(
+        "codigo;Descricao\n1001;A\xC7\xDA"
+        "CAR\n");
+    ASSERT_EQ(cp1252.status, 0) << cp1252.err;
+    EXPECT_EQ(products(), "1001|AÇÚCAR|-|-\n");
+
+    std::string csv = "codigo;Descricao\n";
+    int line = 1;
+    while (csv.size() < 70000)
+        csv += "P" + std::to_string(++line) + ";PRODUTO\n";
+    const auto late = importStandardInput(csv +
+                                          "1002;A\xC7\xDA"
+                                          "CAR\n");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.err.find("linha " + std::to_string(line + 1) +
+                            ", coluna 2: o texto não está em UTF-8 (para CP1252: --codificacao "
+                            "cp1252)"),
+              std::string::npos)
+        << late.err;
+    EXPECT_EQ(products(), "1001|AÇÚCAR|-|-\n");
+}
+
 TEST_F(CsvTransfer, EachModeChangesTheTableAsItSaysAndVerifyingWritesNothing) {
     const char* const kBefore =
         "1001|ARROZ|UN|27.9000\n1002|FEIJAO|KG|8.5000\n1003|CAFE|UN|15.0000\n";
