@@ -301,6 +301,28 @@ TEST_F(CsvTransfer, MatchingByKeyRefusesWhatItCannotMatch) {
     EXPECT_EQ(products(), "1001|-|-|1.0000\n");
 }
 
+// Without a primary key there is nothing to match by: the table is emptied and the file's rows
+// inserted, in the same transaction (a bad file leaves the old rows).
+TEST_F(CsvTransfer, ReplacingATableWithoutAPrimaryKeyTakesTheFilesRows) {
+    execute("INSERT INTO TABELA_PRECOS (CODPRO, CODTABPRE, PRECO) VALUES ('A', 1, 1), ('B', 1, 2)");
+    const auto prices = [&] {
+        return talivDb({"sql", "SELECT CODPRO, PRECO FROM TABELA_PRECOS ORDER BY CODPRO"}).out;
+    };
+    const std::string before = prices();
+    writeFile(folder_.file("tabela.csv"), "CODPRO;CODTABPRE;PRECO\nA;1;2,5\nC;1;3\nD;1;x\n");
+    const auto bad = talivDb({"import-csv", "--modo", "substituir", "TABELA_PRECOS", "tabela.csv"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("linha 4, coluna 3"), std::string::npos) << bad.err;
+    EXPECT_EQ(prices(), before);
+
+    writeFile(folder_.file("tabela.csv"), "CODPRO;CODTABPRE;PRECO\nA;1;2,5\nC;1;3\n");
+    const auto run = talivDb({"import-csv", "--modo", "substituir", "TABELA_PRECOS", "tabela.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "2 inseridas, 0 atualizadas, 0 sem alteração, 2 excluídas em TABELA_PRECOS\n");
+    EXPECT_EQ(prices(), "CODPRO\tPRECO\nA\t2.5\nC\t3\n");
+}
+
 TEST_F(CsvTransfer, AnExportReadsBackIntoTheSameRows) {
     execute(
         "INSERT INTO tabela_pro (codigo, Descricao, Descricao_reduzida, Unidade, grade, "
