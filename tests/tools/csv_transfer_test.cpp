@@ -258,8 +258,9 @@ TEST_F(CsvTransfer, EachModeChangesTheTableAsItSaysAndVerifyingWritesNothing) {
         EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
         EXPECT_EQ(run.out, c.out) << what;
         EXPECT_EQ(products(), c.rows ? c.rows : kBefore) << what;
-        if (c.status == 1)  // inserir: the first existing code
+        if (c.status == 1) {  // inserir: the first existing code
             EXPECT_NE(run.err.find("linha 2: erro 3022"), std::string::npos) << what << run.err;
+        }
     }
     // Inserting new codes only: today's summary line.
     execute("DELETE FROM tabela_pro");
@@ -301,26 +302,55 @@ TEST_F(CsvTransfer, MatchingByKeyRefusesWhatItCannotMatch) {
     EXPECT_EQ(products(), "1001|-|-|1.0000\n");
 }
 
-// Without a primary key there is nothing to match by: the table is emptied and the file's rows
-// inserted, in the same transaction (a bad file leaves the old rows).
-TEST_F(CsvTransfer, ReplacingATableWithoutAPrimaryKeyTakesTheFilesRows) {
-    execute("INSERT INTO TABELA_PRECOS (CODPRO, CODTABPRE, PRECO) VALUES ('A', 1, 1), ('B', 1, 2)");
+// The price tables have no primary key but a unique index on NOT NULL columns: rows are matched
+// by it, so a price list updates the prices of one price table in place.
+TEST_F(CsvTransfer, APriceTableIsMatchedByItsUniqueIndex) {
+    execute(
+        "INSERT INTO TABELA_PRECOS (CODPRO, CODTABPRE, PRECO) VALUES ('A', 1, 1), ('A', 2, 5), "
+        "('B', 1, 2)");
     const auto prices = [&] {
-        return talivDb({"sql", "SELECT CODPRO, PRECO FROM TABELA_PRECOS ORDER BY CODPRO"}).out;
+        return talivDb({"sql",
+                        "SELECT CODPRO, CODTABPRE, PRECO FROM TABELA_PRECOS ORDER BY "
+                        "CODPRO, CODTABPRE"})
+            .out;
     };
-    const std::string before = prices();
-    writeFile(folder_.file("tabela.csv"), "CODPRO;CODTABPRE;PRECO\nA;1;2,5\nC;1;3\nD;1;x\n");
-    const auto bad = talivDb({"import-csv", "--modo", "substituir", "TABELA_PRECOS", "tabela.csv"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("linha 4, coluna 3"), std::string::npos) << bad.err;
-    EXPECT_EQ(prices(), before);
-
-    writeFile(folder_.file("tabela.csv"), "CODPRO;CODTABPRE;PRECO\nA;1;2,5\nC;1;3\n");
-    const auto run = talivDb({"import-csv", "--modo", "substituir", "TABELA_PRECOS", "tabela.csv"});
+    writeFile(folder_.file("tabela.csv"), "CODPRO;CODTABPRE;PRECO\nA;1;2,5\nB;1;2\nC;1;3\n");
+    const auto run = talivDb({"import-csv", "--modo", "atualizar", "TABELA_PRECOS", "tabela.csv"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "2 inseridas, 0 atualizadas, 0 sem alteração, 2 excluídas em TABELA_PRECOS\n");
-    EXPECT_EQ(prices(), "CODPRO\tPRECO\nA\t2.5\nC\t3\n");
+              "1 inseridas, 1 atualizadas, 1 sem alteração, 0 excluídas em TABELA_PRECOS\n");
+    EXPECT_EQ(prices(), "CODPRO\tCODTABPRE\tPRECO\nA\t1\t2.5\nA\t2\t5\nB\t1\t2\nC\t1\t3\n");
+
+    writeFile(folder_.file("tabela.csv"), "CODPRO;PRECO\nA;9\n");
+    const auto keyless =
+        talivDb({"import-csv", "--modo", "atualizar", "TABELA_PRECOS", "tabela.csv"});
+    EXPECT_EQ(keyless.status, 1);
+    EXPECT_NE(keyless.err.find("falta a coluna CODTABPRE, do índice único tabela_precos_chave"),
+              std::string::npos)
+        << keyless.err;
+}
+
+// Without any key there is nothing to match by: the table is emptied and the file's rows
+// inserted, in the same transaction (a bad file leaves the old rows).
+TEST_F(CsvTransfer, ReplacingATableWithoutAKeyTakesTheFilesRows) {
+    execute("DELETE FROM TABELA_CONFIG");
+    execute("INSERT INTO TABELA_CONFIG (MINHA_UN, VERSAO) VALUES (1, 'a'), (2, 'b')");
+    const auto rows = [&] {
+        return talivDb({"sql", "SELECT MINHA_UN, VERSAO FROM TABELA_CONFIG ORDER BY MINHA_UN"}).out;
+    };
+    const std::string before = rows();
+    writeFile(folder_.file("tabela.csv"), "MINHA_UN;VERSAO\n1;c\n3;d\nx;e\n");
+    const auto bad = talivDb({"import-csv", "--modo", "substituir", "TABELA_CONFIG", "tabela.csv"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("linha 4, coluna 1"), std::string::npos) << bad.err;
+    EXPECT_EQ(rows(), before);
+
+    writeFile(folder_.file("tabela.csv"), "MINHA_UN;VERSAO\n1;c\n3;d\n");
+    const auto run = talivDb({"import-csv", "--modo", "substituir", "TABELA_CONFIG", "tabela.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "2 inseridas, 0 atualizadas, 0 sem alteração, 2 excluídas em TABELA_CONFIG\n");
+    EXPECT_EQ(rows(), "MINHA_UN\tVERSAO\n1\tc\n3\td\n");
 }
 
 TEST_F(CsvTransfer, AnExportReadsBackIntoTheSameRows) {

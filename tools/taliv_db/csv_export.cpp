@@ -72,7 +72,7 @@ ExportResult exportCsv(dao::Database& db, const std::string& table, std::ostream
     ExportResult result;
     const dao::TableDef def = db.TableDefs(table);
     std::string order;
-    for (const auto& column : tablePrimaryKey(db, def.Name()))
+    for (const auto& column : tableRowKey(db, def.Name()).columns)
         order += (order.empty() ? " ORDER BY [" : ", [") + column + "]";
     auto rs = db.OpenRecordset("SELECT * FROM [" + def.Name() + "]" + order, dao::dbOpenSnapshot);
     const std::string separator(1, options.style.separator);

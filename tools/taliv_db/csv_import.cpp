@@ -430,14 +430,33 @@ class StagedChanges {
 
 }  // namespace
 
-std::vector<std::string> tablePrimaryKey(dao::Database& db, const std::string& table) {
-    std::vector<std::string> key;
-    auto rs = db.OpenRecordset(
-        "SELECT name FROM pragma_table_info(" + sqlText(table) + ") WHERE pk > 0 ORDER BY pk",
-        dao::dbOpenSnapshot);
-    for (; !rs->Eof(); rs->MoveNext())
-        key.push_back(rs->Fields(0).Value().textOrEmpty());
-    return key;
+RowKey tableRowKey(dao::Database& db, const std::string& table) {
+    const auto texts = [&db](const std::string& sql) {
+        std::vector<std::string> values;
+        auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            values.push_back(rs->Fields(0).Value().textOrEmpty());
+        return values;
+    };
+    RowKey key{texts("SELECT name FROM pragma_table_info(" + sqlText(table) +
+                     ") WHERE pk > 0 ORDER BY pk"),
+               "da chave primária"};
+    if (!key.columns.empty())
+        return key;
+    const auto indexes = texts("SELECT name FROM pragma_index_list(" + sqlText(table) +
+                               ") WHERE [unique] = 1 ORDER BY name");
+    for (const auto& index : indexes) {
+        // Rows whose key may be NULL cannot be matched by it.
+        const auto nullable =
+            texts("SELECT i.name FROM pragma_index_info(" + sqlText(index) +
+                  ") i LEFT JOIN pragma_table_info(" + sqlText(table) +
+                  ") t ON t.name = i.name WHERE i.name IS NULL OR t.[notnull] = 0");
+        if (nullable.empty())
+            return {
+                texts("SELECT name FROM pragma_index_info(" + sqlText(index) + ") ORDER BY seqno"),
+                "do índice único " + index};
+    }
+    return {};
 }
 
 ImportResult importCsv(dao::Database& db, const std::string& table, std::istream& csv,
@@ -451,14 +470,15 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
         return result;
     }
     const std::string target = bracketed(def.Name());
-    std::vector<std::string> key;
+    RowKey rowKey;
     if (options.mode != ImportMode::Insert)
-        key = tablePrimaryKey(db, def.Name());
+        rowKey = tableRowKey(db, def.Name());
+    const std::vector<std::string>& key = rowKey.columns;
     if (options.mode == ImportMode::Update && key.empty()) {
         problems.add({0, 0,
                       "a tabela '" + def.Name() +
-                          "' não tem chave primária: --modo atualizar não tem como achar as "
-                          "linhas (use inserir ou substituir)"});
+                          "' não tem chave primária nem índice único: --modo atualizar não tem "
+                          "como achar as linhas (use inserir ou substituir)"});
         return result;
     }
 
@@ -485,7 +505,7 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
         });
         if (at == columns.end()) {
             found.push_back({header.line, 0,
-                             "falta a coluna " + name + ", da chave primária de " + def.Name() +
+                             "falta a coluna " + name + ", " + rowKey.name + " de " + def.Name() +
                                  ", que acha as linhas a atualizar"});
         }
         keyAt.push_back(static_cast<size_t>(at - columns.begin()));
@@ -547,7 +567,7 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
             for (size_t k = 0; k < keyAt.size(); ++k) {
                 if ((*literals)[keyAt[k]] == "NULL") {
                     found.push_back({record.line, static_cast<int32_t>(keyAt[k] + 1),
-                                     "a coluna " + key[k] + " é da chave primária e está vazia"});
+                                     "a coluna " + key[k] + " é " + rowKey.name + " e está vazia"});
                     literals.reset();
                     break;
                 }

@@ -53,7 +53,12 @@ using ImportProgress = std::function<void(int64_t rows, int64_t bytes)>;
 ImportResult importCsv(dao::Database& db, const std::string& table, std::istream& csv,
                        const ImportOptions& options = {}, const ImportProgress& progress = {});
 
-// The names of a local table's primary key columns, in the key's order (none: empty).
-std::vector<std::string> tablePrimaryKey(dao::Database& db, const std::string& table);
+// What tells a local table's rows apart: its primary key, or else its first unique index (by
+// name) whose columns are all NOT NULL, which is what the price tables have. No such key: empty.
+struct RowKey {
+    std::vector<std::string> columns;  // in the key's order
+    std::string name;                  // "da chave primária" or "do índice único <name>"
+};
+RowKey tableRowKey(dao::Database& db, const std::string& table);
 
 }  // namespace taliv::tools
