@@ -163,13 +163,15 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
     sqlite3* db = connection.db(source);
     int64_t before = sqlite3_total_changes64(db);
     bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    const bool tableChange = !connection.readOnly() && changesTables(sql);
     std::optional<SizeRulesRefresh> sizeRules;
-    if (!connection.readOnly() && changesTables(sql)) {
+    if (tableChange && isAlterColumn(sql)) {
         sizeRules.emplace(connection, source);
-        if (alterColumn(connection, sql, source)) {
-            sizeRules->done(source);
-            return 0;
+        if (!alterColumn(connection, sql, source)) {
+            connection.engine().raise(jet::kSyntaxError, jet::describe(jet::kSyntaxError), source);
         }
+        sizeRules->done(source);
+        return 0;
     }
     SchemaChangeCheck schemaChange(connection);
     Statement stmt = prepareOne(connection, sql, source);
@@ -177,6 +179,8 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
         connection.engine().raise(jet::kCannotExecuteSelect,
                                   jet::describe(jet::kCannotExecuteSelect), source);
     }
+    if (tableChange)
+        sizeRules.emplace(connection, source);
     schemaChange.beforeRun(source);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {

@@ -196,6 +196,11 @@ std::optional<std::string> constraintStatement(const std::string& sql) {
     return "CREATE UNIQUE INDEX " + name + " ON " + table + " " + restFrom(sql, t[columns]);
 }
 
+bool isAlterColumn(const std::string& sql) {
+    std::vector<SqlToken> t = wordsOf(sql);
+    return isWord(t, 0, "ALTER") && isWord(t, 1, "TABLE") && isWord(t, 3, "ALTER");
+}
+
 bool alterColumn(const Connection& c, const std::string& sql, const char* source) {
     std::vector<SqlToken> t = wordsOf(sql);
     if (!isWord(t, 0, "ALTER") || !isWord(t, 1, "TABLE") || t.size() < 5 || !isWord(t, 3, "ALTER"))

@@ -20,6 +20,8 @@ bool changesTables(const std::string& sql);
 // statement.
 std::optional<std::string> constraintStatement(const std::string& sql);
 
+// Whether the statement is an ALTER TABLE ... ALTER COLUMN.
+bool isAlterColumn(const std::string& sql);
 // Runs an ALTER TABLE ... ALTER COLUMN; false (nothing done) for any other statement.
 bool alterColumn(const Connection& connection, const std::string& sql, const char* source);
 

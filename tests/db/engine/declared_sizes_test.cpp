@@ -104,6 +104,7 @@ TEST_F(DeclaredSizes, TableChangesKeepTheRowsAndTheSizeRuleFollowsTheColumns) {
         {"ALTER TABLE produtos ALTER COLUMN codigo TEXT(3)", 0, {{"codigo", 3}}, {}},
         {"ALTER TABLE produtos ALTER COLUMN preco DOUBLE", 0, {}, {}},
         {"ALTER TABLE produtos ALTER COLUMN nada TEXT(3)", jet::kItemNotFound, {}, {}},
+        {"ALTER TABLE produtos ALTER COLUMN", jet::kSyntaxError, {}, {}},
         {"ALTER TABLE produtos ADD CONSTRAINT produtos_descricao UNIQUE (Descricao)", 0, {}, {}},
         {"ALTER TABLE produtos DROP CONSTRAINT produtos_descricao", 0, {}, {}},
         {"ALTER TABLE produtos DROP COLUMN Unidade", jet::kFieldInIndex, {}, {}},
