@@ -81,6 +81,7 @@ TEST_F(ImportMdb, ARealJet4FileComesOverAsMdbtoolsReadsIt) {
     }
     MdbRun import = talivDb({"import-mdb", "ORIGEM.MDB", "--file", "NOVO.MDB"});
     ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(import.err, "");  // libmdb complains when an index is read from the wrong place
     EXPECT_NE(import.out.find("Tabelas de sistema ignoradas: MSysObjects"), std::string::npos)
         << import.out;
     EXPECT_NE(import.out.find("Consultas ignoradas: "), std::string::npos) << import.out;

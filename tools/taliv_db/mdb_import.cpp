@@ -211,7 +211,6 @@ TableShape shapeOf(MdbHandle* mdb, MdbTableDef* table) {
         shape.create +=
             (i ? ", " : "") + quotedName(column->name) + " " + engineType(*mdb, *column);
     }
-    mdb_read_indices(table);
     for (unsigned i = 0; table->indices && i < table->indices->len; ++i) {
         auto* index = static_cast<MdbIndex*>(g_ptr_array_index(table->indices, i));
         if (index->index_type == 2)  // the other side of a relationship: not an index of its own
@@ -373,7 +372,9 @@ int runImportMdb(const std::vector<std::string>& args, ToolContext& context) {
                         << "' do arquivo do Access\n";
             return 1;
         }
+        // The indexes are read from where the columns' definitions end: right after them.
         mdb_read_columns(table.get());
+        mdb_read_indices(table.get());
         totalRows += table->num_rows;
         tables.push_back(std::move(table));
     }
