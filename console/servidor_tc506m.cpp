@@ -12,6 +12,7 @@
 #include "console/program_context.h"
 #include "console/service_notifier.h"
 #include "console/signal_shutdown.h"
+#include "db/engine/access_file.h"
 #include "db/engine/odbc/install_transport.h"
 #include "db/layer/startup_check.h"
 #include "journal/journal.h"
@@ -79,6 +80,12 @@ int main(int argc, char* argv[]) {
 
         window.SetStartupCheck([&program = *program, &window, &scanJournal, &journalPath] {
             program.layer.instance().setFormerConnects(program.settings.formerDatabaseConnects());
+            // An Access file is still refused as unreadable; the log says how to convert it.
+            if (taliv::dao::isAccessFile(taliv::kDatabaseFileName)) {
+                window.logLine(std::string(taliv::kDatabaseFileName) +
+                                   " é um arquivo do Access: converta-o com taliv-db import-mdb",
+                               taliv::LogPriority::Warning);
+            }
             taliv::checkDatabaseAtStartup(program.layer, program.host,
                                           program.settings.databaseConnect());
             // The journal is opened only once the database passed, so that a refused start

@@ -32,7 +32,9 @@ ColumnKind kindOfDeclaredType(const char* declaredType) {
         return ColumnKind::Currency;
     if (contains(upper, "DATE") || contains(upper, "TIME"))
         return ColumnKind::Date;
-    if (contains(upper, "INT") || contains(upper, "COUNTER") || contains(upper, "BYTE"))
+    // Jet's LONG is its long integer (LONGTEXT and LONGBINARY are text and binary).
+    if (contains(upper, "INT") || contains(upper, "COUNTER") || contains(upper, "BYTE") ||
+        std::string(trimmed(upper)) == "LONG")
         return ColumnKind::Integer;
     if (contains(upper, "CHAR") || contains(upper, "TEXT") || contains(upper, "CLOB") ||
         contains(upper, "MEMO"))

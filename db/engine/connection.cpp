@@ -247,6 +247,8 @@ const SqliteRule kSqliteRules[] = {
      around<"O campo especificado '",
             "' pode se referir a mais de uma tabela listada na cláusula FROM da instrução SQL.">},
     {messageHas<"values were supplied", "values for">, jet::kValueCountMismatch},
+    // DROP COLUMN of a column an index or a view still names.
+    {messageHas<"after drop column">, jet::kFieldInIndex},
     {existing<"table">, jet::kTableExists, around<"A tabela '", "' já existe.">},
     {existing<"index">, jet::kIndexExists, around<"A tabela já tem um índice chamado '", "'.">},
     {messageHas<"no transaction is active">, jet::kTransactionNotStarted},

@@ -68,16 +68,32 @@ std::string triggerFor(const std::string& table, const std::vector<SizedColumn>&
     }
     sql += " ON main." + identifier(table) + " BEGIN ";
     for (const auto& column : columns) {
-        std::string message = "JET#" + std::to_string(jet::kFieldTooSmall) + "#O campo '" + table +
-                              "." + column.name +
-                              "' é pequeno demais para aceitar a quantidade de dados que você "
-                              "tentou adicionar (no máximo " +
-                              std::to_string(column.size) +
-                              " caracteres). Tente inserir ou colar menos dados.";
+        std::string message = "JET#" + std::to_string(jet::kFieldTooSmall) + "#" +
+                              tooLongText(table, column.name, column.size);
         sql += "SELECT RAISE(ABORT, " + literal(message) + ") WHERE length(NEW." +
                identifier(column.name) + ") > " + std::to_string(column.size) + "; ";
     }
     return sql + "END";
+}
+
+void execOrRaise(const Connection& c, const std::string& sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(c.db(), sql.c_str(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK)
+        c.raiseSqlite(rc, sql, kSource);
+}
+
+// The connection's size triggers (they are the only temporary triggers named so).
+std::vector<std::string> sizeTriggers(const Connection& c) {
+    const std::string sql =
+        "SELECT name FROM temp.sqlite_schema WHERE type = 'trigger' AND "
+        "(name LIKE 'size\\_insert\\_%' ESCAPE '\\' OR name LIKE 'size\\_update\\_%' ESCAPE '\\')";
+    Statement stmt = prepare(c, sql, kSource);
+    std::vector<std::string> names;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        names.push_back(columnText(stmt.get(), 0));
+    return names;
 }
 
 }  // namespace
@@ -102,21 +118,56 @@ int32_t declaredTextSize(const char* declaredType) {
     return i > digits ? static_cast<int32_t>(size) : 0;
 }
 
+std::string tooLongText(const std::string& table, const std::string& column, int32_t size) {
+    return "O campo '" + table + "." + column +
+           "' é pequeno demais para aceitar a quantidade de dados que você tentou adicionar (no "
+           "máximo " +
+           std::to_string(size) + " caracteres). Tente inserir ou colar menos dados.";
+}
+
 void installSizeRules(const Connection& c) {
     EngineStatements own(c);
     for (const auto& table : localTableNames(c)) {
         std::vector<SizedColumn> columns = sizedColumns(c, table);
         if (columns.empty())
             continue;
-        for (bool update : {false, true}) {
-            std::string sql = triggerFor(table, columns, update);
-            char* error = nullptr;
-            int rc = sqlite3_exec(c.db(), sql.c_str(), nullptr, nullptr, &error);
-            sqlite3_free(error);
-            if (rc != SQLITE_OK)
-                c.raiseSqlite(rc, sql, kSource);
-        }
+        for (bool update : {false, true})
+            execOrRaise(c, triggerFor(table, columns, update));
     }
+}
+
+SizeRulesRefresh::SizeRulesRefresh(const Connection& connection, const char* source)
+    : connection_(connection) {
+    connection_.db(source);
+    EngineStatements own(connection_);
+    execOrRaise(connection_, "SAVEPOINT taliv_size_rules");
+    open_ = true;
+    for (const std::string& trigger : sizeTriggers(connection_))
+        execOrRaise(connection_, "DROP TRIGGER temp." + identifier(trigger));
+}
+
+void SizeRulesRefresh::done(const char* source) {
+    connection_.db(source);
+    installSizeRules(connection_);
+    open_ = false;
+    EngineStatements own(connection_);
+    if (int rc =
+            sqlite3_exec(connection_.db(), "RELEASE taliv_size_rules", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK) {
+        // The release was the commit of the statement's own transaction, and it failed.
+        if (!sqlite3_get_autocommit(connection_.db()))
+            sqlite3_exec(connection_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        connection_.raiseSqlite(rc, "COMMIT", source);
+    }
+}
+
+SizeRulesRefresh::~SizeRulesRefresh() {
+    // A failure that ended the whole transaction took the savepoint with it.
+    if (!open_ || !connection_.isOpen() || sqlite3_get_autocommit(connection_.db()))
+        return;
+    EngineStatements own(connection_);
+    sqlite3_exec(connection_.db(), "ROLLBACK TO taliv_size_rules", nullptr, nullptr, nullptr);
+    sqlite3_exec(connection_.db(), "RELEASE taliv_size_rules", nullptr, nullptr, nullptr);
 }
 
 }  // namespace taliv::dao::detail

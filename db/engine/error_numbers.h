@@ -32,6 +32,7 @@ inline constexpr int32_t kInsertSyntax = 3134;
 inline constexpr int32_t kCharactersAfterEnd = 3142;
 inline constexpr int32_t kUpdateSyntax = 3144;
 inline constexpr int32_t kFieldTooSmall = 3163;  // a text longer than its column's size
+inline constexpr int32_t kFieldInIndex = 3280;   // a column dropped while an index holds it
 inline constexpr int32_t kInvalidOperation = 3219;
 inline constexpr int32_t kDataTypeMismatch = 3464;
 inline constexpr int32_t kOdbcCallFailed = 3146;

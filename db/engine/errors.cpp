@@ -40,6 +40,9 @@ std::string jet::describe(int32_t number) {
         {kValueCountMismatch,
          "O número de valores da consulta e o número de campos de destino não coincidem."},
         {kIndexExists, "A tabela já tem um índice com este nome."},
+        {kFieldInIndex,
+         "Não é possível excluir um campo que faz parte de um índice ou é necessário ao sistema "
+         "de relacionamentos."},
         {kReadOnlyDatabase, "Não é possível atualizar. Banco de dados ou objeto somente leitura."},
         {kNotValidPassword, "Senha inválida."},
         {kDiskOrNetworkError, "Erro de disco ou de rede."},

@@ -4,11 +4,13 @@
 #include <variant>
 
 #include "db/engine/detail/connect_value.h"
+#include "db/engine/detail/declared_sizes.h"
 #include "db/engine/detail/jet_sql.h"
 #include "db/engine/detail/read_shape.h"
 #include "db/engine/detail/row_source.h"
 #include "db/engine/detail/statements.h"
 #include "db/engine/detail/system_table_guard.h"
+#include "db/engine/detail/table_changes.h"
 #include "db/engine/error_numbers.h"
 
 namespace taliv::dao::detail {
@@ -156,15 +158,29 @@ std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connect
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {
     connection.snapshot().end(connection.db(source));  // a write never runs on an old snapshot
     std::string sql = translateJetSql(jetSql);
+    if (std::optional<std::string> index = constraintStatement(sql))
+        sql = std::move(*index);
+    sqlite3* db = connection.db(source);
+    int64_t before = sqlite3_total_changes64(db);
+    bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    const bool tableChange = !connection.readOnly() && changesTables(sql);
+    std::optional<SizeRulesRefresh> sizeRules;
+    if (tableChange && isAlterColumn(sql)) {
+        sizeRules.emplace(connection, source);
+        if (!alterColumn(connection, sql, source)) {
+            connection.engine().raise(jet::kSyntaxError, jet::describe(jet::kSyntaxError), source);
+        }
+        sizeRules->done(source);
+        return 0;
+    }
     SchemaChangeCheck schemaChange(connection);
     Statement stmt = prepareOne(connection, sql, source);
     if (sqlite3_column_count(stmt.get()) > 0 && sqlite3_stmt_readonly(stmt.get())) {
         connection.engine().raise(jet::kCannotExecuteSelect,
                                   jet::describe(jet::kCannotExecuteSelect), source);
     }
-    sqlite3* db = connection.db(source);
-    int64_t before = sqlite3_total_changes64(db);
-    bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    if (tableChange)
+        sizeRules.emplace(connection, source);
     schemaChange.beforeRun(source);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -172,13 +188,18 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
     if (rc != SQLITE_DONE) {
         // A statement refused at its commit (the file busy) leaves its implicit transaction
         // open, holding the file; the command failed, so it is undone at once.
-        if (ownTransaction && sqlite3_get_autocommit(db) == 0) {
+        // A table change's savepoint is taken back once the failure is raised (its message
+        // read first).
+        if (ownTransaction && !sizeRules && sqlite3_get_autocommit(db) == 0) {
             stmt.reset();
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         connection.raiseSqlite(rc, sql, source);
     }
     schemaChange.afterRun(source);
+    stmt.reset();
+    if (sizeRules)
+        sizeRules->done(source);
     return static_cast<int32_t>(sqlite3_total_changes64(db) - before);
 }
 

@@ -373,6 +373,32 @@ TEST_F(EndToEnd, ServerProcessRefusesABadDatabase) {
     }
 }
 
+// An Access file in place of the database is refused as any file that is not ours, and the log
+// names the command that converts it; a file that is not Access gets no such line.
+TEST_F(EndToEnd, ServerProcessNamesTheConversionOfAnAccessFile) {
+    const std::string page(2048, '\0');
+    static const struct {
+        const char* name;
+        std::string head;
+        bool access;
+    } cases[] = {
+        {"Jet 4", std::string("\0\x01\0\0Standard Jet DB\0\x01\0\0\0", 24), true},
+        {"Jet 3", std::string("\0\x01\0\0Standard Jet DB\0\0\0\0\0", 24), true},
+        {"ACE", std::string("\0\x01\0\0Standard ACE DB\0\x02\0\0\0", 24), true},
+        {"other file", std::string("\0\x01\0\0Standard XYZ DB\0\x01\0\0\0", 24), false},
+    };
+    const std::string line = "TALIV.MDB é um arquivo do Access: converta-o com taliv-db import-mdb";
+    for (const auto& c : cases) {
+        std::ofstream(folder_ / "TALIV.MDB", std::ios::binary | std::ios::trunc)
+            << c.head + page.substr(c.head.size());
+        const tests::ProgramRun console = runConsole();
+        EXPECT_EQ(console.status, 1) << c.name;
+        EXPECT_TRUE(contains(console.err, "A Base de dados precisa ser reparada")) << console.err;
+        EXPECT_EQ(contains(console.out, line), c.access) << c.name << ": " << console.out;
+        EXPECT_FALSE(contains(console.out, "SERVIDOR")) << c.name;
+    }
+}
+
 // The scan journal of a running console, read by taliv-db's reports while the console writes
 // it: two terminals on their own addresses scan known and unknown codes, leave, one comes back.
 class JournalEndToEnd : public EndToEnd {

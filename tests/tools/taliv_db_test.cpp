@@ -176,6 +176,60 @@ TEST_F(TalivDbTool, ImportCsvLoadsAFileAndReadsBackThroughSql) {
     EXPECT_EQ(sql.out, "codigo\n124\n");
 }
 
+// Real catalogues: descriptions and units longer than a short column fit Jet's 255 characters;
+// the sizes the lookup fixes stay, and the size rule still refuses a longer text.
+TEST_F(TalivDbTool, InitTextColumnsTakeRealCatalogueTexts) {
+    ASSERT_EQ(run({"init"}).status, 0);
+    const std::string description =
+        "SABAO EM PO ATIVO PLUS PROFISSIONAL PERFUME FLORES DO CAMPO 5 KG";
+    ASSERT_EQ(description.size(), 64u);
+    std::string accented;  // 255 characters, 510 bytes
+    for (int i = 0; i < 255; ++i)
+        accented += "ç";
+    writeFile(folder_.file("catalogo.csv"),
+              "codigo,Descricao,Unidade,Descricao_reduzida\n"
+              "7891000100103," +
+                  description + ",CAIXA 12UN," + accented + "\n");
+    ToolRun import = run({"import-csv", "tabela_pro", "catalogo.csv"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    auto db = open();
+    auto rs = db->OpenRecordset("SELECT * FROM tabela_pro");
+    EXPECT_EQ(rs->Fields("Descricao").Value().toText(), description);
+    EXPECT_EQ(rs->Fields("Unidade").Value().toText(), "CAIXA 12UN");
+    EXPECT_EQ(rs->Fields("Descricao_reduzida").Value().toText(), accented);
+
+    const struct {
+        const char* table;
+        const char* column;
+        int32_t size;
+    } sizes[] = {
+        {"tabela_pro", "codigo", 255},
+        {"tabela_pro", "Descricao", 255},
+        {"tabela_pro", "Unidade", 255},
+        {"tabela_pro", "DiasPromocao", 7},
+        {"tabela_codigo", "BARRAS", 255},
+        {"tabela_codigo", "Cor", 3},
+        {"tabela_cor", "codigo", 3},
+        {"tabela_grade", "T20", 255},
+        {"tabela_prograde", "cor", 3},
+        {"TABELA_CONFIG", "VERSAO", 255},
+        {"TABELA_TABPRECO", "DescTabPre", 255},
+        {"Tabela_Fun", "Nome", 255},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(db->TableDefs(c.table).Fields(c.column).Size(), c.size)
+            << c.table << "." << c.column;
+    }
+    db.reset();
+    for (const std::string& refused :
+         {"UPDATE tabela_pro SET Descricao = '" + std::string(256, 'x') + "'",
+          std::string("INSERT INTO tabela_cor (codigo, Nome) VALUES ('0001', 'AZUL')")}) {
+        ToolRun tooLong = run({"sql", refused});
+        EXPECT_EQ(tooLong.status, 1) << refused;
+        EXPECT_NE(tooLong.err.find("erro 3163"), std::string::npos) << tooLong.err;
+    }
+}
+
 TEST_F(TalivDbTool, ABadCsvReportsLineAndColumnAndLoadsNothing) {
     ASSERT_EQ(run({"init"}).status, 0);
     struct Case {
@@ -197,10 +251,10 @@ TEST_F(TalivDbTool, ABadCsvReportsLineAndColumnAndLoadsNothing) {
          {"--codificacao", "utf-8"}},
         {"NUL byte", std::string("codigo,Descricao\n1,ok\n2,\"a\nb\0c\"\n", 32),
          "linha 4, coluna 2: byte nulo"},
-        {"code longer than TEXT(20)", "codigo\n" + std::string(21, '7') + "\n",
-         "linha 2, coluna 1: texto de 21 caracteres na coluna codigo, que aceita no máximo 20"},
-        {"description longer than TEXT(60)",
-         "codigo,Descricao\n1," + std::string(60, 'a') + "\n2," + std::string(100000, 'b') + "\n",
+        {"code longer than TEXT(255)", "codigo\n" + std::string(256, '7') + "\n",
+         "linha 2, coluna 1: texto de 256 caracteres na coluna codigo, que aceita no máximo 255"},
+        {"description longer than TEXT(255)",
+         "codigo,Descricao\n1," + std::string(255, 'a') + "\n2," + std::string(100000, 'b') + "\n",
          "linha 3, coluna 2: texto de 100000 caracteres na coluna Descricao"},
     };
     for (const auto& c : cases) {

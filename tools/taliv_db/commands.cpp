@@ -31,7 +31,10 @@
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/demo_database.h"
 #include "tools/taliv_db/link_commands.h"
+#include "tools/taliv_db/mdb_import.h"
+#include "tools/taliv_db/new_database.h"
 #include "tools/taliv_db/password_input.h"
+#include "tools/taliv_db/progress_line.h"
 #include "tools/taliv_db/report_commands.h"
 #include "tools/taliv_db/schema.h"
 #include "tools/taliv_db/web_commands.h"
@@ -118,15 +121,6 @@ std::unique_ptr<dao::Database> openConfigured(dao::Engine& engine, const std::st
 
 int usageError(const char* name, ToolContext& context);
 
-// init and import write the whole file: not through a link in its place (the console may open a
-// link that an installer made; these write only the file itself). True with a message on one.
-bool refusedAsLink(const std::string& file, ToolContext& context) {
-    if (!isPlantedLink(file))
-        return false;
-    context.err << "taliv-db: " << linkRefusal(file) << "\n";
-    return true;
-}
-
 // A value on one line of tab-separated output: tabs, line breaks, the other control characters
 // and backslashes escaped, so that one line is one row and a value reads back.
 std::string cell(const Variant& value) {
@@ -149,58 +143,15 @@ int runInit(const std::vector<std::string>& args, ToolContext& context) {
     if (!options.positional.empty())
         return usageError("init", context);
     const std::string& file = options.file;
-    if (refusedAsLink(file, context))
-        return 1;
-    InstallationSettings configured = settings();
-
-    // Replacing a file in use would pull it from under its users.
-    dao::LockFile inUse;
-    bool exists = std::filesystem::exists(file);
-    if (exists && !options.force) {
-        context.err << "taliv-db: o arquivo '" << file
-                    << "' já existe; use --force para substituí-lo\n";
-        return 1;
-    }
-    if (exists && inUse.acquire(file, true) != dao::LockFile::Result::Acquired) {
-        context.err << "taliv-db: o arquivo '" << file
-                    << "' está em uso; feche os programas que o usam e tente novamente\n";
-        return 1;
-    }
-
-    // Built in a private folder made beside the target (no one else can plant a file or a link
-    // in it) and renamed over the target, so a failure leaves nothing half made.
-    std::filesystem::path target(file);
-    std::filesystem::path parent = target.parent_path().empty() ? "." : target.parent_path();
-    std::string folderTemplate = (parent / ".taliv-db-init-XXXXXX").string();
-    if (!mkdtemp(folderTemplate.data())) {
-        context.err << "taliv-db: não foi possível criar o arquivo '" << file << "'\n";
-        return 1;
-    }
-    const std::filesystem::path privateFolder(folderTemplate);
-    const std::string temporary = (privateFolder / "TALIV.MDB").string();
-    try {
-        dao::Engine::CreateDatabase(temporary, configured.databasePassword);
-        dao::Engine& engine = context.engine;
-        auto db = engine.OpenDatabase(temporary, true, false, configured.databaseConnect());
-        {
-            Transaction transaction(*db);
-            for (const auto& statement : schemaStatements())
-                db->Execute(statement, dao::dbFailOnError);
-            db->Execute(configurationRowStatement(), dao::dbFailOnError);
-            transaction.commit();
-        }
-        db->Close();  // the last one out folds the write-ahead log into the file
-        // A log left beside the old file by a program that died would be replayed into the new
-        // one: it goes first (the old file is not in use, its lock file is ours).
-        for (const char* suffix : {"-wal", "-shm", "-journal"})
-            std::filesystem::remove(file + suffix);
-        std::filesystem::rename(temporary, target);
-        std::filesystem::remove_all(privateFolder);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(privateFolder, ignored);
-        throw;
-    }
+    const int made = makeDatabaseFile(file, options.force, context, [](dao::Database& db) {
+        Transaction transaction(db);
+        for (const auto& statement : schemaStatements())
+            db.Execute(statement, dao::dbFailOnError);
+        db.Execute(configurationRowStatement(), dao::dbFailOnError);
+        transaction.commit();
+    });
+    if (made != 0)
+        return made;
     context.out << "Banco de dados criado: " << file << "\n";
     return 0;
 }
@@ -268,39 +219,6 @@ int runPasswd(const std::vector<std::string>& args, ToolContext& context) {
     context.out << "Senha do banco de dados alterada; " << iniPath << " atualizado.\n";
     return 0;
 }
-
-// "12345 linhas, 40%" on one line of a terminal, rewritten in place, once the import has taken
-// more than a second; nothing when standard error is not a terminal.
-class ProgressLine {
-  public:
-    ProgressLine(std::ostream& err, int64_t totalBytes)
-        : err_(err),
-          totalBytes_(totalBytes),
-          onTerminal_(isatty(STDERR_FILENO) == 1),
-          start_(systemClock().monotonicNow()) {}
-
-    void operator()(int64_t rows, int64_t bytes) {
-        if (!onTerminal_ || systemClock().monotonicNow() - start_ < std::chrono::seconds(1))
-            return;
-        err_ << "\r" << rows << " linhas";
-        if (totalBytes_ > 0)
-            err_ << ", " << std::min<int64_t>(100, bytes * 100 / totalBytes_) << "%";
-        err_ << std::flush;
-        shown_ = true;
-    }
-    void finish() {
-        if (shown_)
-            err_ << "\n";
-        shown_ = false;
-    }
-
-  private:
-    std::ostream& err_;
-    int64_t totalBytes_;
-    bool onTerminal_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_;
-};
 
 // --codificacao and --decimal, shared by import-csv and export-csv; false with a message when a
 // value is not one of theirs.
@@ -540,6 +458,7 @@ const std::vector<Command>& commands() {
          "é carregado. atualizar: muda as linhas de chave existente e insere as novas; "
          "substituir: a tabela fica com as linhas do arquivo; --verificar: só mostra o resumo",
          runImportCsv},
+        {"import-mdb", kImportMdbUsage, kImportMdbSummary, runImportMdb},
         {"export-csv",
          "[--file ARQUIVO] [--excel] [--codificacao utf-8|cp1252] [--decimal ,|.] TABELA "
          "[ARQUIVO.csv|-]",

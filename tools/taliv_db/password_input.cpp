@@ -78,6 +78,27 @@ std::optional<std::string> readNewPassword(
     return password;
 }
 
+std::optional<std::string> readPassword(std::istream& in, std::ostream& errors,
+                                        const std::string& prompt) {
+    std::string password;
+    if (&in != &std::cin || !isatty(STDIN_FILENO)) {
+        if (!readLine(in, password)) {
+            errors << "taliv-db: nenhuma senha na entrada padrão\n";
+            return std::nullopt;
+        }
+        return password;
+    }
+    EchoOff quiet;
+    errors << prompt << std::flush;
+    const bool ok = readLine(in, password);
+    errors << "\n";
+    if (!ok) {
+        errors << "taliv-db: senha não lida\n";
+        return std::nullopt;
+    }
+    return password;
+}
+
 std::string passwordProblem(const std::string& password) {
     if (password.empty())
         return "a senha não pode ser vazia";

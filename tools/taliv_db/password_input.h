@@ -18,6 +18,11 @@ std::optional<std::string> readNewPassword(
     std::istream& in, std::ostream& errors,
     const std::function<std::string(const std::string&)>& problemOf);
 
+// A password typed once after `prompt`, without echo on a terminal; one line of standard input
+// otherwise. nullopt when the input ended (the reason goes to `errors`).
+std::optional<std::string> readPassword(std::istream& in, std::ostream& errors,
+                                        const std::string& prompt);
+
 // Why a password cannot be stored ("" when it can): empty, longer than 20 characters (as Jet
 // allowed), or holding ';' or a control character (it travels in ";pwd=..." and in the
 // settings file).
