@@ -205,8 +205,7 @@ class SettingsReader {
                 const std::string& used) const {
         problems_.push_back(std::string(kInstallationSettingsFileName) + ": [" + section + "] " +
                             key + "=" + quoted(read) + " recusado (" + why + "); " +
-                            (used.empty() ? std::string("linha ignorada") : "vale " + used) +
-                            ".");
+                            (used.empty() ? std::string("linha ignorada") : "vale " + used) + ".");
     }
 
   private:

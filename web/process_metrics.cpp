@@ -13,8 +13,7 @@
 namespace taliv::web {
 namespace {
 
-void metric(std::string& out, const char* name, const char* type, const char* help,
-            double value) {
+void metric(std::string& out, const char* name, const char* type, const char* help, double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value);
     out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n" +
@@ -60,10 +59,9 @@ std::string processMetricsText() {
             const double cpu = (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
             metric(out, "process_cpu_seconds_total", "counter",
                    "Total user and system CPU time spent in seconds.", cpu);
-            metric(out, "process_virtual_memory_bytes", "gauge",
-                   "Virtual memory size in bytes.", std::stod(fields[20]));
-            metric(out, "process_resident_memory_bytes", "gauge",
-                   "Resident memory size in bytes.",
+            metric(out, "process_virtual_memory_bytes", "gauge", "Virtual memory size in bytes.",
+                   std::stod(fields[20]));
+            metric(out, "process_resident_memory_bytes", "gauge", "Resident memory size in bytes.",
                    std::stod(fields[21]) * static_cast<double>(sysconf(_SC_PAGESIZE)));
             if (const auto boot = bootTime()) {
                 metric(out, "process_start_time_seconds", "gauge",
@@ -76,8 +74,8 @@ std::string processMetricsText() {
     }
     std::error_code error;
     double open = 0;
-    for (std::filesystem::directory_iterator fd("/proc/self/fd", error), end;
-         !error && fd != end; fd.increment(error))
+    for (std::filesystem::directory_iterator fd("/proc/self/fd", error), end; !error && fd != end;
+         fd.increment(error))
         ++open;
     if (!error) {
         metric(out, "process_open_fds", "gauge", "Number of open file descriptors.", open);

@@ -29,8 +29,8 @@ struct TerminalLine {
     std::optional<TimePoint> lastKeepAlive;
     int64_t scansToday = 0;
     int64_t notFoundToday = 0;
-    std::string name;                   // its name in [Terminais], or its address
-    std::optional<TimePoint> lastSeen;  // when last connected, while it is not
+    std::string name;                           // its name in [Terminais], or its address
+    std::optional<TimePoint> lastSeen;          // when last connected, while it is not
     std::optional<journal::PresenceStrip> day;  // the last 24 hours (needs the journal)
 };
 

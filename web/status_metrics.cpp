@@ -56,8 +56,8 @@ std::string prometheusText(const StatusSnapshot& now, const TerminalNames& names
                                    "\",address=\"" + labelValue(t.address) + "\"}";
         terminalUp += "taliv_terminal_up" + labels + (t.connected ? " 1\n" : " 0\n");
         if (t.lastSeen) {
-            lastSeen +=
-                "taliv_terminal_last_seen_timestamp_seconds" + labels + " " + seconds(*t.lastSeen) + "\n";
+            lastSeen += "taliv_terminal_last_seen_timestamp_seconds" + labels + " " +
+                        seconds(*t.lastSeen) + "\n";
         }
     }
     family(out, "taliv_terminal_up", "gauge",

@@ -128,7 +128,8 @@ std::string agoText(TimePoint from, TimePoint now) {
 
 std::string stateText(const TerminalLine& line, TimePoint now) {
     if (line.connected)
-        return line.connectedSince ? "conectado " + agoText(*line.connectedSince, now) : "conectado";
+        return line.connectedSince ? "conectado " + agoText(*line.connectedSince, now)
+                                   : "conectado";
     return line.lastSeen ? "desconectado " + agoText(*line.lastSeen, now) : "desconectado";
 }
 
@@ -209,13 +210,13 @@ namespace {
 // A terminal on the "Terminais" page: a card, one column on a phone, a grid on a wider screen.
 std::string terminalCard(const TerminalLine& line, TimePoint now) {
     const bool named = line.name != line.address;
-    std::string card = "<li class=\"terminal\" data-endereco=\"" + text(line.address) +
-                       "\"><h3><span class=\"nome\">" + text(line.name) + "</span>" +
-                       (named ? " <small class=\"endereco\">" + text(line.address) + "</small>"
-                              : std::string()) +
-                       "</h3><p class=\"situacao " +
-                       (line.connected ? "conectado\">Conectado" : "desconectado\">Desconectado") +
-                       "</p><p class=\"ha\">" + stateText(line, now) + "</p>";
+    std::string card =
+        "<li class=\"terminal\" data-endereco=\"" + text(line.address) +
+        "\"><h3><span class=\"nome\">" + text(line.name) + "</span>" +
+        (named ? " <small class=\"endereco\">" + text(line.address) + "</small>" : std::string()) +
+        "</h3><p class=\"situacao " +
+        (line.connected ? "conectado\">Conectado" : "desconectado\">Desconectado") +
+        "</p><p class=\"ha\">" + stateText(line, now) + "</p>";
     if (line.day) {
         card += "<div class=\"dia\">" + availabilityStrip(*line.day) +
                 "<p><span>Últimas 24 h</span><b class=\"disponibilidade\">" +
@@ -277,8 +278,8 @@ std::string notFoundPage(const StatusSnapshot& now, const std::string& since,
         sinceAttribute +
         "\" placeholder=\"7d ou AAAA-MM-DD\" size=\"16\"><button type=\"submit\">Mostrar"
         "</button><a class=\"botao\" href=\"" +
-        csv + "\" download>Baixar CSV</a></form><p>Período: " +
-        journal::shortLocalText(period.since) +
+        csv +
+        "\" download>Baixar CSV</a></form><p>Período: " + journal::shortLocalText(period.since) +
         " a " + journal::shortLocalText(period.until) + "</p>";
     if (!list)
         return layout(Page::NotFound, "Não encontrados", now, body + kNoJournal);
@@ -332,10 +333,9 @@ std::string scansPage(const StatusSnapshot& now,
                 "</td><td data-rotulo=\"Terminal\">" +
                 (scan.terminal.empty() ? std::string("?") : text(names.shown(scan.terminal))) +
                 "</td><td class=\"codigo\" data-rotulo=\"Código\">" + text(scan.code) +
-                "</td><td class=\"" + escapeHtml(scan.outcome) +
-                "\" data-rotulo=\"Resultado\">" + outcomeText(scan.outcome) +
-                "</td><td data-rotulo=\"Descrição\">" + text(scan.text1) +
-                "</td><td data-rotulo=\"Preço\">" + text(scan.price) +
+                "</td><td class=\"" + escapeHtml(scan.outcome) + "\" data-rotulo=\"Resultado\">" +
+                outcomeText(scan.outcome) + "</td><td data-rotulo=\"Descrição\">" +
+                text(scan.text1) + "</td><td data-rotulo=\"Preço\">" + text(scan.price) +
                 "</td><td class=\"num\" data-rotulo=\"Tempo (ms)\">" +
                 decimal(static_cast<double>(scan.serviceMicroseconds) / 1000.0, 1) + "</td></tr>";
     }

@@ -7,9 +7,9 @@
 #include <streambuf>
 
 #include "journal/report_table.h"
+#include "web/process_metrics.h"
 #include "web/status_assets.h"
 #include "web/status_json.h"
-#include "web/process_metrics.h"
 #include "web/status_metrics.h"
 #include "web/status_pages.h"
 
@@ -131,9 +131,8 @@ void badRequest(Response& response, const std::string& why) {
 void addStatusRoutes(httplib::Server& server, const StatusData& data) {
     const auto terminals = [&data](const Request&, Response& response) {
         const StatusSnapshot now = data.snapshot();
-        html(response,
-             terminalsPage(now, data.terminals(now), data.scansPerHourToday(now.takenAt),
-                           data.names()));
+        html(response, terminalsPage(now, data.terminals(now), data.scansPerHourToday(now.takenAt),
+                                     data.names()));
     };
     server.Get("/", terminals);
     server.Get("/terminais", terminals);
@@ -147,9 +146,8 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
             response.status = 400;
             return;
         }
-        html(response,
-             notFoundPage(now, since, *period, data.notFound(*period, kNotFoundPageRows),
-                          data.names()));
+        html(response, notFoundPage(now, since, *period, data.notFound(*period, kNotFoundPageRows),
+                                    data.names()));
     });
     server.Get("/nao-encontrados.csv", [&data](const Request& request, Response& response) {
         std::string since;
@@ -173,8 +171,7 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
                });
     });
     server.Get("/consultas", [&data](const Request&, Response& response) {
-        html(response,
-             scansPage(data.snapshot(), data.latestScans(kLatestScans, 0), data.names()));
+        html(response, scansPage(data.snapshot(), data.latestScans(kLatestScans, 0), data.names()));
     });
 
     server.Get("/assets/([a-z.]+)", [](const Request& request, Response& response) {
@@ -197,8 +194,7 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
         const auto limit = numberParam(request, "limite", kLatestScans, kMaxLatestScans);
         if (!after || !limit)
             return badRequest(response, "Parâmetro inválido.");
-        json(response,
-             scansJson(data.latestScans(static_cast<int>(*limit), *after), data.names()));
+        json(response, scansJson(data.latestScans(static_cast<int>(*limit), *after), data.names()));
     });
     server.Get("/api/nao-encontrados", [&data](const Request& request, Response& response) {
         std::string since;

@@ -214,25 +214,25 @@ TEST(InstallationSettingsFile, TheWebVerifierIsWrittenAloneAndSurvivesOtherRewri
 // leaves the address shown; the other names are taken all the same.
 TEST(InstallationSettingsFile, TerminalNamesAreTakenAndEachRefusedLineTold) {
     const std::string fortyOne(41, 'a');
-    std::istringstream in("[terminais]\n"
-                          "192.168.0.21=Corredor 3   ; perto do caixa\n"
-                          "10.0.0.5 = Açougue <b>\n"
-                          "10.0.0.6=\n"
-                          "10.0.0.7=" +
-                          std::string(40, 'x') +
-                          "\n"
-                          "10.0.0.8=" +
-                          std::string(38, 'x') + "çã\n" +
-                          "10.0.0.9=" + fortyOne +
-                          "\n"
-                          "10.0.0.10=Linha\x1b[2J\n"
-                          "10.0.0.11=Caixa\xc2\x85\n"
-                          "10.0.0.12=Caixa \xe9\n"
-                          "192.168.0.21=Outro\n"
-                          "192.168.000.021=Zeros\n"
-                          "caixa=10.0.0.1\n"
-                          "10.0.0.256=Fora\n"
-                          "10.0.0=Curto\n");
+    std::istringstream in(
+        "[terminais]\n"
+        "192.168.0.21=Corredor 3   ; perto do caixa\n"
+        "10.0.0.5 = Açougue <b>\n"
+        "10.0.0.6=\n"
+        "10.0.0.7=" +
+        std::string(40, 'x') +
+        "\n"
+        "10.0.0.8=" +
+        std::string(38, 'x') + "çã\n" + "10.0.0.9=" + fortyOne +
+        "\n"
+        "10.0.0.10=Linha\x1b[2J\n"
+        "10.0.0.11=Caixa\xc2\x85\n"
+        "10.0.0.12=Caixa \xe9\n"
+        "192.168.0.21=Outro\n"
+        "192.168.000.021=Zeros\n"
+        "caixa=10.0.0.1\n"
+        "10.0.0.256=Fora\n"
+        "10.0.0=Curto\n");
     const InstallationSettings read = readInstallationSettings(in);
     const TerminalNames& names = read.terminalNames;
     EXPECT_EQ(names.shown("192.168.0.21"), "Corredor 3");

@@ -108,7 +108,7 @@ ReportTable scansTable(journal::SqliteConnection& journal, const journal::Period
                 const double share =
                     r.scans ? static_cast<double>(r.found) / static_cast<double>(r.scans) : 0;
                 return row({grouping == journal::ScanGrouping::Terminal ? shown(options, r.group)
-                                                                         : r.group,
+                                                                        : r.group,
                             std::to_string(r.scans), percent(share, options.csv),
                             std::to_string(r.p50Microseconds), std::to_string(r.p99Microseconds)});
             });
