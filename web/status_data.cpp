@@ -63,11 +63,11 @@ std::optional<std::vector<TerminalLine>> StatusData::terminals(const StatusSnaps
         std::vector<journal::TerminalScanCounts> counts;
         std::vector<journal::PresenceStrip> strips;
     };
-    auto journal = read([&](journal::SqliteConnection& c) {
+    auto fromJournal = read([&](journal::SqliteConnection& c) {
         return Read{journal::scanCountsByTerminal(c, today),
                     journal::presenceStrips(c, lastDay, kStripSlots)};
     });
-    if (!journal)
+    if (!fromJournal)
         return std::nullopt;
     std::vector<TerminalLine> lines = liveTerminals(now, names_);
     // A terminal the console has not listed since its start is known from the journal alone.
@@ -80,12 +80,12 @@ std::optional<std::vector<TerminalLine>> StatusData::terminals(const StatusSnaps
         added.name = names_.shown(address);
         return added;
     };
-    for (const journal::TerminalScanCounts& count : journal->counts) {
+    for (const journal::TerminalScanCounts& count : fromJournal->counts) {
         TerminalLine& line = lineOf(count.terminal.empty() ? "?" : count.terminal);
         line.scansToday += count.scans;
         line.notFoundToday += count.notFound;
     }
-    for (journal::PresenceStrip& strip : journal->strips) {
+    for (journal::PresenceStrip& strip : fromJournal->strips) {
         TerminalLine& line = lineOf(strip.terminal);
         if (!line.connected && !line.lastSeen)
             line.lastSeen = strip.lastSeen;
