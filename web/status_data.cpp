@@ -45,8 +45,8 @@ auto StatusData::read(Read&& reading) const
 std::vector<TerminalLine> liveTerminals(const StatusSnapshot& now, const TerminalNames& names) {
     std::vector<TerminalLine> lines;
     for (const TerminalStatus& t : now.terminals) {
-        TerminalLine line{t.address, t.connected, {}, t.lastKeepAlive, 0, 0};
-        line.name = names.shown(t.address);
+        TerminalLine line{t.address, t.connected, {}, t.lastKeepAlive, 0, 0, names.shown(t.address),
+                          {},        {}};
         if (t.connected)
             line.connectedSince = t.connectedSince;
         else
@@ -76,9 +76,8 @@ std::optional<std::vector<TerminalLine>> StatusData::terminals(const StatusSnaps
                                  [&](const TerminalLine& l) { return l.address == address; });
         if (line != lines.end())
             return *line;
-        TerminalLine& added = lines.emplace_back(TerminalLine{address, false, {}, {}, 0, 0});
-        added.name = names_.shown(address);
-        return added;
+        return lines.emplace_back(
+            TerminalLine{address, false, {}, {}, 0, 0, names_.shown(address), {}, {}});
     };
     for (const journal::TerminalScanCounts& count : fromJournal->counts) {
         TerminalLine& line = lineOf(count.terminal.empty() ? "?" : count.terminal);

@@ -207,9 +207,6 @@ TEST(InstallationSettingsFile, TheWebVerifierIsWrittenAloneAndSurvivesOtherRewri
     EXPECT_EQ(loadInstallationSettings(path).webAddress, "0.0.0.0");
 }
 
-}  // namespace
-}  // namespace taliv::tests
-
 // [Terminais]: names the pages show in place of addresses. Each refused line is told once and
 // leaves the address shown; the other names are taken all the same.
 TEST(InstallationSettingsFile, TerminalNamesAreTakenAndEachRefusedLineTold) {
@@ -266,3 +263,6 @@ TEST(InstallationSettingsFile, TerminalNamesAreTakenAndEachRefusedLineTold) {
                   file + "10.0.0=\"Curto\" recusado (não é um endereço IPv4); linha ignorada.",
               }));
 }
+
+}  // namespace
+}  // namespace taliv::tests
