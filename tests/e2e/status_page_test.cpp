@@ -94,7 +94,7 @@ class StatusPage : public tests::InstalledConsoleTest {
         EXPECT_GT(webPort_, 0) << log_;
         staying_ = terminal("127.0.0.3", {}, 0);
         // Listed by the roster, its scan journaled, then gone.
-        auto leaving = terminal("127.0.0.2", {"999"}, 0);
+        auto leaving = terminal("127.0.0.2", {"999"}, 0, {"--linger-ms", "120000"});
         EXPECT_TRUE(waitUntil([&] {
             const auto shown = terminalJson("127.0.0.2");
             return shown.value("conectado", false) && shown.value("consultasHoje", 0) == 1;
@@ -447,15 +447,23 @@ TEST_F(StatusPage, ThePagesFitAPhoneAndADesktopAndFollowTheTerminals) {
         for (const char* path : {"/terminais", "/nao-encontrados?desde=1d", "/consultas"}) {
             tests::HeadlessBrowser browser(base + path, screen.width, screen.height);
             ASSERT_TRUE(browser.ready()) << browser.problem();
+            ASSERT_TRUE(browser.emulateScreen(screen.width, screen.height, screen.width < 500));
             ASSERT_TRUE(loaded(browser)) << path;
             EXPECT_EQ(browser.evaluate("window.innerWidth"), std::to_string(screen.width));
             EXPECT_EQ(browser.evaluate("document.documentElement.scrollWidth > "
                                        "document.documentElement.clientWidth"),
                       "false")
                 << path << " at " << size << " scrolls sideways";
+            // Nor does any part of it (a table scrolling inside its box, a cut text).
+            EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('body *')).filter("
+                                       "e => e.getBoundingClientRect().right > innerWidth + 0.5)"
+                                       ".map(e => e.tagName + '.' + e.className).join(' ')"),
+                      "")
+                << path << " at " << size;
         }
         tests::HeadlessBrowser browser(base + "/terminais", screen.width, screen.height);
         ASSERT_TRUE(browser.ready()) << browser.problem();
+        ASSERT_TRUE(browser.emulateScreen(screen.width, screen.height, screen.width < 500));
         ASSERT_TRUE(loaded(browser));
         const auto card = [](const char* address, const char* part) {
             return std::string("document.querySelector('[data-endereco=\"") + address + "\"] " +
