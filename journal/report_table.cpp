@@ -22,11 +22,31 @@ size_t width(const std::string& text) {
     }));
 }
 
-std::string csvCell(const std::string& text, bool number) {
-    std::string cell = visible(text);
-    if (!number && !cell.empty() && std::string("=+-@").find(cell[0]) != std::string::npos)
-        cell = '\'' + cell;
-    if (cell.find_first_of(",\"") == std::string::npos)
+constexpr std::string_view kFormulaStarts = "=+-@";
+
+// Apostrophes, then a character a spreadsheet starts a formula with.
+bool guardable(std::string_view text) {
+    const size_t first = text.find_first_not_of('\'');
+    return first != std::string_view::npos &&
+           kFormulaStarts.find(text[first]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string guardedCsvText(std::string_view text) {
+    return guardable(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string unguardedCsvText(std::string_view text) {
+    return !text.empty() && text[0] == '\'' && guardable(text) ? std::string(text.substr(1))
+                                                               : std::string(text);
+}
+
+std::string csvCell(std::string_view text, bool number, const CsvStyle& style) {
+    std::string cell = number ? std::string(text) : guardedCsvText(text);
+    if (number && style.decimalComma)
+        std::replace(cell.begin(), cell.end(), '.', ',');
+    if (cell.find_first_of(std::string{style.separator, '"', '\n', '\r'}) == std::string::npos)
         return cell;
     std::string quoted = "\"";
     for (char c : cell) {
@@ -36,8 +56,6 @@ std::string csvCell(const std::string& text, bool number) {
     }
     return quoted + "\"";
 }
-
-}  // namespace
 
 void printAligned(const ReportTable& table, std::ostream& out) {
     std::vector<size_t> widths;
@@ -74,13 +92,17 @@ void printAligned(const ReportTable& table, std::ostream& out) {
     });
 }
 
-void printCsv(const ReportTable& table, std::ostream& out) {
+void printCsv(const ReportTable& table, std::ostream& out, const CsvStyle& style) {
+    if (style.byteOrderMark)
+        out << "\xEF\xBB\xBF";
     for (size_t i = 0; i < table.columns.size(); ++i)
-        out << (i ? "," : "") << csvCell(table.columns[i].header, false);
+        out << (i ? std::string(1, style.separator) : "")
+            << csvCell(visible(table.columns[i].header), false, style);
     out << "\r\n";
     table.rows([&](const ReportCells& row) {
         for (size_t i = 0; i < row.size() && i < table.columns.size(); ++i)
-            out << (i ? "," : "") << csvCell(row[i], table.columns[i].number);
+            out << (i ? std::string(1, style.separator) : "")
+                << csvCell(visible(row[i]), table.columns[i].number, style);
         out << "\r\n";
         return static_cast<bool>(out);
     });

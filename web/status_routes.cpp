@@ -161,13 +161,17 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
                                  "text/plain; charset=utf-8");
             return;
         }
+        // As a Brazilian Excel opens it, unless ?excel=0 asks for plain RFC 4180.
+        const journal::CsvStyle style =
+            request.get_param_value("excel") == "0" ? journal::CsvStyle{} : journal::kExcelCsv;
         response.set_header("Content-Disposition", "attachment; filename=\"nao-encontrados.csv\"");
         journal::TerminalLabel label;
         if (!data.names().empty())
             label = [&data](const std::string& address) { return data.names().shown(address); };
         stream(response, "text/csv; charset=utf-8", std::move(journal),
-               [period = *period, label](journal::SqliteConnection& c, std::ostream& out) {
-                   journal::printCsv(journal::notFoundTable(c, period, {}, true, label), out);
+               [period = *period, style, label](journal::SqliteConnection& c, std::ostream& out) {
+                   journal::printCsv(journal::notFoundTable(c, period, {}, true, label), out,
+                                     style);
                });
     });
     server.Get("/consultas", [&data](const Request&, Response& response) {

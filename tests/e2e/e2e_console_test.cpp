@@ -306,6 +306,37 @@ TEST_F(EndToEnd, ScansAreAnsweredWhileAPriceImportWrites) {
     EXPECT_EQ(stopConsole(*console), 0);
 }
 
+// A daily price update while the store runs: the console has answered a code (its prepared
+// reads are kept), an import in --modo atualizar changes that product's price, and the next scan
+// of the same code shows the new price - no restart, no stale read.
+TEST_F(EndToEnd, APriceUpdatedFromAFileShowsOnTheNextScan) {
+    ASSERT_EQ(talivDb({"demo"}).status, 0);
+    std::string log;
+    auto console = startServingConsole(log);
+    auto scan = [&](const std::string& code) {
+        auto terminal = startTerminal({code}, 1);
+        EXPECT_EQ(terminal->waitExit(), 0) << terminal->takeErrors();
+        return terminal->takeOutput();
+    };
+    const std::string before = scan("1001");
+    ASSERT_TRUE(contains(before, "text=ARROZ TIPO 1 5KG")) << before;
+    ASSERT_TRUE(contains(before, "27,90") || contains(before, "27.90")) << before;
+    EXPECT_EQ(scan("1001"), before);
+
+    // As a Brazilian Excel saves it: semicolons, a decimal comma.
+    std::ofstream(folder_ / "precos.csv") << "codigo;Preco_venda\r\n1001;31,45\r\n";
+    const auto import = talivDb({"import-csv", "--modo", "atualizar", "tabela_pro", "precos.csv"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(import.out,
+              "0 inseridas, 1 atualizadas, 0 sem alteração, 0 excluídas em tabela_pro\n");
+
+    const std::string after = scan("1001");
+    EXPECT_TRUE(contains(after, "31,45") || contains(after, "31.45")) << after;
+    EXPECT_TRUE(contains(after, "text=ARROZ TIPO 1 5KG")) << after;
+    EXPECT_TRUE(contains(scan("1002"), "text=")) << "other products still answer";
+    EXPECT_EQ(stopConsole(*console), 0);
+}
+
 // The console refuses to run without the database in the expected state; each refusal is a
 // critical message (on standard error, with no screen) and the program ends with no server.
 TEST_F(EndToEnd, ServerProcessRefusesABadDatabase) {

@@ -174,9 +174,16 @@ TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
     EXPECT_TRUE(contains(notFound, "999&lt;b&gt;")) << notFound;
     EXPECT_FALSE(contains(notFound, "999<b>")) << "codes from the network are escaped";
     EXPECT_FALSE(contains(notFound, "Mostrando os")) << "every code shown: no limit to tell";
+    // As a Brazilian Excel opens it; plain RFC 4180 when asked.
     const std::string csv = get("/nao-encontrados.csv");
-    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n");
-    EXPECT_TRUE(contains(csv, "999<b>,2,")) << csv;
+    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
+              "\xEF\xBB\xBF"
+              "CÓDIGO;CONSULTAS;PRIMEIRA;ÚLTIMA;TERMINAIS\r\n");
+    EXPECT_TRUE(contains(csv, "999<b>;2;")) << csv;
+    const std::string plain = get("/nao-encontrados.csv?excel=0");
+    EXPECT_EQ(plain.substr(0, plain.find('\n') + 1),
+              "CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n");
+    EXPECT_TRUE(contains(plain, "999<b>,2,")) << plain;
     const auto codes = nlohmann::json::parse(get("/api/nao-encontrados?desde=1d"));
     EXPECT_EQ(codes["diario"], true);
     ASSERT_EQ(codes["codigos"].size(), 1u) << codes;
@@ -397,7 +404,7 @@ TEST_F(StatusPage, TerminalsAreShownByTheirNamesWithTheirOutages) {
     EXPECT_EQ(codes["codigos"][0]["nomesTerminais"], nlohmann::json::array({"Corredor 3"}));
     EXPECT_TRUE(contains(get("/consultas"), "data-rotulo=\"Terminal\">Corredor 3</td>"));
     EXPECT_TRUE(contains(get("/nao-encontrados?desde=1d"), "data-rotulo=\"Terminais\">Corredor 3"));
-    EXPECT_TRUE(contains(get("/nao-encontrados.csv"), ",Corredor 3\r\n"));
+    EXPECT_TRUE(contains(get("/nao-encontrados.csv?excel=0"), ",Corredor 3\r\n"));
 
     const std::string metrics = get("/metrics");
     for (const char* line :

@@ -129,6 +129,25 @@ TEST_F(Reports, EachReportInCsv) {
          "10.0.0.2,2026-03-01 10:00:00,2026-03-01 11:00:00,01:00:00\r\n"
          "10.0.0.2,2026-03-01 12:30:00,ainda fora,00:30:00\r\n"
          "10.0.0.10,2026-03-01 12:30:00,ainda fora,00:30:00\r\n"},
+        // As a Brazilian Excel opens it: semicolons, decimal commas, one byte-order mark.
+        {{"not-found", "--since", "2026-03-01", "--excel"},
+         "\xEF\xBB\xBF"
+         "CÓDIGO;CONSULTAS;PRIMEIRA;ÚLTIMA;TERMINAIS\r\n"
+         "999;3;2026-03-01 09:10:00;2026-03-01 11:30:00;10.0.0.1 10.0.0.10\r\n"
+         "888;1;2026-03-01 10:30:00;2026-03-01 10:30:00;10.0.0.10\r\n"
+         "'=1+1,\\x1b[2J;1;2026-03-01 11:45:00;2026-03-01 11:45:00;10.0.0.1\r\n"},
+        {{"terminals", "--since", "2026-03-01 08:00", "--csv", "--excel"},
+         "\xEF\xBB\xBF"
+         "TERMINAL;PRIMEIRA VEZ;ÚLTIMA VEZ;CONECTADO;QUEDAS;CONSULTAS\r\n"
+         "10.0.0.1;2026-03-01 08:00:01;conectado;90,0;1;4\r\n"
+         "10.0.0.2;2026-03-01 08:00:02;2026-03-01 12:00:00;60,0;2;0\r\n"
+         "10.0.0.10;2026-03-01 09:30:00;2026-03-01 12:00:00;50,0;1;2\r\n"
+         "\r\n"
+         "TERMINAL;INÍCIO DA QUEDA;FIM;DURAÇÃO\r\n"
+         "10.0.0.1;2026-03-01 12:30:00;2026-03-01 12:30:05;00:00:05\r\n"
+         "10.0.0.2;2026-03-01 10:00:00;2026-03-01 11:00:00;01:00:00\r\n"
+         "10.0.0.2;2026-03-01 12:30:00;ainda fora;00:30:00\r\n"
+         "10.0.0.10;2026-03-01 12:30:00;ainda fora;00:30:00\r\n"},
         // A period starting inside an outage counts it from the start of the period.
         {{"terminals", "--since", "2026-03-01 10:30", "--csv"},
          "TERMINAL,PRIMEIRA VEZ,ÚLTIMA VEZ,CONECTADO,QUEDAS,CONSULTAS\r\n"

@@ -182,16 +182,19 @@ TEST_F(TalivDbTool, ABadCsvReportsLineAndColumnAndLoadsNothing) {
         const char* what;
         std::string csv;
         std::string reported;
+        std::vector<std::string> options = {};
     } cases[] = {
         {"unknown column", "codigo,Preco\n1,2\n", "linha 1, coluna 2: coluna desconhecida 'Preco'"},
         {"not a number", "codigo,Num_Grade\n1,2\n2,dois\n", "linha 3, coluna 2:"},
         {"bad date", "codigo,final_promocao\n1,2024-13-01\n", "linha 2, coluna 2:"},
-        {"bad money", "codigo,Preco_venda\n1,\"19,99\"\n", "linha 2, coluna 2:"},
+        {"bad money", "codigo,Preco_venda\n1,\"R$ 19,99\"\n", "linha 2, coluna 2:"},
         {"short row", "codigo,Descricao\n1\n", "linha 2:"},
         {"open quote", "codigo,Descricao\n1,\"sem fim\n", "linha 2, coluna 2: aspas abertas"},
         {"duplicate key", "codigo\n7\n8\n7\n", "linha 4: erro 3022"},
-        {"not UTF-8", "codigo,Descricao\n1,Cal\xE7\x61\n",
-         "linha 2, coluna 2: o texto não está em UTF-8"},
+        {"not UTF-8",
+         "codigo,Descricao\n1,Cal\xE7\x61\n",
+         "linha 2, coluna 2: o texto não está em UTF-8",
+         {"--codificacao", "utf-8"}},
         {"NUL byte", std::string("codigo,Descricao\n1,ok\n2,\"a\nb\0c\"\n", 32),
          "linha 4, coluna 2: byte nulo"},
         {"code longer than TEXT(20)", "codigo\n" + std::string(21, '7') + "\n",
@@ -202,7 +205,10 @@ TEST_F(TalivDbTool, ABadCsvReportsLineAndColumnAndLoadsNothing) {
     };
     for (const auto& c : cases) {
         writeFile(folder_.file("ruim.csv"), c.csv);
-        ToolRun import = run({"import-csv", "tabela_pro", "ruim.csv"});
+        std::vector<std::string> args = {"import-csv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"tabela_pro", "ruim.csv"});
+        ToolRun import = run(args);
         EXPECT_EQ(import.status, 1) << c.what;
         EXPECT_NE(import.err.find(c.reported), std::string::npos) << c.what << ": " << import.err;
         EXPECT_NE(import.err.find("nada foi importado"), std::string::npos) << c.what;

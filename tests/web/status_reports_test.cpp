@@ -122,7 +122,11 @@ TEST(StatusReports, AMillionScansAreReportedInBoundedMemory) {
 
     const Received csv = fetch(client, "/nao-encontrados.csv?desde=1d");
     EXPECT_EQ(csv.status, 200);
-    EXPECT_EQ(csv.start.rfind("CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n", 0), 0u);
+    EXPECT_EQ(csv.start.rfind("\xEF\xBB\xBF"
+                              "CÓDIGO;CONSULTAS;PRIMEIRA;ÚLTIMA;TERMINAIS\r\n",
+                              0),
+              0u)
+        << "as a Brazilian Excel opens it";
     EXPECT_EQ(csv.lines, kNotFoundCodes + 1);
 
     // Today's counts per terminal and per hour (how many fall on today depends on the hour).

@@ -7,20 +7,27 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "db/engine/engine.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/lock_file.h"
 #include "platform/clock.h"
 #include "platform/no_follow.h"
+#include "platform/replace_file.h"
 #include "platform/runtime_error.h"
+#include "platform/text.h"
 #include "platform/transaction.h"
 #include "platform/visible_text.h"
 #include "settings/installation_settings.h"
+#include "tools/taliv_db/csv_export.h"
 #include "tools/taliv_db/csv_import.h"
 #include "tools/taliv_db/demo_database.h"
 #include "tools/taliv_db/link_commands.h"
@@ -39,6 +46,14 @@ struct Options {
     std::string file = kDefaultFile;
     bool force = false;
     std::vector<std::string> positional;
+    std::map<std::string, std::string> values;  // the command's own --name VALUE options
+    std::set<std::string> flags;                // and its own --name flags
+};
+
+// A command's own options besides --file and --force.
+struct OwnOptions {
+    std::vector<std::string> withValue;
+    std::vector<std::string> flags;
 };
 
 // Paths may be written with backslashes, as on the store's other machines.
@@ -47,10 +62,31 @@ std::string nativePath(std::string path) {
     return path;
 }
 
-// Reads --file F (and --force where allowed); false with a message on anything else.
+// Reads --file F (and --force where allowed, and the command's own options); false with a message
+// on anything else.
 bool parseOptions(const std::vector<std::string>& args, bool allowForce, Options& options,
-                  ToolContext& context) {
+                  ToolContext& context, const OwnOptions& own = {}) {
+    const auto isIn = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (size_t i = 0; i < args.size(); ++i) {
+        const size_t equals = args[i].find('=');
+        const std::string name = args[i].substr(0, equals);
+        if (isIn(own.withValue, name)) {
+            if (equals != std::string::npos) {
+                options.values[name] = args[i].substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                options.values[name] = args[++i];
+            } else {
+                context.err << "taliv-db: " << name << " precisa de um valor\n";
+                return false;
+            }
+            continue;
+        }
+        if (isIn(own.flags, args[i])) {
+            options.flags.insert(args[i]);
+            continue;
+        }
         if (args[i] == "--file") {
             if (i + 1 >= args.size()) {
                 context.err << "taliv-db: --file precisa do nome do arquivo\n";
@@ -266,12 +302,78 @@ class ProgressLine {
     std::chrono::steady_clock::time_point start_;
 };
 
+// --codificacao and --decimal, shared by import-csv and export-csv; false with a message when a
+// value is not one of theirs.
+bool readDialectOptions(const Options& options, CsvEncoding& encoding,
+                        std::optional<DecimalMark>& decimal, ToolContext& context) {
+    if (auto given = options.values.find("--codificacao"); given != options.values.end()) {
+        const std::string value = lowerAscii(given->second);
+        if (value == "utf-8" || value == "utf8") {
+            encoding = CsvEncoding::Utf8;
+        } else if (value == "cp1252" || value == "windows-1252") {
+            encoding = CsvEncoding::Cp1252;
+        } else {
+            context.err << "taliv-db: --codificacao aceita utf-8 ou cp1252\n";
+            return false;
+        }
+    }
+    if (auto given = options.values.find("--decimal"); given != options.values.end()) {
+        if (given->second == ",") {
+            decimal = DecimalMark::Comma;
+        } else if (given->second == ".") {
+            decimal = DecimalMark::Point;
+        } else {
+            context.err << "taliv-db: --decimal aceita , ou .\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+void reportProblems(const std::string& csvPath, const std::vector<CsvProblem>& problems,
+                    int64_t notKept, ToolContext& context) {
+    size_t shown = 0;
+    for (const auto& problem : problems) {
+        if (++shown > kProblemsShown)
+            break;
+        context.err << "taliv-db: " << csvPath;
+        if (problem.line > 0)
+            context.err << ", linha " << problem.line;
+        if (problem.column > 0)
+            context.err << ", coluna " << problem.column;
+        context.err << ": " << problem.message << "\n";
+    }
+    if (int64_t more =
+            static_cast<int64_t>(problems.size()) - static_cast<int64_t>(kProblemsShown) + notKept;
+        more > 0) {
+        context.err << "taliv-db: ... e mais " << more << " problemas\n";
+    }
+}
+
 int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
     Options options;
-    if (!parseOptions(args, false, options, context))
+    if (!parseOptions(args, false, options, context,
+                      {{"--codificacao", "--decimal", "--modo"}, {"--verificar"}}))
         return 2;
     if (options.positional.size() != 2)
         return usageError("import-csv", context);
+    ImportOptions import;
+    std::optional<DecimalMark> decimal;
+    if (!readDialectOptions(options, import.dialect.encoding, decimal, context))
+        return 2;
+    import.decimal = decimal.value_or(DecimalMark::Either);
+    static const std::map<std::string, ImportMode> modes = {{"inserir", ImportMode::Insert},
+                                                            {"atualizar", ImportMode::Update},
+                                                            {"substituir", ImportMode::Replace}};
+    if (auto given = options.values.find("--modo"); given != options.values.end()) {
+        auto mode = modes.find(given->second);
+        if (mode == modes.end()) {
+            context.err << "taliv-db: --modo aceita inserir, atualizar ou substituir\n";
+            return 2;
+        }
+        import.mode = mode->second;
+    }
+    import.dryRun = options.flags.count("--verificar") > 0;
     const std::string& table = options.positional[0];
     const std::string& csvPath = options.positional[1];
     if (refusedAsLink(options.file, context))
@@ -287,30 +389,106 @@ int runImportCsv(const std::vector<std::string>& args, ToolContext& context) {
     dao::Engine& engine = context.engine;
     auto db = openConfigured(engine, options.file, false);
     ProgressLine progress(context.err, sizeUnknown ? 0 : static_cast<int64_t>(fileSize));
-    ImportResult result = importCsv(*db, table, in, std::ref(progress));
+    ImportResult result = importCsv(*db, table, in, import, std::ref(progress));
     progress.finish();
-    if (!result.problems.empty()) {
-        size_t shown = 0;
-        for (const auto& problem : result.problems) {
-            if (++shown > kProblemsShown)
-                break;
-            context.err << "taliv-db: " << csvPath;
-            if (problem.line > 0)
-                context.err << ", linha " << problem.line;
-            if (problem.column > 0)
-                context.err << ", coluna " << problem.column;
-            context.err << ": " << problem.message << "\n";
-        }
-        if (int64_t more = static_cast<int64_t>(result.problems.size()) -
-                           static_cast<int64_t>(kProblemsShown) + result.problemsNotKept;
-            more > 0) {
-            context.err << "taliv-db: ... e mais " << more << " problemas\n";
-        }
+    if (!result.problems.empty() || result.problemsNotKept > 0) {
+        reportProblems(csvPath, result.problems, result.problemsNotKept, context);
         context.err << "taliv-db: nada foi importado\n";
         return 1;
     }
-    context.out << result.rowsLoaded << " linhas importadas em " << table << "\n";
+    const char* const notWritten = "; nada foi gravado (--verificar)";
+    if (import.mode == ImportMode::Insert) {
+        context.out << result.inserted
+                    << (import.dryRun ? " linhas seriam importadas em " : " linhas importadas em ")
+                    << table << (import.dryRun ? notWritten : "") << "\n";
+    } else {
+        context.out << result.inserted << " inseridas, " << result.updated << " atualizadas, "
+                    << result.unchanged << " sem alteração, " << result.deleted << " excluídas em "
+                    << table << (import.dryRun ? notWritten : "") << "\n";
+    }
     return 0;
+}
+
+// Writes a file through `write` without following a link in its place: into a new file made
+// beside it, renamed over it once whole. 0, or 1 with a message.
+int writeFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                    ToolContext& context) {
+    if (isPlantedLink(path)) {
+        context.err << "taliv-db: " << linkRefusal(path) << "\n";
+        return 1;
+    }
+    std::filesystem::path target(path);
+    const std::string folder =
+        target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+    std::string temporary;
+    const int fd =
+        createExclusiveFile(folder, "." + target.filename().string() + ".", 0644, temporary);
+    if (fd < 0) {
+        context.err << "taliv-db: não foi possível criar o arquivo '" << path << "'\n";
+        return 1;
+    }
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out | std::ios::binary);
+    std::ostream out(&buffer);
+    bool written = false;
+    try {
+        written = write(out) && out.flush() && fsync(fd) == 0;
+    } catch (...) {
+        std::filesystem::remove(temporary);
+        throw;
+    }
+    buffer.close();
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::filesystem::remove(temporary);
+        if (written)
+            context.err << "taliv-db: não foi possível gravar o arquivo '" << path << "'\n";
+        return 1;
+    }
+    return 0;
+}
+
+int runExportCsv(const std::vector<std::string>& args, ToolContext& context) {
+    Options options;
+    if (!parseOptions(args, false, options, context, {{"--codificacao", "--decimal"}, {"--excel"}}))
+        return 2;
+    if (options.positional.empty() || options.positional.size() > 2)
+        return usageError("export-csv", context);
+    ExportOptions exportOptions;
+    if (options.flags.count("--excel"))
+        exportOptions.style = journal::kExcelCsv;
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    std::optional<DecimalMark> decimal;
+    if (!readDialectOptions(options, encoding, decimal, context))
+        return 2;
+    exportOptions.cp1252 = encoding == CsvEncoding::Cp1252;
+    exportOptions.style.byteOrderMark = exportOptions.style.byteOrderMark && !exportOptions.cp1252;
+    if (decimal)
+        exportOptions.style.decimalComma = *decimal == DecimalMark::Comma;
+    const std::string& table = options.positional[0];
+    const std::string csvPath = options.positional.size() == 2 ? options.positional[1] : "-";
+
+    auto db = openConfigured(context.engine, options.file, false);
+    ExportResult result;
+    auto write = [&](std::ostream& out) {
+        result = exportCsv(*db, table, out, exportOptions);
+        return !result.problem;
+    };
+    int status = 0;
+    if (csvPath == "-") {
+        write(context.out);
+        if (!result.problem)
+            status = outputWritten(context);
+    } else {
+        status = writeFileSafely(nativePath(csvPath), write, context);
+    }
+    if (result.problem) {
+        reportProblems(csvPath, {*result.problem}, 0, context);
+        context.err << "taliv-db: nada foi exportado\n";
+        return 1;
+    }
+    if (status == 0 && csvPath != "-")
+        context.out << result.rows << " linhas exportadas de " << table << " para " << csvPath
+                    << "\n";
+    return status;
 }
 
 int runHelp(const std::vector<std::string>&, ToolContext& context);
@@ -354,10 +532,20 @@ const std::vector<Command>& commands() {
         {"passwd", "[--file ARQUIVO]",
          "troca a senha do banco; a nova senha vem do terminal (sem eco) ou da entrada padrão",
          runPasswd},
-        {"import-csv", "[--file ARQUIVO] TABELA ARQUIVO.csv",
-         "carrega um CSV (UTF-8, cabeçalho com os nomes das colunas) numa transação; com "
-         "qualquer valor inválido nada é carregado",
+        {"import-csv",
+         "[--file ARQUIVO] [--modo inserir|atualizar|substituir] [--verificar] "
+         "[--codificacao utf-8|cp1252] [--decimal ,|.] TABELA ARQUIVO.csv",
+         "carrega um CSV (separado por vírgula, ponto e vírgula ou tabulação; UTF-8 ou CP1252; "
+         "cabeçalho com os nomes das colunas) numa transação; com qualquer valor inválido nada "
+         "é carregado. atualizar: muda as linhas de chave existente e insere as novas; "
+         "substituir: a tabela fica com as linhas do arquivo; --verificar: só mostra o resumo",
          runImportCsv},
+        {"export-csv",
+         "[--file ARQUIVO] [--excel] [--codificacao utf-8|cp1252] [--decimal ,|.] TABELA "
+         "[ARQUIVO.csv|-]",
+         "grava a tabela num CSV que import-csv lê de volta (padrão: vírgulas, UTF-8, na saída "
+         "padrão); --excel: ponto e vírgula, UTF-8 com BOM e vírgula decimal, como o Excel abre",
+         runExportCsv},
         {"demo", "[--file ARQUIVO]", "cria um banco de demonstração (códigos em docs/demo.md)",
          runDemo},
         {"link", kLinkUsage, kLinkSummary, runLink},

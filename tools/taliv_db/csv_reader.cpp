@@ -1,5 +1,10 @@
 #include "tools/taliv_db/csv_reader.h"
 
+#include <array>
+#include <optional>
+
+#include "platform/cp1252.h"
+
 namespace taliv::tools {
 namespace {
 
@@ -20,6 +25,42 @@ size_t firstBadUtf8(const std::string& text) {
     return std::string::npos;
 }
 
+// The length of `text` without a UTF-8 sequence cut short at its end (more bytes may follow).
+size_t wholeSequences(const std::string& text) {
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xc0) == 0x80)
+            continue;  // a continuation byte: look further back for its lead
+        size_t length = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
+// Whether everything from the stream's position on is UTF-8; the position is left as it was.
+// Nullopt when the stream cannot seek back.
+std::optional<bool> restIsUtf8(std::streambuf& in) {
+    const auto start = in.pubseekoff(0, std::ios::cur, std::ios::in);
+    if (start == std::streampos(-1))
+        return std::nullopt;
+    std::array<char, 64 * 1024> chunk;
+    std::string text;
+    bool utf8 = true;
+    while (utf8) {
+        std::streamsize got = in.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (got <= 0)
+            break;
+        text.append(chunk.data(), static_cast<size_t>(got));
+        size_t whole = wholeSequences(text);
+        utf8 = firstBadUtf8(text.substr(0, whole)) == std::string::npos;
+        text.erase(0, whole);
+    }
+    utf8 = utf8 && firstBadUtf8(text) == std::string::npos;
+    if (in.pubseekpos(start, std::ios::in) != start)
+        return std::nullopt;
+    return utf8;
+}
+
 int64_t linesBefore(const std::string& text, size_t offset) {
     int64_t lines = 0;
     for (size_t i = 0; i < offset; ++i)
@@ -29,18 +70,67 @@ int64_t linesBefore(const std::string& text, size_t offset) {
 
 }  // namespace
 
-CsvReader::CsvReader(std::istream& in, std::vector<CsvProblem>& problems)
-    : in_(in.rdbuf()), problems_(problems) {
-    // A byte-order mark is skipped; anything else in the first bytes is data.
-    for (int i = 0; i < 3 && in_; ++i) {
+char separatorOfHeader(const std::string& bytes) {
+    constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
+    std::array<int64_t, 3> counts{};
+    bool inQuotes = false;
+    for (char c : bytes) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && (c == '\n' || c == '\r'))
+            break;
+        for (size_t k = 0; k < kSeparators.size(); ++k)
+            counts[k] += !inQuotes && c == kSeparators[k];
+    }
+    size_t chosen = 0;
+    for (size_t k = 1; k < kSeparators.size(); ++k) {
+        if (counts[k] > counts[chosen])
+            chosen = k;
+    }
+    return kSeparators[chosen];
+}
+
+CsvReader::CsvReader(std::istream& in, std::vector<CsvProblem>& problems, CsvDialect dialect)
+    : in_(in.rdbuf()), problems_(problems), encoding_(dialect.encoding) {
+    constexpr size_t kDetectionBytes = 64 * 1024;
+    std::optional<bool> wholeFileIsUtf8;
+    if (encoding_ == CsvEncoding::Detect && in_)
+        wholeFileIsUtf8 = restIsUtf8(*in_);
+    readAhead(encoding_ == CsvEncoding::Detect && !wholeFileIsUtf8 ? kDetectionBytes : 3);
+    // A byte-order mark is skipped, and says UTF-8; anything else in the first bytes is data.
+    const bool byteOrderMark = pending_.rfind("\xEF\xBB\xBF", 0) == 0;
+    if (byteOrderMark) {
+        pendingAt_ = 3;
+        bytesRead_ = 3;
+    }
+    if (encoding_ == CsvEncoding::Detect) {
+        bool utf8 = byteOrderMark;
+        if (!utf8 && wholeFileIsUtf8)
+            utf8 = *wholeFileIsUtf8;
+        else if (!utf8)  // a pipe: the bytes read ahead decide
+            utf8 = firstBadUtf8(pending_.substr(0, wholeSequences(pending_))) == std::string::npos;
+        encoding_ = utf8 ? CsvEncoding::Utf8 : CsvEncoding::Cp1252;
+    }
+    separator_ =
+        dialect.separator ? dialect.separator : separatorOfHeader(pending_.substr(pendingAt_));
+}
+
+void CsvReader::readAhead(size_t bytes) {
+    bool inQuotes = false;
+    bool lineEnded = false;
+    size_t scanned = 0;
+    while (in_) {
+        for (; scanned < pending_.size() && !lineEnded; ++scanned) {
+            if (pending_[scanned] == '"')
+                inQuotes = !inQuotes;
+            lineEnded = !inQuotes && pending_[scanned] == '\n';
+        }
+        if (lineEnded && pending_.size() >= bytes)
+            break;
         int c = in_->sbumpc();
         if (c == std::char_traits<char>::eof())
             break;
         pending_ += static_cast<char>(c);
-    }
-    if (pending_ == "\xEF\xBB\xBF") {
-        pending_.clear();
-        bytesRead_ = 3;
     }
 }
 
@@ -61,14 +151,16 @@ int CsvReader::peek() {
     return in_ ? in_->sgetc() : std::char_traits<char>::eof();
 }
 
-void CsvReader::checkBytes(const std::string& value, int64_t line, int32_t column,
-                           CsvRecord& record) {
+void CsvReader::checkBytes(std::string& value, int64_t line, int32_t column, CsvRecord& record) {
     if (size_t nul = value.find('\0'); nul != std::string::npos) {
         problems_.push_back({line + linesBefore(value, nul), column,
                              "byte nulo (0x00) no valor; o arquivo não é um texto CSV"});
         record.bad = true;
+    } else if (encoding_ == CsvEncoding::Cp1252) {
+        value = utf8FromCp1252(value);
     } else if (size_t bad = firstBadUtf8(value); bad != std::string::npos) {
-        problems_.push_back({line + linesBefore(value, bad), column, "o texto não está em UTF-8"});
+        problems_.push_back({line + linesBefore(value, bad), column,
+                             "o texto não está em UTF-8 (para CP1252: --codificacao cp1252)"});
         record.bad = true;
     }
 }
@@ -110,14 +202,14 @@ bool CsvReader::next(CsvRecord& record) {
                     return false;
                 }
                 c = peek();
-                if (c != kEof && c != ',' && c != '\n' && c != '\r') {
+                if (c != kEof && c != separator_ && c != '\n' && c != '\r') {
                     problems_.push_back({line_, column, "texto depois das aspas de fechamento"});
                     stopped_ = true;
                     return false;
                 }
                 continue;
             }
-            if (c == kEof || c == ',' || c == '\n' || c == '\r') {
+            if (c == kEof || c == separator_ || c == '\n' || c == '\r') {
                 checkBytes(field, fieldLine, static_cast<int32_t>(record.fields.size() + 1),
                            record);
                 record.fields.push_back(std::move(field));
@@ -125,7 +217,7 @@ bool CsvReader::next(CsvRecord& record) {
                 field.clear();
                 quoted = false;
                 fieldLine = line_;
-                if (c == ',') {
+                if (c == separator_) {
                     get();
                     continue;
                 }

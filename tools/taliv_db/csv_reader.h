@@ -1,6 +1,9 @@
 // Reading a CSV file one record at a time, from a stream (memory stays bounded by the longest
-// record): RFC 4180 (commas, double quotes, "" inside quotes, CRLF or LF, line breaks inside
-// quotes), UTF-8 with an optional byte-order mark.
+// record): RFC 4180 (double quotes, "" inside quotes, CRLF or LF, line breaks inside quotes)
+// with the dialects stores' spreadsheets write: the separator is a comma, a semicolon or a tab
+// (by default the one the header line uses most, outside quotes), and the text is UTF-8 (an
+// optional byte-order mark is skipped) or CP1252 (by default when the file is not valid UTF-8).
+// Values come back as UTF-8 whatever the file's encoding.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,13 @@
 #include <vector>
 
 namespace taliv::tools {
+
+enum class CsvEncoding { Detect, Utf8, Cp1252 };
+
+struct CsvDialect {
+    char separator = 0;  // ',', ';' or '\t'; 0: taken from the header line
+    CsvEncoding encoding = CsvEncoding::Detect;
+};
 
 struct CsvRecord {
     int64_t line = 0;  // where the record starts, from 1
@@ -25,29 +35,41 @@ struct CsvProblem {
 
 class CsvReader {
   public:
-    // Problems found while reading are appended to `problems`.
-    CsvReader(std::istream& in, std::vector<CsvProblem>& problems);
+    // Problems found while reading are appended to `problems`. An encoding left to detect is
+    // decided on the whole file when the stream can seek back (a file), else on its first
+    // 64 KiB (a pipe): a later byte that is not UTF-8 is then reported.
+    CsvReader(std::istream& in, std::vector<CsvProblem>& problems, CsvDialect dialect = {});
 
     // The next record, blank lines skipped. False at the end of the file, and after a problem
     // that leaves the rest unreadable (an unclosed quote, text after a closing quote, a quote
-    // inside an unquoted value). A value that is not UTF-8 or holds a NUL byte is reported with
-    // its line and column, and its record comes back marked bad.
+    // inside an unquoted value). A value that is not UTF-8 (in a UTF-8 file) or holds a NUL
+    // byte is reported with its line and column, and its record comes back marked bad.
     bool next(CsvRecord& record);
 
     int64_t bytesRead() const { return bytesRead_; }
+    char separator() const { return separator_; }
+    CsvEncoding encoding() const { return encoding_; }
 
   private:
     int get();
     int peek();
-    void checkBytes(const std::string& value, int64_t line, int32_t column, CsvRecord& record);
+    // Reads ahead into pending_ up to `bytes` in all, and on to the end of the first line.
+    void readAhead(size_t bytes);
+    void checkBytes(std::string& value, int64_t line, int32_t column, CsvRecord& record);
 
     std::streambuf* in_;
-    std::string pending_;  // the first bytes, read to look for a byte-order mark
+    std::string pending_;  // bytes read ahead (the header line, the start for detection)
     size_t pendingAt_ = 0;
     std::vector<CsvProblem>& problems_;
+    char separator_ = ',';
+    CsvEncoding encoding_ = CsvEncoding::Utf8;
     int64_t line_ = 1;
     int64_t bytesRead_ = 0;
     bool stopped_ = false;
 };
+
+// The separator a header line uses: the most frequent of ',', ';' and tab outside quotes (a
+// comma when there is none, or on a tie with it).
+char separatorOfHeader(const std::string& bytes);
 
 }  // namespace taliv::tools

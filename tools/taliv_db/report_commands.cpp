@@ -17,9 +17,9 @@
 namespace taliv::tools {
 
 const char* const kReportUsage =
-    "not-found [--since 7d|DATA] [--terminal ENDEREÇO] [--csv]\n"
-    "  taliv-db report scans [--since 7d|DATA] [--by hour|day|terminal] [--csv]\n"
-    "  taliv-db report terminals [--since 7d|DATA] [--csv]";
+    "not-found [--since 7d|DATA] [--terminal ENDEREÇO] [--csv] [--excel]\n"
+    "  taliv-db report scans [--since 7d|DATA] [--by hour|day|terminal] [--csv] [--excel]\n"
+    "  taliv-db report terminals [--since 7d|DATA] [--csv] [--excel]";
 const char* const kReportSummary =
     "relatórios do diário de consultas (servidor-tc506m-diario.db na pasta atual): códigos não "
     "encontrados, consultas e tempos de resposta, presença dos terminais; período padrão 7d";
@@ -35,6 +35,7 @@ struct ReportOptions {
     std::string terminal;
     std::string by = "day";
     bool csv = false;
+    bool excel = false;  // CSV as a Brazilian Excel opens it
     // The names of [Terminais] shown in place of addresses; none without names.
     journal::TerminalLabel label;
 };
@@ -165,9 +166,12 @@ int usage(ToolContext& context, const std::string& problem) {
     return 2;
 }
 
-void print(const ReportTable& table, bool csv, ToolContext& context) {
-    if (csv)
-        printCsv(table, context.out);
+void print(const ReportTable& table, const ReportOptions& options, bool first,
+           ToolContext& context) {
+    journal::CsvStyle style = options.excel ? journal::kExcelCsv : journal::CsvStyle{};
+    style.byteOrderMark = style.byteOrderMark && first;  // the mark begins the file only
+    if (options.csv)
+        printCsv(table, context.out, style);
     else
         printAligned(table, context.out);
 }
@@ -201,6 +205,8 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
                                                                             : nullptr;
         if (name == "--csv" && !hasValue) {
             options.csv = true;
+        } else if (name == "--excel" && !hasValue) {
+            options.csv = options.excel = true;
         } else if (target) {
             if (!hasValue) {
                 if (i + 1 >= args.size())
@@ -243,10 +249,10 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
     try {
         // One snapshot for every pass over the rows, while the console goes on writing.
         Transaction snapshot(*journal, journal::TransactionKind::Read);
-        print(kind->table(*journal, period, options), options.csv, context);
+        print(kind->table(*journal, period, options), options, true, context);
         if (kind->second) {
             context.out << (options.csv ? "\r\n" : "\n");
-            print(kind->second(*journal, period, options), options.csv, context);
+            print(kind->second(*journal, period, options), options, false, context);
         }
         snapshot.commit();
     } catch (const journal::JournalError& error) {
