@@ -38,6 +38,14 @@ std::string localText(TimePoint at) {
     return text;
 }
 
+std::string shortLocalText(TimePoint at) {
+    const std::tm p = localParts(at);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", p.tm_mday, p.tm_mon + 1, p.tm_hour,
+                  p.tm_min);
+    return text;
+}
+
 std::optional<uint32_t> ipv4Order(const std::string& address) {
     in_addr value{};
     if (inet_pton(AF_INET, address.c_str(), &value) != 1)
@@ -204,21 +212,28 @@ struct PresenceState {
     bool active = false;  // appears in the report
 };
 
+using ConnectionVisitor =
+    std::function<void(const std::string& address, TimePoint from, TimePoint to)>;
+
 // Runs the presence events up to the end of the period: each terminal's state at the end, and
-// every outage within the period handed to `outage` as it ends (or at the period's end).
+// every outage within the period handed to `outage` as it ends (or at the period's end), every
+// connection's part within the period to `connection` likewise.
 std::map<std::string, PresenceState> replayPresence(
     SqliteConnection& journal, const Period& period,
-    const std::function<void(const std::string&, const Outage&)>& outage) {
+    const std::function<void(const std::string&, const Outage&)>& outage,
+    const ConnectionVisitor& connection = {}) {
     std::map<std::string, PresenceState> states;
     const auto clip = [&](TimePoint t) { return std::clamp(t, period.since, period.until); };
 
-    const auto endConnection = [&](PresenceState& s, TimePoint t) {
+    const auto endConnection = [&](const std::string& address, PresenceState& s, TimePoint t) {
         if (!s.connected)
             return;
         s.connected = false;
         const TimePoint from = clip(s.connectedFrom);
         if (t >= period.since) {
             s.connectedTime += duration_cast<milliseconds>(clip(t) - from);
+            if (connection)
+                connection(address, from, clip(t));
             s.active = true;
             if (!s.row.firstSeen)
                 s.row.firstSeen = from;
@@ -250,22 +265,23 @@ std::map<std::string, PresenceState> replayPresence(
                 s.connectedFrom = t;
             }
         } else if (event == kDeparture) {
-            PresenceState& s = states[events.text(1)];
+            const std::string address = events.text(1);
+            PresenceState& s = states[address];
             if (s.connected) {
-                endConnection(s, t);
+                endConnection(address, s, t);
                 s.outFrom = t;
             }
         } else if (event == kServerStop) {
             // While the server is stopped nobody is connected, and nobody is out.
             for (auto& [address, s] : states) {
-                endConnection(s, t);
+                endConnection(address, s, t);
                 endOutage(address, s, t);
             }
         } else {
             // A start after a crash ends what was left open; every terminal known is out until
             // it comes back.
             for (auto& [address, s] : states) {
-                endConnection(s, t);
+                endConnection(address, s, t);
                 if (!s.outFrom)
                     s.outFrom = t;
             }
@@ -275,6 +291,8 @@ std::map<std::string, PresenceState> replayPresence(
         if (s.connected) {
             const TimePoint from = clip(s.connectedFrom);
             s.connectedTime += duration_cast<milliseconds>(period.until - from);
+            if (connection)
+                connection(address, from, period.until);
             s.active = true;
             s.row.connectedAtEnd = true;
             if (!s.row.firstSeen)
@@ -329,6 +347,68 @@ std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period
                                                         static_cast<double>(length.count())
                                                   : 0;
         rows.push_back(std::move(s.row));
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return addressLess(a.terminal, b.terminal); });
+    return rows;
+}
+
+std::vector<PresenceStrip> presenceStrips(SqliteConnection& journal, const Period& period,
+                                          int slots) {
+    const auto length = period.until - period.since;
+    std::map<std::string, PresenceStrip> strips;
+    const auto strip = [&](const std::string& address) -> PresenceStrip& {
+        PresenceStrip& s = strips[address];
+        if (s.connected.empty()) {
+            s.connected.assign(static_cast<std::size_t>(slots), 0.0);
+            s.out.assign(static_cast<std::size_t>(slots), 0.0);
+        }
+        return s;
+    };
+    // Adds [from, to) to the slots it covers, as each slot's share.
+    const auto spread = [&](std::vector<double>& shares, TimePoint from, TimePoint to) {
+        if (length.count() <= 0 || to <= from)
+            return;
+        const double slot = std::chrono::duration<double>(length).count() / slots;
+        const double a = std::chrono::duration<double>(from - period.since).count();
+        const double b = std::chrono::duration<double>(to - period.since).count();
+        const int first = std::clamp(static_cast<int>(a / slot), 0, slots - 1);
+        const int last = std::clamp(static_cast<int>(b / slot), 0, slots - 1);
+        for (int i = first; i <= last; ++i) {
+            const double covered = std::min(b, (i + 1) * slot) - std::max(a, i * slot);
+            if (covered > 0)
+                shares[static_cast<std::size_t>(i)] += covered / slot;
+        }
+    };
+    std::map<std::string, PresenceState> states = replayPresence(
+        journal, period,
+        [&](const std::string& address, const Outage& outage) {
+            spread(strip(address).out, outage.start, outage.end.value_or(period.until));
+        },
+        [&](const std::string& address, TimePoint from, TimePoint to) {
+            spread(strip(address).connected, from, to);
+        });
+    std::vector<PresenceStrip> rows;
+    for (auto& [address, s] : states) {
+        if (!s.active)
+            continue;
+        PresenceStrip& row = strip(address);
+        row.terminal = address;
+        row.connectedAtEnd = s.row.connectedAtEnd;
+        if (s.connected)
+            row.connectedSince = s.connectedFrom;
+        if (!s.connected && s.row.lastSeen)
+            row.lastSeen = s.row.lastSeen;
+        row.outages = s.row.outages;
+        double connected = 0;
+        double known = 0;
+        for (std::size_t i = 0; i < row.connected.size(); ++i) {
+            connected += row.connected[i];
+            known += row.connected[i] + row.out[i];
+        }
+        if (known > 0)
+            row.availability = connected / known;
+        rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return addressLess(a.terminal, b.terminal); });

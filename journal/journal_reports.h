@@ -84,6 +84,25 @@ struct TerminalRow {
 // is nobody's outage), and a start ends connections a crash left open.
 std::vector<TerminalRow> terminalsReport(SqliteConnection& journal, const Period& period);
 
+// A terminal's presence over a period cut into equal slots, for a strip drawn at a glance: the
+// share of each slot it was connected, and the share it was out (as terminalsReport counts
+// outages); what is left of a slot is unknown (not yet seen, or the server stopped).
+struct PresenceStrip {
+    std::string terminal;
+    std::vector<double> connected;  // per slot, 0..1
+    std::vector<double> out;        // per slot, 0..1
+    // Connected time over connected and out time; none when neither happened in the period.
+    std::optional<double> availability;
+    int64_t outages = 0;
+    bool connectedAtEnd = false;
+    std::optional<TimePoint> connectedSince;  // its arrival, when connected at the end
+    std::optional<TimePoint> lastSeen;        // when it was last connected, when not at the end
+};
+// Every terminal of terminalsReport that was connected or out during the period (scans alone do
+// not count), in address order; `slots` > 0.
+std::vector<PresenceStrip> presenceStrips(SqliteConnection& journal, const Period& period,
+                                          int slots);
+
 struct OutageRow {
     std::string terminal;
     Outage outage;
@@ -124,6 +143,8 @@ std::optional<TimePoint> parseSince(const std::string& text, TimePoint now);
 
 // Local-time text of an instant, "YYYY-MM-DD HH:MM:SS".
 std::string localText(TimePoint at);
+// Local-time text of an instant as the pages show it, "13/12 21:03".
+std::string shortLocalText(TimePoint at);
 // Sorts dotted addresses numerically; other texts after them, as text.
 bool addressLess(const std::string& a, const std::string& b);
 // An IPv4 address's place in that order (its value); nullopt for any other text.

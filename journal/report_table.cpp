@@ -109,13 +109,14 @@ void printCsv(const ReportTable& table, std::ostream& out, const CsvStyle& style
 }
 
 ReportTable notFoundTable(SqliteConnection& journal, const Period& period,
-                          const std::string& terminal, bool csv) {
+                          const std::string& terminal, bool csv, const TerminalLabel& label) {
     return {{{"CÓDIGO"}, {"CONSULTAS", true}, {"PRIMEIRA"}, {"ÚLTIMA"}, {"TERMINAIS"}},
-            [&journal, period, terminal, csv](const auto& row) {
+            [&journal, period, terminal, csv, label](const auto& row) {
                 notFoundReport(journal, period, terminal, kAllRows, [&](const NotFoundRow& r) {
                     std::string terminals;
                     for (size_t i = 0; i < r.terminals.size(); ++i)
-                        terminals += (i ? (csv ? " " : ", ") : "") + r.terminals[i];
+                        terminals += (i ? (csv && !label ? " " : ", ") : "") +
+                                     (label ? label(r.terminals[i]) : r.terminals[i]);
                     return row({r.code, std::to_string(r.scans), localText(r.first),
                                 localText(r.last), terminals});
                 });

@@ -52,12 +52,16 @@ void printAligned(const ReportTable& table, std::ostream& out);
 // Stops early when `out` fails (a reader that went away).
 void printCsv(const ReportTable& table, std::ostream& out, const CsvStyle& style = {});
 
+// How a report shows a terminal's address (its name, or the address); none: the address.
+using TerminalLabel = std::function<std::string(const std::string& address)>;
+
 class SqliteConnection;
 struct Period;
 // The not-found report as a table: code, scans, first and last time (local), terminals (all,
-// or only `terminal`); in CSV the terminals are separated by blanks. The table reads `journal`
-// when printed.
+// or only `terminal`), shown by `label`; in CSV the terminals are separated by blanks, or by a
+// comma and a blank with a label (a name may hold blanks). The table reads `journal` when
+// printed.
 ReportTable notFoundTable(SqliteConnection& journal, const Period& period,
-                          const std::string& terminal, bool csv);
+                          const std::string& terminal, bool csv, const TerminalLabel& label = {});
 
 }  // namespace taliv::journal

@@ -200,17 +200,44 @@ class SettingsReader {
         refuse(section, key, *v, "não é 0 nem 1", otherwise ? "1" : "0");
         return otherwise;
     }
+    // `used`: what stands instead; empty when the line is simply left out.
     void refuse(const char* section, const char* key, const std::string& read, const char* why,
                 const std::string& used) const {
         problems_.push_back(std::string(kInstallationSettingsFileName) + ": [" + section + "] " +
-                            key + "=" + quoted(read) + " recusado (" + why + "); vale " + used +
-                            ".");
+                            key + "=" + quoted(read) + " recusado (" + why + "); " +
+                            (used.empty() ? std::string("linha ignorada") : "vale " + used) + ".");
     }
 
   private:
     const std::vector<IniSection>& sections_;
     std::vector<std::string>& problems_;
 };
+
+// [Terminais]: each line an address and its name; an empty name gives none. The first line of an
+// address counts.
+void readTerminalNames(const std::vector<IniSection>& sections, const SettingsReader& read,
+                       TerminalNames& names) {
+    for (const auto& section : sections) {
+        if (!equalsIgnoreCase(section.name, "Terminais"))
+            continue;
+        for (const auto& line : section.lines) {
+            if (line.key.empty())
+                continue;
+            const char* key = line.key.c_str();
+            if (!isTerminalAddress(line.key)) {
+                read.refuse("Terminais", key, line.bare, "não é um endereço IPv4", "");
+            } else if (names.nameOf(line.key)) {
+                read.refuse("Terminais", key, line.bare, "endereço repetido",
+                            "o nome da primeira linha");
+            } else if (const std::string problem = terminalNameProblem(line.bare);
+                       !problem.empty()) {
+                read.refuse("Terminais", key, line.bare, problem.c_str(), "o endereço");
+            } else if (!line.bare.empty()) {
+                names.set(line.key, line.bare);
+            }
+        }
+    }
+}
 
 std::vector<IniSection> readSections(const std::string& path) {
     // A folder would open and read as an empty file, and a FIFO would hold the program.
@@ -270,6 +297,7 @@ InstallationSettings settingsIn(const std::vector<IniSection>& sections) {
         settings.webKeyFile = *v;
     if (auto* v = read.value("Web", "Origens"))
         settings.webOrigins = *v;
+    readTerminalNames(sections, read, settings.terminalNames);
     return settings;
 }
 

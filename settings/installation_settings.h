@@ -14,11 +14,15 @@
 //                  Certificado=/etc/x/cert.pem  Chave=/etc/x/key.pem   (both: HTTPS, and wss)
 //                  Origens=https://loja.example   (further pages that may open the terminals'
 //                                                 WebSocket port, comma or space separated)
+//   [Terminais]    192.168.0.21=Corredor 3     (a terminal's name on the status page, its JSON
+//                                               and metrics, and the reports)
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "settings/terminal_names.h"
 
 namespace taliv {
 
@@ -47,6 +51,9 @@ struct InstallationSettings {
     // Origins of further pages (besides the status page's own) whose scripts may act as
     // terminals over the WebSocket port, as written: a comma- or space-separated list.
     std::string webOrigins;  // [Web] Origens
+    // [Terminais]: address=name. A key that is not an address, a name with control characters,
+    // not UTF-8 or longer than kMaxTerminalNameLength is refused: that terminal shows its address.
+    TerminalNames terminalNames;
 
     // Lines for the log, one for each value refused (named as read); its default stands.
     std::vector<std::string> problems;

@@ -8,8 +8,8 @@
 
 namespace taliv::web {
 
-StatusData::StatusData(const StatusBoard& board, std::string journalPath)
-    : board_(board), journalPath_(std::move(journalPath)) {}
+StatusData::StatusData(const StatusBoard& board, std::string journalPath, TerminalNames names)
+    : board_(board), journalPath_(std::move(journalPath)), names_(std::move(names)) {}
 
 std::shared_ptr<journal::SqliteConnection> StatusData::openJournal() const {
     // A missing file stays missing: a read-only open never creates it.
@@ -42,12 +42,15 @@ auto StatusData::read(Read&& reading) const
     }
 }
 
-std::vector<TerminalLine> liveTerminals(const StatusSnapshot& now) {
+std::vector<TerminalLine> liveTerminals(const StatusSnapshot& now, const TerminalNames& names) {
     std::vector<TerminalLine> lines;
     for (const TerminalStatus& t : now.terminals) {
-        TerminalLine line{t.address, t.connected, {}, t.lastKeepAlive, 0, 0};
+        TerminalLine line{t.address, t.connected, {}, t.lastKeepAlive, 0, 0, names.shown(t.address),
+                          {},        {}};
         if (t.connected)
             line.connectedSince = t.connectedSince;
+        else
+            line.lastSeen = t.lastSeen;
         lines.push_back(line);
     }
     return lines;
@@ -55,26 +58,54 @@ std::vector<TerminalLine> liveTerminals(const StatusSnapshot& now) {
 
 std::optional<std::vector<TerminalLine>> StatusData::terminals(const StatusSnapshot& now) const {
     const journal::Period today{journal::localMidnight(now.takenAt), now.takenAt};
-    auto counts =
-        read([&](journal::SqliteConnection& c) { return journal::scanCountsByTerminal(c, today); });
-    if (!counts)
+    const journal::Period lastDay{now.takenAt - kStripPeriod, now.takenAt};
+    struct Read {
+        std::vector<journal::TerminalScanCounts> counts;
+        std::vector<journal::PresenceStrip> strips;
+    };
+    auto fromJournal = read([&](journal::SqliteConnection& c) {
+        return Read{journal::scanCountsByTerminal(c, today),
+                    journal::presenceStrips(c, lastDay, kStripSlots)};
+    });
+    if (!fromJournal)
         return std::nullopt;
-    std::vector<TerminalLine> lines = liveTerminals(now);
-    for (const journal::TerminalScanCounts& count : *counts) {
-        const std::string address = count.terminal.empty() ? "?" : count.terminal;
+    std::vector<TerminalLine> lines = liveTerminals(now, names_);
+    // A terminal the console has not listed since its start is known from the journal alone.
+    const auto lineOf = [&](const std::string& address) -> TerminalLine& {
         auto line = std::find_if(lines.begin(), lines.end(),
                                  [&](const TerminalLine& l) { return l.address == address; });
-        if (line == lines.end()) {
-            lines.push_back(TerminalLine{address, false, {}, {}, 0, 0});
-            line = lines.end() - 1;
-        }
-        line->scansToday += count.scans;
-        line->notFoundToday += count.notFound;
+        if (line != lines.end())
+            return *line;
+        return lines.emplace_back(
+            TerminalLine{address, false, {}, {}, 0, 0, names_.shown(address), {}, {}});
+    };
+    for (const journal::TerminalScanCounts& count : fromJournal->counts) {
+        TerminalLine& line = lineOf(count.terminal.empty() ? "?" : count.terminal);
+        line.scansToday += count.scans;
+        line.notFoundToday += count.notFound;
+    }
+    for (journal::PresenceStrip& strip : fromJournal->strips) {
+        TerminalLine& line = lineOf(strip.terminal);
+        if (!line.connected && !line.lastSeen)
+            line.lastSeen = strip.lastSeen;
+        line.day = std::move(strip);
     }
     std::sort(lines.begin(), lines.end(), [](const TerminalLine& a, const TerminalLine& b) {
         return journal::addressLess(a.address, b.address);
     });
     return lines;
+}
+
+std::optional<RecentScanCounts> StatusData::scansLastHour(TimePoint now) const {
+    const journal::Period hour{now - std::chrono::hours(1), now};
+    return read([&](journal::SqliteConnection& c) {
+        RecentScanCounts total;
+        for (const journal::TerminalScanCounts& count : journal::scanCountsByTerminal(c, hour)) {
+            total.scans += count.scans;
+            total.notFound += count.notFound;
+        }
+        return total;
+    });
 }
 
 std::optional<NotFoundList> StatusData::notFound(const journal::Period& period,

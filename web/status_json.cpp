@@ -1,7 +1,10 @@
 #include "web/status_json.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
+
+#include "web/status_pages.h"
 
 namespace taliv::web {
 namespace {
@@ -19,15 +22,29 @@ json when(const std::optional<TimePoint>& at) {
 }  // namespace
 
 std::string terminalsJson(const StatusSnapshot& now,
-                          const std::optional<std::vector<TerminalLine>>& terminals) {
+                          const std::optional<std::vector<TerminalLine>>& terminals,
+                          const TerminalNames& names) {
     json list = json::array();
-    for (const TerminalLine& line : terminals ? *terminals : liveTerminals(now)) {
-        list.push_back({{"endereco", line.address},
-                        {"conectado", line.connected},
-                        {"conectadoDesde", when(line.connectedSince)},
-                        {"ultimoKeepAlive", when(line.lastKeepAlive)},
-                        {"consultasHoje", line.scansToday},
-                        {"naoEncontradosHoje", line.notFoundToday}});
+    for (const TerminalLine& line : terminals ? *terminals : liveTerminals(now, names)) {
+        json terminal = {{"endereco", line.address},
+                         {"nome", line.name},
+                         {"conectado", line.connected},
+                         {"conectadoDesde", when(line.connectedSince)},
+                         {"ultimaVez", when(line.lastSeen)},
+                         {"situacao", stateText(line, now.takenAt)},
+                         {"ultimoKeepAlive", when(line.lastKeepAlive)},
+                         {"consultasHoje", line.scansToday},
+                         {"naoEncontradosHoje", line.notFoundToday}};
+        if (line.day) {
+            const auto& availability = line.day->availability;
+            terminal["disponibilidade24h"] =
+                availability ? json(std::round(*availability * 1000.0) / 10.0) : json(nullptr);
+            terminal["disponibilidade24hTexto"] =
+                availability ? percentText(*availability) : std::string("-");
+            terminal["quedas24h"] = line.day->outages;
+            terminal["faixa24h"] = stripSlots(*line.day);
+        }
+        list.push_back(std::move(terminal));
     }
     return dump({{"atualizado", journal::localText(now.takenAt)},
                  {"servidorAtivo", now.linkServerUp},
@@ -36,12 +53,14 @@ std::string terminalsJson(const StatusSnapshot& now,
                  {"terminais", list}});
 }
 
-std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& scans) {
+std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& scans,
+                      const TerminalNames& names) {
     json list = json::array();
     for (const journal::RecentScan& scan : scans ? *scans : std::vector<journal::RecentScan>{}) {
         list.push_back({{"id", scan.id},
                         {"hora", journal::localText(scan.at)},
                         {"terminal", scan.terminal},
+                        {"nomeTerminal", names.shown(scan.terminal)},
                         {"codigo", scan.code},
                         {"resultado", scan.outcome},
                         {"descricao", scan.text1},
@@ -52,19 +71,23 @@ std::string scansJson(const std::optional<std::vector<journal::RecentScan>>& sca
 }
 
 void writeNotFoundJson(std::ostream& out, const journal::Period& period,
-                       journal::SqliteConnection* journal) {
+                       journal::SqliteConnection* journal, const TerminalNames& names) {
     // The keys in the order a whole object would have them.
     out << "{\"ate\":" << dump(journal::localText(period.until)) << ",\"codigos\":[";
     if (journal) {
         bool first = true;
         journal::notFoundReport(*journal, period, {}, journal::kAllRows,
                                 [&](const journal::NotFoundRow& row) {
+                                    json shown = json::array();
+                                    for (const std::string& address : row.terminals)
+                                        shown.push_back(names.shown(address));
                                     out << (first ? "" : ",")
                                         << dump({{"codigo", row.code},
                                                  {"consultas", row.scans},
                                                  {"primeira", journal::localText(row.first)},
                                                  {"ultima", journal::localText(row.last)},
-                                                 {"terminais", row.terminals}});
+                                                 {"terminais", row.terminals},
+                                                 {"nomesTerminais", shown}});
                                     first = false;
                                     return static_cast<bool>(out);
                                 });

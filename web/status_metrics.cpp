@@ -13,15 +13,59 @@ void sample(std::string& out, const std::string& name, uint64_t value) {
     out += name + " " + std::to_string(value) + "\n";
 }
 
+std::string seconds(TimePoint at) {
+    char text[48];
+    std::snprintf(
+        text, sizeof text, "%.3f",
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count()) /
+            1000.0);
+    return text;
+}
+
 }  // namespace
 
-std::string prometheusText(const StatusSnapshot& now) {
+std::string labelValue(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string prometheusText(const StatusSnapshot& now, const TerminalNames& names,
+                           const std::optional<RecentScanCounts>& lastHour) {
     const StatusCounters& c = now.counters;
     std::string out;
+    family(out, "taliv_build_info", "gauge", "The console's version; always 1.");
+    out += std::string("taliv_build_info{version=\"") + labelValue(TALIV_VERSION) + "\"} 1\n";
     family(out, "taliv_terminals_connected", "gauge", "Terminals listed by the last roster tick.");
     sample(out, "taliv_terminals_connected", now.connectedCount());
     family(out, "taliv_terminal_server_up", "gauge", "1 while the terminal server runs.");
     sample(out, "taliv_terminal_server_up", now.linkServerUp ? 1 : 0);
+    // One series per terminal listed since the start: as many as the board remembers (1024).
+    std::string terminalUp;
+    std::string lastSeen;
+    for (const TerminalStatus& t : now.terminals) {
+        const std::string labels = "{terminal=\"" + labelValue(names.shown(t.address)) +
+                                   "\",address=\"" + labelValue(t.address) + "\"}";
+        terminalUp += "taliv_terminal_up" + labels + (t.connected ? " 1\n" : " 0\n");
+        if (t.lastSeen) {
+            lastSeen += "taliv_terminal_last_seen_timestamp_seconds" + labels + " " +
+                        seconds(*t.lastSeen) + "\n";
+        }
+    }
+    family(out, "taliv_terminal_up", "gauge",
+           "1 while the terminal is connected, 0 once it left; by name and address.");
+    out += terminalUp;
+    family(out, "taliv_terminal_last_seen_timestamp_seconds", "gauge",
+           "When the roster last listed the terminal, in seconds since the epoch.");
+    out += lastSeen;
     family(out, "taliv_scans_total", "counter", "Scans answered, by outcome.");
     sample(out, "taliv_scans_total{outcome=\"found\"}", c.scansFound);
     sample(out, "taliv_scans_total{outcome=\"not_found\"}", c.scansNotFound);
@@ -52,6 +96,19 @@ std::string prometheusText(const StatusSnapshot& now) {
     family(out, "taliv_journal_records_dropped_total", "counter",
            "Scan journal records dropped (full queue or failed write).");
     sample(out, "taliv_journal_records_dropped_total", c.journalDropped);
+    if (lastHour) {
+        family(out, "taliv_journal_hour_scans", "gauge",
+               "Scans the journal recorded in the last hour.");
+        sample(out, "taliv_journal_hour_scans", static_cast<uint64_t>(lastHour->scans));
+        family(out, "taliv_journal_hour_not_found_ratio", "gauge",
+               "Share of the last hour's journaled scans that were not found (0 without scans).");
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.4f",
+                      lastHour->scans > 0 ? static_cast<double>(lastHour->notFound) /
+                                                static_cast<double>(lastHour->scans)
+                                          : 0.0);
+        out += std::string("taliv_journal_hour_not_found_ratio ") + ratio + "\n";
+    }
     return out;
 }
 

@@ -7,7 +7,7 @@ namespace taliv::web {
 
 StatusPage::StatusPage(const InstallationSettings& settings, const StatusBoard& board,
                        std::string journalPath)
-    : data_(board, std::move(journalPath)),
+    : data_(board, std::move(journalPath), settings.terminalNames),
       server_(settings.webAddress, settings.webPort, settings.webPasswordVerifier,
               settings.webCertificateFile, settings.webKeyFile) {
     addStatusRoutes(server_.http(), data_);

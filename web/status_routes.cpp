@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "journal/report_table.h"
+#include "web/process_metrics.h"
 #include "web/status_assets.h"
 #include "web/status_json.h"
 #include "web/status_metrics.h"
@@ -130,8 +131,8 @@ void badRequest(Response& response, const std::string& why) {
 void addStatusRoutes(httplib::Server& server, const StatusData& data) {
     const auto terminals = [&data](const Request&, Response& response) {
         const StatusSnapshot now = data.snapshot();
-        html(response,
-             terminalsPage(now, data.terminals(now), data.scansPerHourToday(now.takenAt)));
+        html(response, terminalsPage(now, data.terminals(now), data.scansPerHourToday(now.takenAt),
+                                     data.names()));
     };
     server.Get("/", terminals);
     server.Get("/terminais", terminals);
@@ -145,8 +146,8 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
             response.status = 400;
             return;
         }
-        html(response,
-             notFoundPage(now, since, *period, data.notFound(*period, kNotFoundPageRows)));
+        html(response, notFoundPage(now, since, *period, data.notFound(*period, kNotFoundPageRows),
+                                    data.names()));
     });
     server.Get("/nao-encontrados.csv", [&data](const Request& request, Response& response) {
         std::string since;
@@ -164,13 +165,17 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
         const journal::CsvStyle style =
             request.get_param_value("excel") == "0" ? journal::CsvStyle{} : journal::kExcelCsv;
         response.set_header("Content-Disposition", "attachment; filename=\"nao-encontrados.csv\"");
+        journal::TerminalLabel label;
+        if (!data.names().empty())
+            label = [&data](const std::string& address) { return data.names().shown(address); };
         stream(response, "text/csv; charset=utf-8", std::move(journal),
-               [period = *period, style](journal::SqliteConnection& c, std::ostream& out) {
-                   journal::printCsv(journal::notFoundTable(c, period, {}, true), out, style);
+               [period = *period, style, label](journal::SqliteConnection& c, std::ostream& out) {
+                   journal::printCsv(journal::notFoundTable(c, period, {}, true, label), out,
+                                     style);
                });
     });
     server.Get("/consultas", [&data](const Request&, Response& response) {
-        html(response, scansPage(data.snapshot(), data.latestScans(kLatestScans, 0)));
+        html(response, scansPage(data.snapshot(), data.latestScans(kLatestScans, 0), data.names()));
     });
 
     server.Get("/assets/([a-z.]+)", [](const Request& request, Response& response) {
@@ -186,14 +191,14 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
 
     server.Get("/api/terminais", [&data](const Request&, Response& response) {
         const StatusSnapshot now = data.snapshot();
-        json(response, terminalsJson(now, data.terminals(now)));
+        json(response, terminalsJson(now, data.terminals(now), data.names()));
     });
     server.Get("/api/consultas", [&data](const Request& request, Response& response) {
         const auto after = numberParam(request, "depois", 0, INT64_MAX);
         const auto limit = numberParam(request, "limite", kLatestScans, kMaxLatestScans);
         if (!after || !limit)
             return badRequest(response, "Parâmetro inválido.");
-        json(response, scansJson(data.latestScans(static_cast<int>(*limit), *after)));
+        json(response, scansJson(data.latestScans(static_cast<int>(*limit), *after), data.names()));
     });
     server.Get("/api/nao-encontrados", [&data](const Request& request, Response& response) {
         std::string since;
@@ -203,12 +208,12 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
         auto journal = data.openJournal();
         if (!journal) {
             std::ostringstream body;
-            writeNotFoundJson(body, *period, nullptr);
+            writeNotFoundJson(body, *period, nullptr, data.names());
             return json(response, body.str());
         }
         stream(response, "application/json; charset=utf-8", std::move(journal),
-               [period = *period](journal::SqliteConnection& c, std::ostream& out) {
-                   writeNotFoundJson(out, period, &c);
+               [period = *period, &data](journal::SqliteConnection& c, std::ostream& out) {
+                   writeNotFoundJson(out, period, &c, data.names());
                });
     });
     server.Get("/api/consultas-por-hora", [&data](const Request&, Response& response) {
@@ -218,7 +223,9 @@ void addStatusRoutes(httplib::Server& server, const StatusData& data) {
         json(response, countersJson(data.snapshot()));
     });
     server.Get("/metrics", [&data](const Request&, Response& response) {
-        response.set_content(prometheusText(data.snapshot()),
+        const StatusSnapshot now = data.snapshot();
+        response.set_content(prometheusText(now, data.names(), data.scansLastHour(now.takenAt)) +
+                                 processMetricsText(),
                              "text/plain; version=0.0.4; charset=utf-8");
     });
 

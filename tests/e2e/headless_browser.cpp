@@ -142,6 +142,13 @@ std::optional<std::string> HeadlessBrowser::evaluate(const std::string& expressi
     return (*result)["result"].value("value", "");
 }
 
+bool HeadlessBrowser::emulateScreen(int width, int height, bool mobile) {
+    return call(
+               "Emulation.setDeviceMetricsOverride",
+               {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", mobile}})
+        .has_value();
+}
+
 bool HeadlessBrowser::screenshot(const std::filesystem::path& file) {
     const auto result = call("Page.captureScreenshot", {{"format", "png"}});
     if (!result || !result->contains("data"))

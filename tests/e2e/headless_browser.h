@@ -31,6 +31,9 @@ class HeadlessBrowser {
     const std::string& problem() const { return problem_; }
     // The value of a JavaScript expression in the page, as text (nullopt on an exception).
     std::optional<std::string> evaluate(const std::string& expression);
+    // Shows the page in a viewport of `width` x `height` CSS pixels, as a phone's when `mobile`
+    // (the window itself cannot be narrower than 500 pixels).
+    bool emulateScreen(int width, int height, bool mobile);
     // Writes what the page shows to a PNG file.
     bool screenshot(const std::filesystem::path& file);
 

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "headless_browser.h"
 #include "tests/support/child_process.h"
 #include "tests/support/installed_console.h"
 #include "tests/support/wait.h"
@@ -25,6 +26,15 @@ using namespace std::chrono_literals;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The card of one terminal on the "Terminais" page; empty when it has none.
+std::string cardOf(const std::string& page, const std::string& address) {
+    const auto start = page.find("<li class=\"terminal\" data-endereco=\"" + address + "\"");
+    if (start == std::string::npos)
+        return {};
+    const auto end = page.find("</li>", start);
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 const char* const kNotFoundAnswer =
@@ -73,7 +83,49 @@ class StatusPage : public tests::InstalledConsoleTest {
         EXPECT_EQ(late->takeOutput(), kNotFoundAnswer);
     }
 
+    // The store's names, one of them markup and one refused; 127.0.0.3 stays, 127.0.0.2 scans
+    // an unknown code, leaves and comes back (the terminal that came back is returned).
+    std::unique_ptr<ChildProcess> namedTerminalThatLeftAndCameBack() {
+        EXPECT_EQ(talivDb({"demo"}).status, 0);
+        writeSettings(
+            "[Web]\nPorta=0\n[Terminais]\n127.0.0.2=Corredor 3\n"
+            "127.0.0.3=<script>alert(1)</script>\n127.0.0.9=Caixa\x01\n");
+        startConsole("Página de status: http://127.0.0.1:");
+        EXPECT_GT(webPort_, 0) << log_;
+        staying_ = terminal("127.0.0.3", {}, 0);
+        // Listed by the roster, its scan journaled, then gone.
+        auto leaving = terminal("127.0.0.2", {"999"}, 0, {"--linger-ms", "120000"});
+        EXPECT_TRUE(waitUntil([&] {
+            const auto shown = terminalJson("127.0.0.2");
+            return shown.value("conectado", false) && shown.value("consultasHoje", 0) == 1;
+        }));
+        leaving->terminate();
+        leaving->waitExit();
+        EXPECT_TRUE(waitUntil([&] { return !terminalJson("127.0.0.2").value("conectado", true); }));
+        auto back = terminal("127.0.0.2", {}, 0);
+        nlohmann::json shown;
+        EXPECT_TRUE(waitUntil([&] {
+            shown = terminalJson("127.0.0.2");
+            return shown.value("conectado", false) &&
+                   shown.value("faixa24h", "").find_first_of("fi") != std::string::npos;
+        })) << shown;
+        return back;
+    }
+
+    // One terminal of /api/terminais; an empty object when it is not there.
+    nlohmann::json terminalJson(const std::string& address) {
+        const auto all = nlohmann::json::parse(get("/api/terminais"), nullptr, false);
+        if (all.is_object() && all.contains("terminais")) {
+            for (const auto& t : all["terminais"]) {
+                if (t.value("endereco", "") == address)
+                    return t;
+            }
+        }
+        return nlohmann::json::object();
+    }
+
     std::unique_ptr<ChildProcess> console_;
+    std::unique_ptr<ChildProcess> staying_;
     std::string log_;
     int webPort_ = 0;
 };
@@ -106,10 +158,14 @@ TEST_F(StatusPage, PagesJsonAndMetricsShowTheScansOfRunningTerminals) {
     std::string terminals;
     ASSERT_TRUE(waitUntil([&] {
         terminals = get("/terminais");
-        return contains(terminals, "<td class=\"num\">3</td><td class=\"num\">2</td>");
+        const std::string card = cardOf(terminals, "127.0.0.2");
+        return contains(card, "<dd class=\"consultas\">3</dd>") &&
+               contains(card, "<dd class=\"nao-encontrados\">2</dd>");
     })) << terminals;
-    EXPECT_TRUE(contains(terminals, "<td>127.0.0.2</td><td class=\"desconectado\">")) << terminals;
-    EXPECT_TRUE(contains(terminals, "<td>127.0.0.3</td><td class=\"conectado\">")) << terminals;
+    EXPECT_TRUE(contains(cardOf(terminals, "127.0.0.2"), "class=\"situacao desconectado\">"))
+        << terminals;
+    EXPECT_TRUE(contains(cardOf(terminals, "127.0.0.3"), "class=\"situacao conectado\">"))
+        << terminals;
     EXPECT_TRUE(contains(terminals, "<svg class=\"grafico\"")) << terminals;
     EXPECT_FALSE(contains(terminals, "http://") || contains(terminals, "https://"))
         << "the page fetches nothing from outside";
@@ -303,6 +359,157 @@ TEST_F(StatusPage, ThePasswordSetByTheToolOpensThePageAndAWrongOneIsRefused) {
     expectTerminalsAnswered("127.0.0.2");
 }
 
+// [Terminais] names on the pages, the JSON, the metrics and the CSV, escaped for each; the outage
+// of a terminal that left and came back in its availability; a refused name told in the log.
+TEST_F(StatusPage, TerminalsAreShownByTheirNamesWithTheirOutages) {
+    auto back = namedTerminalThatLeftAndCameBack();
+    EXPECT_TRUE(contains(log_,
+                         "servidor-tc506m.ini: [Terminais] 127.0.0.9=\"Caixa\\x01\" recusado (tem "
+                         "caracteres de controle); vale o endereço."))
+        << log_;
+
+    const nlohmann::json aisle = terminalJson("127.0.0.2");
+    EXPECT_EQ(aisle["nome"], "Corredor 3") << aisle;
+    EXPECT_EQ(aisle["quedas24h"], 1) << aisle;
+    EXPECT_EQ(aisle["situacao"].get<std::string>().rfind("conectado há ", 0), 0u) << aisle;
+    EXPECT_TRUE(std::regex_match(aisle["disponibilidade24hTexto"].get<std::string>(),
+                                 std::regex(R"([0-9]{1,3},[0-9] %)")))
+        << aisle;
+    EXPECT_LT(aisle["disponibilidade24h"].get<double>(), 100.0) << aisle;
+    EXPECT_EQ(terminalJson("127.0.0.3")["nome"], "<script>alert(1)</script>");
+    EXPECT_EQ(terminalJson("127.0.0.3")["situacao"].get<std::string>().rfind("conectado há", 0),
+              0u);
+
+    const std::string page = get("/terminais");
+    const std::string card = cardOf(page, "127.0.0.2");
+    EXPECT_TRUE(contains(card,
+                         "<span class=\"nome\">Corredor 3</span> <small "
+                         "class=\"endereco\">127.0.0.2</small>"))
+        << card;
+    EXPECT_TRUE(contains(card, "<svg class=\"faixa\"")) << card;
+    EXPECT_TRUE(contains(card, "1 queda")) << card;
+    EXPECT_TRUE(contains(page, "<span class=\"nome\">&lt;script&gt;alert(1)&lt;/script&gt;"))
+        << page;
+    EXPECT_FALSE(contains(page, "<script>alert")) << page;
+    EXPECT_FALSE(contains(page, "http-equiv=\"refresh\"")) << "updates come through fetch";
+    EXPECT_FALSE(contains(page, "user-scalable") || contains(page, "maximum-scale"))
+        << "zoom allowed";
+
+    const auto scans = nlohmann::json::parse(get("/api/consultas"));
+    ASSERT_EQ(scans["consultas"].size(), 1u) << scans;
+    EXPECT_EQ(scans["consultas"][0]["terminal"], "127.0.0.2");
+    EXPECT_EQ(scans["consultas"][0]["nomeTerminal"], "Corredor 3");
+    const auto codes = nlohmann::json::parse(get("/api/nao-encontrados?desde=1d"));
+    EXPECT_EQ(codes["codigos"][0]["terminais"], nlohmann::json::array({"127.0.0.2"}));
+    EXPECT_EQ(codes["codigos"][0]["nomesTerminais"], nlohmann::json::array({"Corredor 3"}));
+    EXPECT_TRUE(contains(get("/consultas"), "data-rotulo=\"Terminal\">Corredor 3</td>"));
+    EXPECT_TRUE(contains(get("/nao-encontrados?desde=1d"), "data-rotulo=\"Terminais\">Corredor 3"));
+    EXPECT_TRUE(contains(get("/nao-encontrados.csv?excel=0"), ",Corredor 3\r\n"));
+
+    const std::string metrics = get("/metrics");
+    for (const char* line :
+         {"taliv_terminal_up{terminal=\"Corredor 3\",address=\"127.0.0.2\"} 1\n",
+          "taliv_terminal_up{terminal=\"<script>alert(1)</script>\",address=\"127.0.0.3\"} 1\n",
+          "taliv_terminal_last_seen_timestamp_seconds{terminal=\"Corredor "
+          "3\",address=\"127.0.0.2\"} ",
+          "taliv_build_info{version=\"", "taliv_journal_hour_scans 1\n",
+          "taliv_journal_hour_not_found_ratio 1.0000\n", "process_start_time_seconds ",
+          "process_cpu_seconds_total ", "process_resident_memory_bytes ",
+          "process_virtual_memory_bytes ", "process_open_fds ", "process_max_fds "})
+        EXPECT_TRUE(contains(metrics, line)) << line << "\n" << metrics;
+}
+
+// promtool, Prometheus' own checker, finds the live metrics clean (names, types, help, units).
+TEST_F(StatusPage, PromtoolFindsTheLiveMetricsClean) {
+    const fs::path promtool = "/usr/bin/promtool";
+    if (!fs::exists(promtool))
+        GTEST_SKIP() << "promtool is not installed (scripts/bootstrap installs Debian's "
+                        "prometheus): no check";
+    auto back = namedTerminalThatLeftAndCameBack();
+    const std::string metrics = get("/metrics");
+    const auto check = tests::runProgram(promtool, {"check", "metrics"}, {}, metrics);
+    EXPECT_EQ(check.status, 0) << check.out << check.err << "\n" << metrics;
+    EXPECT_EQ(check.out + check.err, "") << metrics;
+}
+
+// The pages in a real browser as wide as a phone and as a desktop: nothing scrolls sideways, the
+// names are shown as text, the strip is drawn for the terminal that left and came back, the chart
+// takes at most a third of a desktop's height, and the terminals page takes a new terminal in
+// through its script, without reloading.
+TEST_F(StatusPage, ThePagesFitAPhoneAndADesktopAndFollowTheTerminals) {
+    if (tests::HeadlessBrowser::program().empty())
+        GTEST_SKIP() << "chromium is not installed (scripts/bootstrap installs it)";
+    auto back = namedTerminalThatLeftAndCameBack();
+    const std::string base = "http://127.0.0.1:" + std::to_string(webPort_);
+    const auto loaded = [](tests::HeadlessBrowser& browser) {
+        return waitUntil(
+            [&] { return browser.evaluate("document.readyState").value_or("") == "complete"; });
+    };
+    struct Screen {
+        int width;
+        int height;
+    };
+    for (const Screen screen : {Screen{390, 844}, Screen{1280, 800}}) {
+        const std::string size = std::to_string(screen.width) + " px";
+        for (const char* path : {"/terminais", "/nao-encontrados?desde=1d", "/consultas"}) {
+            tests::HeadlessBrowser browser(base + path, screen.width, screen.height);
+            ASSERT_TRUE(browser.ready()) << browser.problem();
+            ASSERT_TRUE(browser.emulateScreen(screen.width, screen.height, screen.width < 500));
+            ASSERT_TRUE(loaded(browser)) << path;
+            EXPECT_EQ(browser.evaluate("window.innerWidth"), std::to_string(screen.width));
+            EXPECT_EQ(browser.evaluate("document.documentElement.scrollWidth > "
+                                       "document.documentElement.clientWidth"),
+                      "false")
+                << path << " at " << size << " scrolls sideways";
+            // Nor does any part of it (a table scrolling inside its box, a cut text).
+            EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('body *')).filter("
+                                       "e => e.getBoundingClientRect().right > innerWidth + 0.5)"
+                                       ".map(e => e.tagName + '.' + e.className).join(' ')"),
+                      "")
+                << path << " at " << size;
+        }
+        tests::HeadlessBrowser browser(base + "/terminais", screen.width, screen.height);
+        ASSERT_TRUE(browser.ready()) << browser.problem();
+        ASSERT_TRUE(browser.emulateScreen(screen.width, screen.height, screen.width < 500));
+        ASSERT_TRUE(loaded(browser));
+        const auto card = [](const char* address, const char* part) {
+            return std::string("document.querySelector('[data-endereco=\"") + address + "\"] " +
+                   part + "')";
+        };
+        EXPECT_EQ(browser.evaluate(card("127.0.0.2", ".nome") + ".textContent"), "Corredor 3");
+        EXPECT_EQ(browser.evaluate(card("127.0.0.3", ".nome") + ".textContent"),
+                  "<script>alert(1)</script>");
+        EXPECT_EQ(browser.evaluate("document.querySelectorAll('script').length"), "1")
+            << "the name stayed text";
+        EXPECT_NE(browser.evaluate(card("127.0.0.2", "svg.faixa") + ".getAttribute('data-faixa')")
+                      .value_or("")
+                      .find_first_of("fi"),
+                  std::string::npos);
+        EXPECT_EQ(browser.evaluate(card("127.0.0.2", "svg.faixa") +
+                                   ".getBoundingClientRect().width > 100"),
+                  "true")
+            << size;
+        EXPECT_EQ(browser.evaluate("document.getElementById('grafico').getBoundingClientRect()"
+                                   ".height <= window.innerHeight / 3"),
+                  "true")
+            << size;
+        if (screen.width == 390) {
+            // A mark the page would lose with a reload.
+            browser.evaluate("window.semRecarga = 1");
+            auto arriving = terminal("127.0.0.4", {}, 0);
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return browser.evaluate(card("127.0.0.4", ".ha") + ".textContent")
+                               .value_or("")
+                               .rfind("conectado há", 0) == 0;
+                },
+                40s));
+            EXPECT_EQ(browser.evaluate("window.semRecarga"), "1");
+            EXPECT_EQ(browser.evaluate("document.getElementById('conectados').textContent"), "3");
+        }
+    }
+}
+
 // Headless chromium, run as a real browser against the page: the rendered document.
 std::string renderedPage(const fs::path& chromium, const fs::path& profile,
                          const std::string& url) {
@@ -338,11 +545,15 @@ TEST_F(StatusPage, ABrowserShowsTheTerminalsAndTheCodesNotFoundWhileTheyScan) {
     const std::string base = "http://127.0.0.1:" + std::to_string(webPort_);
     const fs::path profile = folder_ / "chromium-profile";
     const std::string terminals = renderedPage(chromium, profile, base + "/terminais");
-    EXPECT_TRUE(contains(terminals, "<td>127.0.0.2</td><td class=\"conectado\">")) << terminals;
-    EXPECT_TRUE(contains(terminals, "<td>127.0.0.3</td><td class=\"conectado\">")) << terminals;
+    EXPECT_TRUE(contains(cardOf(terminals, "127.0.0.2"), "class=\"situacao conectado\">"))
+        << terminals;
+    EXPECT_TRUE(contains(cardOf(terminals, "127.0.0.3"), "class=\"situacao conectado\">"))
+        << terminals;
     const std::string notFound = renderedPage(chromium, profile, base + "/nao-encontrados");
-    EXPECT_TRUE(contains(notFound, "<td class=\"codigo\">55501</td>")) << notFound;
-    EXPECT_TRUE(contains(notFound, "<td class=\"codigo\">55502</td>")) << notFound;
+    EXPECT_TRUE(contains(notFound, "<td class=\"codigo\" data-rotulo=\"Código\">55501</td>"))
+        << notFound;
+    EXPECT_TRUE(contains(notFound, "<td class=\"codigo\" data-rotulo=\"Código\">55502</td>"))
+        << notFound;
     const std::string scans = renderedPage(chromium, profile, base + "/consultas");
     EXPECT_TRUE(contains(scans, "ARROZ TIPO 1 5KG")) << scans;
 }

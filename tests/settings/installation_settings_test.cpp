@@ -207,5 +207,62 @@ TEST(InstallationSettingsFile, TheWebVerifierIsWrittenAloneAndSurvivesOtherRewri
     EXPECT_EQ(loadInstallationSettings(path).webAddress, "0.0.0.0");
 }
 
+// [Terminais]: names the pages show in place of addresses. Each refused line is told once and
+// leaves the address shown; the other names are taken all the same.
+TEST(InstallationSettingsFile, TerminalNamesAreTakenAndEachRefusedLineTold) {
+    const std::string fortyOne(41, 'a');
+    std::istringstream in(
+        "[terminais]\n"
+        "192.168.0.21=Corredor 3   ; perto do caixa\n"
+        "10.0.0.5 = Açougue <b>\n"
+        "10.0.0.6=\n"
+        "10.0.0.7=" +
+        std::string(40, 'x') +
+        "\n"
+        "10.0.0.8=" +
+        std::string(38, 'x') + "çã\n" + "10.0.0.9=" + fortyOne +
+        "\n"
+        "10.0.0.10=Linha\x1b[2J\n"
+        "10.0.0.11=Caixa\xc2\x85\n"
+        "10.0.0.12=Caixa \xe9\n"
+        "192.168.0.21=Outro\n"
+        "192.168.000.021=Zeros\n"
+        "caixa=10.0.0.1\n"
+        "10.0.0.256=Fora\n"
+        "10.0.0=Curto\n");
+    const InstallationSettings read = readInstallationSettings(in);
+    const TerminalNames& names = read.terminalNames;
+    EXPECT_EQ(names.shown("192.168.0.21"), "Corredor 3");
+    EXPECT_EQ(names.shown("10.0.0.5"), "Açougue <b>") << "escaped where shown, not here";
+    EXPECT_EQ(names.shown("10.0.0.6"), "10.0.0.6") << "an empty name gives none";
+    EXPECT_EQ(names.shown("10.0.0.7"), std::string(40, 'x'));
+    EXPECT_EQ(names.shown("10.0.0.8"), std::string(38, 'x') + "çã") << "characters, not bytes";
+    EXPECT_EQ(names.shown("10.0.0.9"), "10.0.0.9");
+    EXPECT_EQ(names.shown("10.0.0.10"), "10.0.0.10");
+    EXPECT_EQ(names.shown("10.0.0.11"), "10.0.0.11");
+    EXPECT_EQ(names.shown("10.0.0.12"), "10.0.0.12");
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(names.addressOf("Corredor 3"), "192.168.0.21");
+    const std::string file = "servidor-tc506m.ini: [Terminais] ";
+    EXPECT_EQ(read.problems,
+              (std::vector<std::string>{
+                  file + "10.0.0.9=\"" + fortyOne +
+                      "\" recusado (mais de 40 caracteres); vale o endereço.",
+                  file + "10.0.0.10=\"Linha\x1b[2J\" recusado (tem caracteres de controle); vale "
+                         "o endereço.",
+                  file + "10.0.0.11=\"Caixa\xc2\x85\" recusado (tem caracteres de controle); vale "
+                         "o endereço.",
+                  file + "10.0.0.12=\"Caixa \xe9\" recusado (não é texto UTF-8); vale o "
+                         "endereço.",
+                  file + "192.168.0.21=\"Outro\" recusado (endereço repetido); vale o nome da "
+                         "primeira linha.",
+                  file + "192.168.000.021=\"Zeros\" recusado (não é um endereço IPv4); linha "
+                         "ignorada.",
+                  file + "caixa=\"10.0.0.1\" recusado (não é um endereço IPv4); linha ignorada.",
+                  file + "10.0.0.256=\"Fora\" recusado (não é um endereço IPv4); linha ignorada.",
+                  file + "10.0.0=\"Curto\" recusado (não é um endereço IPv4); linha ignorada.",
+              }));
+}
+
 }  // namespace
 }  // namespace taliv::tests

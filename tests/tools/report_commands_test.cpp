@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "journal/journal.h"
+#include "journal/journal_reports.h"
 #include "journal/journal_schema.h"
 #include "platform/recording_host.h"
 #include "tests/support/manual_clock.h"
@@ -208,6 +209,103 @@ TEST_F(Reports, RefusesWhatItDoesNotKnow) {
     const Run missing = report({"scans"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("não encontrado"), std::string::npos) << missing.err;
+}
+
+// [Terminais] names stand for the addresses in every report, and --terminal takes a name; an
+// address without a name stays as it is.
+TEST_F(Reports, TerminalsAreShownByTheNamesOfTheSettings) {
+    tests::writeFile("servidor-tc506m.ini",
+                     "[Terminais]\n10.0.0.1=Corredor 3\n10.0.0.10=Açougue\n");
+    static const struct {
+        std::vector<std::string> args;
+        const char* csv;
+    } cases[] = {
+        {{"not-found", "--since", "2026-03-01", "--csv"},
+         "CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n"
+         "999,3,2026-03-01 09:10:00,2026-03-01 11:30:00,\"Corredor 3, Açougue\"\r\n"
+         "888,1,2026-03-01 10:30:00,2026-03-01 10:30:00,Açougue\r\n"
+         "\"'=1+1,\\x1b[2J\",1,2026-03-01 11:45:00,2026-03-01 11:45:00,Corredor 3\r\n"},
+        {{"not-found", "--terminal", "Açougue", "--csv"},
+         "CÓDIGO,CONSULTAS,PRIMEIRA,ÚLTIMA,TERMINAIS\r\n"
+         "888,1,2026-03-01 10:30:00,2026-03-01 10:30:00,Açougue\r\n"
+         "999,1,2026-03-01 11:30:00,2026-03-01 11:30:00,Açougue\r\n"},
+        {{"scans", "--by=terminal", "--csv"},
+         "TERMINAL,CONSULTAS,ENCONTRADOS,P50 (µs),P99 (µs)\r\n"
+         "Corredor 3,4,25.0,200,600\r\n"
+         "Açougue,2,0.0,400,500\r\n"},
+        {{"terminals", "--since", "2026-03-01 08:00", "--csv"},
+         "TERMINAL,PRIMEIRA VEZ,ÚLTIMA VEZ,CONECTADO,QUEDAS,CONSULTAS\r\n"
+         "Corredor 3,2026-03-01 08:00:01,conectado,90.0,1,4\r\n"
+         "10.0.0.2,2026-03-01 08:00:02,2026-03-01 12:00:00,60.0,2,0\r\n"
+         "Açougue,2026-03-01 09:30:00,2026-03-01 12:00:00,50.0,1,2\r\n"
+         "\r\n"
+         "TERMINAL,INÍCIO DA QUEDA,FIM,DURAÇÃO\r\n"
+         "Corredor 3,2026-03-01 12:30:00,2026-03-01 12:30:05,00:00:05\r\n"
+         "10.0.0.2,2026-03-01 10:00:00,2026-03-01 11:00:00,01:00:00\r\n"
+         "10.0.0.2,2026-03-01 12:30:00,ainda fora,00:30:00\r\n"
+         "Açougue,2026-03-01 12:30:00,ainda fora,00:30:00\r\n"},
+    };
+    for (const auto& c : cases) {
+        const Run run = report(c.args);
+        EXPECT_EQ(run.status, 0) << c.args[0] << " " << run.err;
+        EXPECT_EQ(run.out, c.csv) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_EQ(report({"scans", "--by", "terminal"}).out,
+              "TERMINAL    CONSULTAS  ENCONTRADOS  P50 (µs)  P99 (µs)\n"
+              "Corredor 3          4        25,0%       200       600\n"
+              "Açougue             2         0,0%       400       500\n");
+}
+
+// The strip of each terminal's presence: a period of five hours in hour slots. 10.0.0.1 is out
+// five seconds after the restart; 10.0.0.2 left for an hour and is out since the restart; the
+// half hour the server was stopped is nobody's.
+TEST_F(Reports, PresenceStripsShareEachSlotBetweenConnectedOutAndUnknown) {
+    auto file = journal::openForReading(journal::kJournalFileName);
+    const journal::Period period{*journal::parseUtcText("2026-03-01 08:00:00"),
+                                 *journal::parseUtcText("2026-03-01 13:00:00")};
+    const auto strips = journal::presenceStrips(*file, period, 5);
+    ASSERT_EQ(strips.size(), 3u);
+    struct Expected {
+        const char* terminal;
+        std::vector<double> connected;
+        std::vector<double> out;
+        double availability;
+        int64_t outages;
+        bool connectedAtEnd;
+    };
+    const Expected expected[] = {
+        {"10.0.0.1",
+         {3599.0 / 3600, 1, 1, 1, 1795.0 / 3600},
+         {0, 0, 0, 0, 5.0 / 3600},
+         (3599.0 + 3 * 3600 + 1795) / (3599.0 + 3 * 3600 + 1800),
+         1,
+         true},
+        {"10.0.0.2",
+         {3598.0 / 3600, 1, 0, 1, 0},
+         {0, 0, 1, 0, 0.5},
+         (3598.0 + 2 * 3600) / (3598.0 + 2 * 3600 + 3600 + 1800),
+         2,
+         false},
+        {"10.0.0.10", {0, 0.5, 1, 1, 0}, {0, 0, 0, 0, 0.5}, 9000.0 / 10800, 1, false},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& strip = strips[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(strip.terminal, e.terminal);
+        ASSERT_EQ(strip.connected.size(), 5u);
+        for (std::size_t slot = 0; slot < 5; ++slot) {
+            EXPECT_NEAR(strip.connected[slot], e.connected[slot], 1e-9) << e.terminal << slot;
+            EXPECT_NEAR(strip.out[slot], e.out[slot], 1e-9) << e.terminal << slot;
+        }
+        ASSERT_TRUE(strip.availability) << e.terminal;
+        EXPECT_NEAR(*strip.availability, e.availability, 1e-9) << e.terminal;
+        EXPECT_EQ(strip.outages, e.outages) << e.terminal;
+        EXPECT_EQ(strip.connectedAtEnd, e.connectedAtEnd) << e.terminal;
+    }
+    EXPECT_EQ(journal::utcText(strips[0].connectedSince.value()), "2026-03-01 12:30:05.000");
+    EXPECT_FALSE(strips[0].lastSeen);
+    EXPECT_EQ(journal::utcText(strips[1].lastSeen.value()), "2026-03-01 12:00:00.000");
+    EXPECT_FALSE(strips[1].connectedSince);
 }
 
 TEST(ReportSince, DaysBackOrALocalDate) {

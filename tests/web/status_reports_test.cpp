@@ -113,7 +113,7 @@ TEST(StatusReports, AMillionScansAreReportedInBoundedMemory) {
                               "nao-encontrados.csv?desde=1d\" download>CSV</a>"),
               std::string::npos)
         << html.start.substr(0, 2000);
-    EXPECT_EQ(count(html.start, "<td class=\"codigo\">"), 500u);
+    EXPECT_EQ(count(html.start, "<td class=\"codigo\" data-rotulo=\"Código\">"), 500u);
 
     const Received json = fetch(client, "/api/nao-encontrados?desde=1d");
     EXPECT_EQ(json.status, 200);

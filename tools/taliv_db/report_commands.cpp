@@ -12,6 +12,7 @@
 #include "journal/report_table.h"
 #include "platform/clock.h"
 #include "platform/transaction.h"
+#include "settings/installation_settings.h"
 
 namespace taliv::tools {
 
@@ -35,7 +36,13 @@ struct ReportOptions {
     std::string by = "day";
     bool csv = false;
     bool excel = false;  // CSV as a Brazilian Excel opens it
+    // The names of [Terminais] shown in place of addresses; none without names.
+    journal::TerminalLabel label;
 };
+
+std::string shown(const ReportOptions& options, const std::string& address) {
+    return options.label ? options.label(address) : address;
+}
 
 // Each report's options: which it takes besides --since and --csv.
 struct ReportKind {
@@ -46,7 +53,9 @@ struct ReportKind {
                               const ReportOptions&)>
         table;
     // A second table printed after the first (the terminals' outages).
-    std::function<ReportTable(journal::SqliteConnection&, const journal::Period&)> second;
+    std::function<ReportTable(journal::SqliteConnection&, const journal::Period&,
+                              const ReportOptions&)>
+        second;
 };
 
 std::string number(double value, int decimals, bool csv) {
@@ -78,7 +87,7 @@ std::string duration(std::chrono::milliseconds length) {
 
 ReportTable notFoundTable(journal::SqliteConnection& journal, const journal::Period& period,
                           const ReportOptions& options) {
-    return journal::notFoundTable(journal, period, options.terminal, options.csv);
+    return journal::notFoundTable(journal, period, options.terminal, options.csv, options.label);
 }
 
 ReportTable scansTable(journal::SqliteConnection& journal, const journal::Period& period,
@@ -95,11 +104,13 @@ ReportTable scansTable(journal::SqliteConnection& journal, const journal::Period
          {"ENCONTRADOS", true},
          {"P50 (µs)", true},
          {"P99 (µs)", true}},
-        [&journal, period, grouping = grouping, csv = options.csv](const auto& row) {
+        [&journal, period, grouping = grouping, options](const auto& row) {
             journal::scansReport(journal, period, grouping, [&](const journal::ScanRow& r) {
                 const double share =
                     r.scans ? static_cast<double>(r.found) / static_cast<double>(r.scans) : 0;
-                return row({r.group, std::to_string(r.scans), percent(share, csv),
+                return row({grouping == journal::ScanGrouping::Terminal ? shown(options, r.group)
+                                                                        : r.group,
+                            std::to_string(r.scans), percent(share, options.csv),
                             std::to_string(r.p50Microseconds), std::to_string(r.p99Microseconds)});
             });
         }};
@@ -113,13 +124,14 @@ ReportTable terminalsTable(journal::SqliteConnection& journal, const journal::Pe
              {"CONECTADO", true},
              {"QUEDAS", true},
              {"CONSULTAS", true}},
-            [&journal, period, csv = options.csv](const auto& row) {
+            [&journal, period, options](const auto& row) {
+                const bool csv = options.csv;
                 const auto seen = [](const std::optional<TimePoint>& at) {
                     return at ? journal::localText(*at) : std::string("-");
                 };
                 // One row per terminal: few enough to be held.
                 for (const auto& r : journal::terminalsReport(journal, period)) {
-                    if (!row({r.terminal, seen(r.firstSeen),
+                    if (!row({shown(options, r.terminal), seen(r.firstSeen),
                               r.connectedAtEnd ? std::string("conectado") : seen(r.lastSeen),
                               percent(r.connectedShare, csv), std::to_string(r.outages),
                               std::to_string(r.scans)}))
@@ -128,11 +140,12 @@ ReportTable terminalsTable(journal::SqliteConnection& journal, const journal::Pe
             }};
 }
 
-ReportTable outagesTable(journal::SqliteConnection& journal, const journal::Period& period) {
+ReportTable outagesTable(journal::SqliteConnection& journal, const journal::Period& period,
+                         const ReportOptions& options) {
     return {{{"TERMINAL"}, {"INÍCIO DA QUEDA"}, {"FIM"}, {"DURAÇÃO", true}},
-            [&journal, period](const auto& row) {
+            [&journal, period, options](const auto& row) {
                 journal::outagesReport(journal, period, [&](const journal::OutageRow& r) {
-                    return row({r.terminal, journal::localText(r.outage.start),
+                    return row({shown(options, r.terminal), journal::localText(r.outage.start),
                                 r.outage.end ? journal::localText(*r.outage.end) : "ainda fora",
                                 duration(r.outage.length)});
                 });
@@ -208,6 +221,16 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
     if (options.by != "hour" && options.by != "day" && options.by != "terminal")
         return usage(context, "--by aceita hour, day ou terminal");
 
+    // Terminals are shown by the names the settings give them; --terminal takes a name too.
+    const InstallationSettings settings = loadInstallationSettings(installationSettingsPath());
+    if (!settings.terminalNames.empty()) {
+        options.label = [names = settings.terminalNames](const std::string& address) {
+            return names.shown(address);
+        };
+        if (const auto address = settings.terminalNames.addressOf(options.terminal))
+            options.terminal = *address;
+    }
+
     journal::Period period{now - std::chrono::hours(24) * kDefaultDays, now};
     if (!options.since.empty()) {
         const auto since = parseSince(options.since, now);
@@ -229,7 +252,7 @@ int runReportAt(const std::vector<std::string>& args, ToolContext& context, Time
         print(kind->table(*journal, period, options), options, true, context);
         if (kind->second) {
             context.out << (options.csv ? "\r\n" : "\n");
-            print(kind->second(*journal, period), options, false, context);
+            print(kind->second(*journal, period, options), options, false, context);
         }
         snapshot.commit();
     } catch (const journal::JournalError& error) {

@@ -8,22 +8,29 @@
   var maxRows = 200;
   var outcomeTexts = { found: 'Encontrado', not_found: 'Não encontrado', error: 'Erro' };
 
-  function addCell(row, text, className) {
+  // Each cell labelled for a phone, where the rows are shown as cards.
+  function addCell(row, label, text, className) {
     var td = document.createElement('td');
     td.textContent = text;
+    td.setAttribute('data-rotulo', label);
     if (className) { td.className = className; }
     row.appendChild(td);
   }
 
+  // "2026-12-13 21:03:07" -> "13/12 21:03"
+  function shortTime(text) {
+    return text.substr(8, 2) + '/' + text.substr(5, 2) + ' ' + text.substr(11, 5);
+  }
+
   function addScan(scan) {
     var row = document.createElement('tr');
-    addCell(row, scan.hora);
-    addCell(row, scan.terminal || '?');
-    addCell(row, scan.codigo, 'codigo');
-    addCell(row, outcomeTexts[scan.resultado] || scan.resultado, scan.resultado);
-    addCell(row, scan.descricao);
-    addCell(row, scan.preco);
-    addCell(row, (scan.tempoUs / 1000).toFixed(1), 'num');
+    addCell(row, 'Hora', shortTime(scan.hora));
+    addCell(row, 'Terminal', scan.terminal ? scan.nomeTerminal : '?');
+    addCell(row, 'Código', scan.codigo, 'codigo');
+    addCell(row, 'Resultado', outcomeTexts[scan.resultado] || scan.resultado, scan.resultado);
+    addCell(row, 'Descrição', scan.descricao);
+    addCell(row, 'Preço', scan.preco);
+    addCell(row, 'Tempo (ms)', (scan.tempoUs / 1000).toFixed(1).replace('.', ','), 'num');
     tableBody.insertBefore(row, tableBody.firstChild);
   }
 
