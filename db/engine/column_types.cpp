@@ -13,11 +13,6 @@ bool contains(const std::string& upper, const char* word) {
     return upper.find(word) != std::string::npos;
 }
 
-std::string columnText(sqlite3_stmt* stmt, int index) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-    return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
-}
-
 }  // namespace
 
 ColumnKind kindOfDeclaredType(const char* declaredType) {
@@ -168,6 +163,11 @@ Variant argumentValue(sqlite3_value* value) {
                 std::string(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))));
         }
     }
+}
+
+std::string columnText(sqlite3_stmt* stmt, int index) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+    return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
 }
 
 }  // namespace taliv::dao::detail

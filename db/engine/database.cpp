@@ -11,6 +11,7 @@
 #include "db/engine/detail/statements.h"
 #include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
+#include "db/engine/sql_quoting.h"
 #include "platform/text.h"
 
 namespace taliv::dao {
@@ -35,13 +36,6 @@ std::optional<std::string> bareName(const std::string& source) {
             return std::nullopt;
     }
     return t;
-}
-
-std::string quoted(const std::string& identifier) {
-    std::string out = "\"";
-    for (char c : identifier)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
 }
 
 }  // namespace
@@ -175,7 +169,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, in
         }
         if (detail::findQuery(*connection_, *name))
             return QueryDefs(*name).OpenRecordset(type);
-        return detail::openSelect(connection_, "SELECT * FROM " + quoted(*name), type, kSource);
+        return detail::openSelect(connection_, "SELECT * FROM " + sqlIdentifier(*name), type,
+                                  kSource);
     }
     return detail::openSelect(connection_, source, type, kSource);
 }

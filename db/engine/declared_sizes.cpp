@@ -10,6 +10,7 @@
 #include "db/engine/detail/system_table_guard.h"
 #include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
+#include "db/engine/sql_quoting.h"
 
 namespace taliv::dao::detail {
 namespace {
@@ -20,25 +21,6 @@ struct SizedColumn {
     std::string name;
     int32_t size;
 };
-
-std::string identifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string literal(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string columnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text ? text : "";
-}
 
 std::vector<SizedColumn> sizedColumns(const Connection& c, const std::string& table) {
     const std::string sql = "SELECT name, type FROM pragma_table_info(?1)";
@@ -60,18 +42,18 @@ std::vector<SizedColumn> sizedColumns(const Connection& c, const std::string& ta
 std::string triggerFor(const std::string& table, const std::vector<SizedColumn>& columns,
                        bool update) {
     std::string sql = "CREATE TEMP TRIGGER " +
-                      identifier(std::string(update ? "size_update_" : "size_insert_") + table) +
+                      sqlIdentifier(std::string(update ? "size_update_" : "size_insert_") + table) +
                       (update ? " BEFORE UPDATE OF " : " BEFORE INSERT");
     if (update) {
         for (size_t i = 0; i < columns.size(); ++i)
-            sql += (i ? ", " : "") + identifier(columns[i].name);
+            sql += (i ? ", " : "") + sqlIdentifier(columns[i].name);
     }
-    sql += " ON main." + identifier(table) + " BEGIN ";
+    sql += " ON main." + sqlIdentifier(table) + " BEGIN ";
     for (const auto& column : columns) {
         std::string message = "JET#" + std::to_string(jet::kFieldTooSmall) + "#" +
                               tooLongText(table, column.name, column.size);
-        sql += "SELECT RAISE(ABORT, " + literal(message) + ") WHERE length(NEW." +
-               identifier(column.name) + ") > " + std::to_string(column.size) + "; ";
+        sql += "SELECT RAISE(ABORT, " + sqlLiteral(message) + ") WHERE length(NEW." +
+               sqlIdentifier(column.name) + ") > " + std::to_string(column.size) + "; ";
     }
     return sql + "END";
 }
@@ -143,7 +125,7 @@ SizeRulesRefresh::SizeRulesRefresh(const Connection& connection, const char* sou
     execOrRaise(connection_, "SAVEPOINT taliv_size_rules");
     open_ = true;
     for (const std::string& trigger : sizeTriggers(connection_))
-        execOrRaise(connection_, "DROP TRIGGER temp." + identifier(trigger));
+        execOrRaise(connection_, "DROP TRIGGER temp." + sqlIdentifier(trigger));
 }
 
 void SizeRulesRefresh::done(const char* source) {

@@ -5,12 +5,14 @@
 #include <initializer_list>
 #include <vector>
 
+#include "db/engine/detail/column_types.h"
 #include "db/engine/detail/connection.h"
 #include "db/engine/detail/declared_sizes.h"
 #include "db/engine/detail/sql_lexer.h"
 #include "db/engine/detail/system_table_guard.h"
 #include "db/engine/detail/system_tables.h"
 #include "db/engine/error_numbers.h"
+#include "db/engine/sql_quoting.h"
 #include "platform/text.h"
 
 namespace taliv::dao::detail {
@@ -47,18 +49,6 @@ std::optional<std::string> nameOf(const SqlToken& token) {
             ++i;  // "" stands for one quote
     }
     return out;
-}
-
-std::string identifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string columnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text ? text : "";
 }
 
 // The rest of the statement from `token` on, without blanks or ';' at its end.
@@ -245,8 +235,8 @@ bool alterColumn(const Connection& c, const std::string& sql, const char* source
     if (int32_t size = declaredTextSize(newType.c_str()); size > 0) {
         Statement longer =
             prepare(c,
-                    "SELECT 1 FROM main." + identifier(*table) + " WHERE length(" +
-                        identifier(span->column) + ") > " + std::to_string(size) + " LIMIT 1",
+                    "SELECT 1 FROM main." + sqlIdentifier(*table) + " WHERE length(" +
+                        sqlIdentifier(span->column) + ") > " + std::to_string(size) + " LIMIT 1",
                     source);
         if (sqlite3_step(longer.get()) == SQLITE_ROW) {
             c.engine().raise(jet::kFieldTooSmall, tooLongText(*table, span->column, size), source);
@@ -257,15 +247,15 @@ bool alterColumn(const Connection& c, const std::string& sql, const char* source
                           (span->constraintsFollow ? " " : "") + createSql.substr(span->end);
     const size_t open = changed.find('(', 0);
     Savepoint savepoint(c, source);
-    savepoint.run("CREATE TABLE main." + identifier(kRebuilt) + " " + changed.substr(open));
-    savepoint.run("INSERT INTO main." + identifier(kRebuilt) + " SELECT * FROM main." +
-                  identifier(*table));
-    savepoint.run("DROP TABLE main." + identifier(*table));
+    savepoint.run("CREATE TABLE main." + sqlIdentifier(kRebuilt) + " " + changed.substr(open));
+    savepoint.run("INSERT INTO main." + sqlIdentifier(kRebuilt) + " SELECT * FROM main." +
+                  sqlIdentifier(*table));
+    savepoint.run("DROP TABLE main." + sqlIdentifier(*table));
     // The views that name the table are left as they are: they read the new one.
     savepoint.run("PRAGMA legacy_alter_table = ON");
     try {
-        savepoint.run("ALTER TABLE main." + identifier(kRebuilt) + " RENAME TO " +
-                      identifier(*table));
+        savepoint.run("ALTER TABLE main." + sqlIdentifier(kRebuilt) + " RENAME TO " +
+                      sqlIdentifier(*table));
     } catch (...) {
         sqlite3_exec(c.db(), "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
         throw;

@@ -8,6 +8,7 @@
 
 #include "db/engine/constants.h"
 #include "db/engine/error_numbers.h"
+#include "db/engine/sql_quoting.h"
 #include "journal/report_table.h"
 #include "platform/date_time.h"
 #include "platform/money.h"
@@ -18,19 +19,6 @@
 
 namespace taliv::tools {
 namespace {
-
-std::string sqlText(const std::string& value) {
-    std::string out;
-    out.reserve(value.size() + 2);
-    out += '\'';
-    for (char c : value) {
-        out += c;
-        if (c == '\'')
-            out += c;
-    }
-    out += '\'';
-    return out;
-}
 
 bool isInteger(const std::string& v) {
     size_t i = (v[0] == '-' || v[0] == '+') ? 1 : 0;
@@ -130,13 +118,13 @@ std::optional<std::string> literalFor(const std::string& value, bool quoted, int
         }
         case dao::dbDate:
             if (auto iso = DateTime::parseIso(value))
-                return sqlText(iso->toIso());
+                return dao::sqlLiteral(iso->toIso());
             if (auto regional = parseRegionalDate(value))
-                return sqlText(regional->toIso());
+                return dao::sqlLiteral(regional->toIso());
             reason = "não é uma data válida (use AAAA-MM-DD ou DD/MM/AAAA)";
             return std::nullopt;
         default:
-            return sqlText(value);
+            return dao::sqlLiteral(value);
     }
 }
 
@@ -438,23 +426,23 @@ RowKey tableRowKey(dao::Database& db, const std::string& table) {
             values.push_back(rs->Fields(0).Value().textOrEmpty());
         return values;
     };
-    RowKey key{texts("SELECT name FROM pragma_table_info(" + sqlText(table) +
+    RowKey key{texts("SELECT name FROM pragma_table_info(" + dao::sqlLiteral(table) +
                      ") WHERE pk > 0 ORDER BY pk"),
                "da chave primária"};
     if (!key.columns.empty())
         return key;
-    const auto indexes = texts("SELECT name FROM pragma_index_list(" + sqlText(table) +
+    const auto indexes = texts("SELECT name FROM pragma_index_list(" + dao::sqlLiteral(table) +
                                ") WHERE [unique] = 1 ORDER BY name");
     for (const auto& index : indexes) {
         // Rows whose key may be NULL cannot be matched by it.
         const auto nullable =
-            texts("SELECT i.name FROM pragma_index_info(" + sqlText(index) +
-                  ") i LEFT JOIN pragma_table_info(" + sqlText(table) +
+            texts("SELECT i.name FROM pragma_index_info(" + dao::sqlLiteral(index) +
+                  ") i LEFT JOIN pragma_table_info(" + dao::sqlLiteral(table) +
                   ") t ON t.name = i.name WHERE i.name IS NULL OR t.[notnull] = 0");
         if (nullable.empty())
-            return {
-                texts("SELECT name FROM pragma_index_info(" + sqlText(index) + ") ORDER BY seqno"),
-                "do índice único " + index};
+            return {texts("SELECT name FROM pragma_index_info(" + dao::sqlLiteral(index) +
+                          ") ORDER BY seqno"),
+                    "do índice único " + index};
     }
     return {};
 }

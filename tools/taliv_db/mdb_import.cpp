@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "db/engine/access_file.h"
+#include "db/engine/sql_quoting.h"
 #include "platform/date_time.h"
 #include "platform/money.h"
 #include "platform/runtime_error.h"
@@ -21,20 +22,6 @@
 
 namespace taliv::tools {
 namespace {
-
-std::string quotedName(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string sqlText(const std::string& value) {
-    std::string out = "'";
-    for (char c : value)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -169,17 +156,17 @@ std::string literal(MdbHandle* mdb, MdbColumn* column, const char* value, int le
         case MDB_FLOAT:
         case MDB_DOUBLE:
         case MDB_NUMERIC:
-            return isNumber(text) ? text : sqlText(text);
+            return isNumber(text) ? text : dao::sqlLiteral(text);
         case MDB_MONEY:
             try {
                 return Money::fromDecimalText(text).toDecimalText();
             } catch (const RuntimeError&) {
-                return sqlText(text);
+                return dao::sqlLiteral(text);
             }
         case MDB_DATETIME:
             if (auto date = DateTime::parseIso(text))
-                return sqlText(date->toIso());
-            return sqlText(text);
+                return dao::sqlLiteral(date->toIso());
+            return dao::sqlLiteral(text);
         case MDB_BINARY:
             return hexBlob(reinterpret_cast<const unsigned char*>(value),
                            static_cast<size_t>(length));
@@ -191,7 +178,7 @@ std::string literal(MdbHandle* mdb, MdbColumn* column, const char* value, int le
             return size ? blob : "NULL";
         }
         default:
-            return sqlText(text);
+            return dao::sqlLiteral(text);
     }
 }
 
@@ -205,11 +192,11 @@ struct TableShape {
 TableShape shapeOf(MdbHandle* mdb, MdbTableDef* table) {
     const std::string name = table->name;
     TableShape shape;
-    shape.create = "CREATE TABLE " + quotedName(name) + " (";
+    shape.create = "CREATE TABLE " + dao::sqlIdentifier(name) + " (";
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         shape.create +=
-            (i ? ", " : "") + quotedName(column->name) + " " + engineType(*mdb, *column);
+            (i ? ", " : "") + dao::sqlIdentifier(column->name) + " " + engineType(*mdb, *column);
     }
     for (unsigned i = 0; table->indices && i < table->indices->len; ++i) {
         auto* index = static_cast<MdbIndex*>(g_ptr_array_index(table->indices, i));
@@ -221,7 +208,7 @@ TableShape shapeOf(MdbHandle* mdb, MdbTableDef* table) {
             if (at < 0 || static_cast<unsigned>(at) >= table->num_cols)
                 continue;
             auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, at));
-            keys += (keys.empty() ? "" : ", ") + quotedName(column->name) +
+            keys += (keys.empty() ? "" : ", ") + dao::sqlIdentifier(column->name) +
                     (index->key_col_order[k] == MDB_DESC ? " DESC" : "");
         }
         if (keys.empty())
@@ -231,8 +218,8 @@ TableShape shapeOf(MdbHandle* mdb, MdbTableDef* table) {
         } else {
             shape.indexes.push_back(std::string("CREATE ") +
                                     (index->flags & MDB_IDX_UNIQUE ? "UNIQUE " : "") + "INDEX " +
-                                    quotedName(name + "_" + index->name) + " ON " +
-                                    quotedName(name) + " (" + keys + ")");
+                                    dao::sqlIdentifier(name + "_" + index->name) + " ON " +
+                                    dao::sqlIdentifier(name) + " (" + keys + ")");
         }
     }
     shape.create += ")";
@@ -280,7 +267,7 @@ int64_t copyRows(MdbHandle* mdb, MdbTableDef* table, dao::Database& db, int64_t&
     for (unsigned i = 0; i < columns; ++i)
         mdb_bind_column(table, static_cast<int>(i + 1), values[i].data(), &lengths[i]);
     mdb_rewind_table(table);
-    const std::string insert = "INSERT INTO " + quotedName(table->name) + " VALUES (";
+    const std::string insert = "INSERT INTO " + dao::sqlIdentifier(table->name) + " VALUES (";
     int64_t rows = 0;
     while (mdb_fetch_row(table)) {
         std::string sql = insert;

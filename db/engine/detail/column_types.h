@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/variant.h"
 
@@ -22,6 +23,8 @@ int32_t daoTypeOfValue(const Variant& value);
 
 // The value of column `index` of the current row.
 Variant columnValue(sqlite3_stmt* stmt, int index, ColumnKind kind);
+// The text of column `index` of the current row ("" for NULL).
+std::string columnText(sqlite3_stmt* stmt, int index);
 // A function argument as a Variant, by its storage class.
 Variant argumentValue(sqlite3_value* value);
 
