@@ -352,6 +352,19 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
         watcher->sendBytes(sc504::protocol::encode(Kind::Alive));
         const std::size_t start = output.size();
 
+        // The watcher speaks as a terminal does, within the link's peer time-out, however long
+        // the attack lasts on a busy machine.
+        std::atomic<bool> stretchOver{false};
+        std::thread heartbeat([&] {
+            auto next = std::chrono::steady_clock::now() + 5s;
+            while (!stretchOver) {
+                std::this_thread::sleep_for(100ms);
+                if (std::chrono::steady_clock::now() >= next) {
+                    watcher->sendBytes(sc504::protocol::encode(Kind::Alive));
+                    next += 5s;
+                }
+            }
+        });
         Peers peers;
         std::atomic<bool> stop{false};
         std::thread attacker([&] { attack.run(port, peers, stop); });
@@ -381,6 +394,8 @@ TEST_F(HostilePeers, NoAttackStopsTheAnswersToAWellBehavedTerminal) {
             collect();
             return ticksSince(stopped) >= 2;
         })) << "a few roster ticks after the attack";
+        stretchOver = true;
+        heartbeat.join();
         const std::string stretch = output.substr(start);
         long keepAlives = 0;
         while (auto frame = watcher->readFrame(std::chrono::milliseconds(20)))
