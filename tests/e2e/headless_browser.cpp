@@ -29,16 +29,34 @@ std::vector<std::uint8_t> fromBase64(const std::string& text) {
     return out;
 }
 
-// The body of GET `path` from the DevTools HTTP endpoint.
+// The length a response's head announces for its body, if it announces one.
+std::optional<std::size_t> contentLength(const std::string& head) {
+    static const std::regex field(R"((?:^|\r\n)content-length:[ \t]*(\d+))", std::regex::icase);
+    std::smatch found;
+    if (!std::regex_search(head, found, field))
+        return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(found[1].str()));
+}
+
+// The body of GET `path` from the DevTools HTTP endpoint. Chromium keeps the connection open
+// after its answer whatever the request asks, so the body ends where its length says.
 std::string httpGet(std::uint16_t port, const std::string& path) {
     sc504::testing::RawPeer peer(port);
     const std::string request =
         "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     peer.sendBytes(sc504::testing::bytesOf(request));
     std::vector<std::uint8_t> response;
+    std::string text;
     while (peer.receive(response, 5s)) {
+        text.assign(response.begin(), response.end());
+        const auto headEnd = text.find("\r\n\r\n");
+        if (headEnd == std::string::npos)
+            continue;
+        const auto length = contentLength(text.substr(0, headEnd));
+        if (length && text.size() - (headEnd + 4) >= *length)
+            return text.substr(headEnd + 4, *length);
     }
-    const std::string text(response.begin(), response.end());
+    text.assign(response.begin(), response.end());
     const auto body = text.find("\r\n\r\n");
     return body == std::string::npos ? std::string() : text.substr(body + 4);
 }
@@ -105,6 +123,18 @@ HeadlessBrowser::HeadlessBrowser(const std::string& url, int width, int height) 
         return;
     }
     devtools_ = std::move(devtools);
+    // The page's target is listed while it still shows its first, empty document: the page is
+    // there once that one has been replaced and the page has loaded.
+    if (!waitUntil(
+            [&] {
+                return evaluate(
+                           "location.href !== 'about:blank' && "
+                           "document.readyState === 'complete'") == "true";
+            },
+            30s)) {
+        problem_ = "chromium did not load " + url;
+        devtools_.reset();
+    }
 }
 
 HeadlessBrowser::~HeadlessBrowser() {
