@@ -235,7 +235,7 @@ bool valuesFor(const std::vector<const dao::Field*>& columns, const CsvRecord& r
         const dao::Field& field = *columns[c];
         // A text that a spreadsheet would take for a formula was written with an apostrophe.
         const std::string* value = &record.fields[c];
-        if (isTextType(field.Type())) {
+        if (isTextType(field.Type()) && value->rfind('\'', 0) == 0) {
             unguarded = journal::unguardedCsvText(*value);
             value = &unguarded;
         }
