@@ -322,6 +322,8 @@ class BatchInsert {
     void add(int64_t line) {
         Row& row = rows_[count_++];
         row.line = line;
+        if (withLine_)
+            bytes_ += std::to_string(line).size() + 2;
         for (const auto& value : row.values)
             bytes_ += value.literalSize + 2;
         if (count_ >= kRows || bytes_ >= kBytes)
