@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "db/engine/action_statement.h"
 #include "db/engine/detail/row_source.h"
 #include "db/engine/error_numbers.h"
 #include "platform/text.h"
@@ -285,12 +286,14 @@ sqlite3* Connection::db(const char* source) const {
 void Connection::close() {
     if (!db_)
         return;
-    // Recordsets kept by their callers let their statements go now, and the statements kept
-    // for later reads are finalized, so that nothing of this connection keeps a lock on the file
-    // and SQLite closes the file at once.
+    // Recordsets and prepared action queries kept by their callers let their statements go now,
+    // and the statements kept for later reads are finalized, so that nothing of this connection
+    // keeps a lock on the file and SQLite closes the file at once.
     snapshot_.end(db_);
     for (SqliteRowSource* source : sources_)
         source->release();
+    for (ActionStatement* action : actions_)
+        action->release();
     statements_.clear();
     snapshot_.clear();
     // What this connection wrote goes from the write-ahead log into the file itself as far as

@@ -191,6 +191,10 @@ int32_t Database::RecordsAffected() const {
     return connection_->recordsAffected;
 }
 
+std::unique_ptr<ActionStatement> Database::PrepareAction(const std::string& sql) {
+    return detail::prepareAction(connection_, sql, kSource);
+}
+
 void Database::BeginTrans() {
     detail::executeAction(*connection_, "BEGIN", kSource);
 }

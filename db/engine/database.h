@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/engine/action_statement.h"
 #include "db/engine/constants.h"
 #include "db/engine/query_def.h"
 #include "db/engine/read_hold.h"
@@ -72,8 +73,12 @@ class Database {
     // leaves nothing changed, with or without dbFailOnError (Jet without it skipped failing rows
     // silently; reporting them is the safe reading). A SELECT raises 3065.
     void Execute(const std::string& sql, int32_t options = 0);
-    // Rows touched by the last Execute.
+    // Rows touched by the last Execute (or run of a prepared action query).
     int32_t RecordsAffected() const;
+    // An INSERT, UPDATE or DELETE with `?` where values go, prepared once to be run many times
+    // (action_statement.h). A SELECT raises 3065, any other statement 3219; a text that does not
+    // prepare raises what Execute raises for it.
+    std::unique_ptr<ActionStatement> PrepareAction(const std::string& sql);
 
     // Transactions of this connection (DAO keeps them on the Workspace).
     void BeginTrans();

@@ -8,6 +8,7 @@
 #include "db/engine/detail/jet_sql.h"
 #include "db/engine/detail/read_shape.h"
 #include "db/engine/detail/row_source.h"
+#include "db/engine/detail/sql_lexer.h"
 #include "db/engine/detail/statements.h"
 #include "db/engine/detail/system_table_guard.h"
 #include "db/engine/detail/table_changes.h"
@@ -16,12 +17,15 @@
 namespace taliv::dao::detail {
 namespace {
 
-// Prepares exactly one statement of the caller's SQL.
-Statement prepareOne(Connection& connection, const std::string& sql, const char* source) {
+// Prepares exactly one statement of the caller's SQL; with `placeholders`, its `?` are values
+// the caller binds (a statement kept for many runs).
+Statement prepareOne(Connection& connection, const std::string& sql, const char* source,
+                     bool placeholders = false) {
     sqlite3* db = connection.db(source);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+                                placeholders ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
     if (rc != SQLITE_OK)
         connection.raiseSqlite(rc, sql, source);
     Statement prepared(stmt);
@@ -36,8 +40,12 @@ Statement prepareOne(Connection& connection, const std::string& sql, const char*
         connection.engine().raise(jet::kCharactersAfterEnd, jet::describe(jet::kCharactersAfterEnd),
                                   source);
     }
-    // Jet has no placeholders: a '?' or ':name' left in the text is a parameter never given.
-    if (int parameters = sqlite3_bind_parameter_count(prepared.get()); parameters > 0) {
+    // Jet has no placeholders: a '?' or ':name' left in the text is a parameter never given
+    // (a prepared action query binds its plain '?', never a named or numbered one).
+    int parameters = 0;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(prepared.get()); ++i)
+        parameters += !placeholders || sqlite3_bind_parameter_name(prepared.get(), i) != nullptr;
+    if (parameters > 0) {
         connection.engine().raise(
             jet::kTooFewParameters,
             "Parâmetros insuficientes. Eram esperados " + std::to_string(parameters) + ".", source);
@@ -201,6 +209,26 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
     if (sizeRules)
         sizeRules->done(source);
     return static_cast<int32_t>(sqlite3_total_changes64(db) - before);
+}
+
+std::unique_ptr<ActionStatement> prepareAction(const std::shared_ptr<Connection>& connection,
+                                               const std::string& jetSql, const char* source) {
+    connection->snapshot().end(connection->db(source));  // as Execute: the file as it is now
+    std::string sql = translateJetSql(jetSql);
+    std::optional<SqlToken> first = SqlLexer(sql).nextPastSpace();
+    const std::string keyword =
+        first && first->kind == SqlToken::Kind::Word ? upperAscii(first->text) : std::string();
+    if (keyword == "SELECT") {
+        connection->engine().raise(jet::kCannotExecuteSelect,
+                                   jet::describe(jet::kCannotExecuteSelect), source);
+    }
+    // Changes of the tables run through Execute, which keeps the size rules with them.
+    if (keyword != "INSERT" && keyword != "UPDATE" && keyword != "DELETE") {
+        connection->engine().raise(jet::kInvalidOperation, jet::describe(jet::kInvalidOperation),
+                                   source);
+    }
+    Statement stmt = prepareOne(*connection, sql, source, true);
+    return std::make_unique<ActionStatement>(connection, std::move(sql), std::move(stmt));
 }
 
 std::unique_ptr<Recordset> openPassThrough(const std::shared_ptr<Connection>& connection,

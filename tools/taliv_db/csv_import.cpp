@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "db/engine/action_statement.h"
 #include "db/engine/constants.h"
 #include "db/engine/error_numbers.h"
 #include "db/engine/sql_quoting.h"
@@ -38,6 +39,43 @@ bool isReal(const std::string& v) {
     std::strtod(v.c_str(), &end);
     return end && *end == '\0' && v.find_first_of("xXnN") == std::string::npos;  // no hex/nan/inf
 }
+
+// A checked value as it is bound to its column: NULL, an integer or a text. Also the size it
+// takes written as an SQL literal, which is what a batch of rows is measured in.
+struct BoundValue {
+    enum class Kind { Null, Integer, Text };
+    Kind kind = Kind::Null;
+    int64_t integer = 0;
+    std::string text;
+    size_t literalSize = 0;
+
+    bool setNull() {
+        kind = Kind::Null;
+        literalSize = 4;
+        return true;
+    }
+    bool setInteger(int64_t value) {
+        kind = Kind::Integer;
+        integer = value;
+        literalSize = std::to_string(value).size();
+        return true;
+    }
+    // A number's text, written bare.
+    bool setText(std::string number) {
+        kind = Kind::Text;
+        text = std::move(number);
+        literalSize = text.size();
+        return true;
+    }
+    // A text, written in quotes (and a quote in it twice).
+    bool setQuoted(const std::string& value) {
+        kind = Kind::Text;
+        text = value;
+        literalSize = value.size() + 2 + std::count(value.begin(), value.end(), '\'');
+        return true;
+    }
+};
+using BoundRow = std::vector<BoundValue>;
 
 // A real number or money written with the decimal mark `decimal` allows, with a point instead;
 // nullopt with the reason when the marks do not fit the rule.
@@ -73,58 +111,60 @@ std::optional<std::string> withDecimalPoint(std::string value, DecimalMark decim
     return value;
 }
 
-// The SQL literal of a checked value, or the reason it does not fit the column.
-std::optional<std::string> literalFor(const std::string& value, bool quoted, int32_t type,
-                                      DecimalMark decimal, std::string& reason) {
+// The value a checked text binds to its column, or the reason it does not fit the column. A
+// number with decimals is bound as its text (with a decimal point): the column's numeric type
+// reads it as it reads that number written as a literal.
+bool valueFor(const std::string& value, bool quoted, int32_t type, DecimalMark decimal,
+              BoundValue& out, std::string& reason) {
     bool textColumn = type == dao::dbText || type == dao::dbMemo || type == 0;
     if (value.empty() && !(quoted && textColumn))
-        return "NULL";
+        return out.setNull();
     switch (type) {
         case dao::dbByte:
         case dao::dbInteger:
         case dao::dbLong:
             if (isInteger(value))
-                return std::to_string(std::stoll(value));
+                return out.setInteger(std::stoll(value));
             reason = "não é um número inteiro";
-            return std::nullopt;
+            return false;
         case dao::dbSingle:
         case dao::dbDouble: {
             auto number = withDecimalPoint(value, decimal, reason);
             if (number && isReal(*number))
-                return number;
+                return out.setText(*number);
             if (number)
                 reason = "não é um número";
-            return std::nullopt;
+            return false;
         }
         case dao::dbCurrency: {
             auto number = withDecimalPoint(value, decimal, reason);
             if (!number)
-                return std::nullopt;
+                return false;
             try {
-                return Money::fromDecimalText(*number).toDecimalText();
+                return out.setText(Money::fromDecimalText(*number).toDecimalText());
             } catch (const RuntimeError&) {
                 reason = "não é um valor monetário";
-                return std::nullopt;
+                return false;
             }
         }
         case dao::dbBoolean: {
             const std::string v = lowerAscii(value);
             if (v == "1" || v == "-1" || v == "true" || v == "verdadeiro" || v == "sim")
-                return "1";
+                return out.setInteger(1);
             if (v == "0" || v == "false" || v == "falso" || v == "não" || v == "nao")
-                return "0";
+                return out.setInteger(0);
             reason = "não é um valor lógico (use 1 ou 0)";
-            return std::nullopt;
+            return false;
         }
         case dao::dbDate:
             if (auto iso = DateTime::parseIso(value))
-                return dao::sqlLiteral(iso->toIso());
+                return out.setQuoted(iso->toIso());
             if (auto regional = parseRegionalDate(value))
-                return dao::sqlLiteral(regional->toIso());
+                return out.setQuoted(regional->toIso());
             reason = "não é uma data válida (use AAAA-MM-DD ou DD/MM/AAAA)";
-            return std::nullopt;
+            return false;
         default:
-            return dao::sqlLiteral(value);
+            return out.setQuoted(value);
     }
 }
 
@@ -178,27 +218,29 @@ bool isTextType(int32_t type) {
     return type == dao::dbText || type == dao::dbMemo || type == 0;
 }
 
-// One record's values as SQL literals, in the header's order, or nullopt after reporting its
-// bad values.
-std::optional<std::vector<std::string>> literalsFor(const std::vector<const dao::Field*>& columns,
-                                                    const CsvRecord& record, DecimalMark decimal,
-                                                    std::vector<CsvProblem>& problems) {
+// One record's values in the header's order, into `values`; false after reporting its bad
+// values.
+bool valuesFor(const std::vector<const dao::Field*>& columns, const CsvRecord& record,
+               DecimalMark decimal, std::vector<CsvProblem>& problems, BoundRow& values) {
     if (record.fields.size() != columns.size()) {
         problems.push_back({record.line, 0,
                             std::to_string(record.fields.size()) + " valores, esperados " +
                                 std::to_string(columns.size())});
-        return std::nullopt;
+        return false;
     }
-    std::vector<std::string> literals;
+    values.resize(columns.size());
     bool good = true;
+    std::string unguarded;
     for (size_t c = 0; c < columns.size(); ++c) {
         const dao::Field& field = *columns[c];
         // A text that a spreadsheet would take for a formula was written with an apostrophe.
-        const std::string value = isTextType(field.Type())
-                                      ? journal::unguardedCsvText(record.fields[c])
-                                      : record.fields[c];
+        const std::string* value = &record.fields[c];
+        if (isTextType(field.Type()) && value->rfind('\'', 0) == 0) {
+            unguarded = journal::unguardedCsvText(*value);
+            value = &unguarded;
+        }
         int32_t column = static_cast<int32_t>(c + 1);
-        if (int64_t length = characterCount(value); field.Size() > 0 && length > field.Size()) {
+        if (int64_t length = characterCount(*value); field.Size() > 0 && length > field.Size()) {
             problems.push_back({record.line, column,
                                 "texto de " + std::to_string(length) + " caracteres na coluna " +
                                     field.Name() + ", que aceita no máximo " +
@@ -207,18 +249,14 @@ std::optional<std::vector<std::string>> literalsFor(const std::vector<const dao:
             continue;
         }
         std::string reason;
-        auto literal = literalFor(value, record.quoted[c], field.Type(), decimal, reason);
-        if (!literal) {
-            problems.push_back({record.line, column,
-                                "'" + shown(value) + "' na coluna " + field.Name() + " " + reason});
+        if (!valueFor(*value, record.quoted[c], field.Type(), decimal, values[c], reason)) {
+            problems.push_back(
+                {record.line, column,
+                 "'" + shown(*value) + "' na coluna " + field.Name() + " " + reason});
             good = false;
-            continue;
         }
-        literals.push_back(std::move(*literal));
     }
-    if (!good)
-        return std::nullopt;
-    return literals;
+    return good;
 }
 
 std::string bracketed(const std::string& name) {
@@ -230,16 +268,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     for (size_t i = 0; i < parts.size(); ++i)
         out += (i ? separator : "") + parts[i];
     return out;
-}
-
-void appendTuple(std::string& out, const std::vector<std::string>& literals) {
-    out += '(';
-    for (size_t i = 0; i < literals.size(); ++i) {
-        if (i)
-            out += ", ";
-        out += literals[i];
-    }
-    out += ')';
 }
 
 // A failure that is the row's own (the rest of the file is still checked), not the disk's or
@@ -268,49 +296,64 @@ struct ProblemList {
     bool empty() const { return kept.empty() && notKept == 0; }
 };
 
-// Multi-row INSERTs: rows gathered and written a batch at a time (one statement parsed per batch,
-// not per row). A batch the table refuses is written again row by row, so that each refused row
-// is reported with its line.
+// Rows gathered and written a batch at a time through one INSERT, prepared at the first batch
+// and run with each row's values bound. When the table refuses a row, the rest of its batch is
+// still written, so that every refused row of the batch is reported with its line; after that batch
+// nothing more is.
 class BatchInsert {
   public:
-    using Describe = std::function<std::string(const std::vector<std::string>& literals,
-                                               const RuntimeError& error)>;
-    // `head` is "INSERT INTO ... VALUES "; `describe` words a row's refusal.
-    BatchInsert(dao::Database& db, std::string head, ProblemList& problems, Describe describe)
-        : db_(db), head_(std::move(head)), problems_(problems), describe_(std::move(describe)) {}
+    using Describe = std::function<std::string(const BoundRow& values, const RuntimeError& error)>;
+    // `insert` takes a row's values in order, after its line when `withLine`; `describe` words
+    // a row's refusal.
+    BatchInsert(dao::Database& db, std::string insert, bool withLine, ProblemList& problems,
+                Describe describe)
+        : db_(db),
+          sql_(std::move(insert)),
+          withLine_(withLine),
+          problems_(problems),
+          describe_(std::move(describe)) {}
 
-    void add(int64_t line, std::vector<std::string> literals) {
-        for (const auto& literal : literals)
-            bytes_ += literal.size() + 2;
-        rows_.push_back({line, std::move(literals)});
-        if (rows_.size() >= kRows || bytes_ >= kBytes)
+    // A row to fill and then add(): its values' buffers are kept from batch to batch.
+    BoundRow& nextRow() {
+        if (count_ == rows_.size())
+            rows_.emplace_back();
+        return rows_[count_].values;
+    }
+    void add(int64_t line) {
+        Row& row = rows_[count_++];
+        row.line = line;
+        if (withLine_)
+            bytes_ += std::to_string(line).size() + 2;
+        for (const auto& value : row.values)
+            bytes_ += value.literalSize + 2;
+        if (count_ >= kRows || bytes_ >= kBytes)
             flush();
     }
 
     // Writes the gathered rows; false once the database failed for good.
     bool flush() {
-        if (rows_.empty() || failed_)
-            return !failed_;
-        std::string statement;
-        statement.reserve(head_.size() + bytes_ + 2 * rows_.size());
-        statement += head_;
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            if (i)
-                statement += ", ";
-            appendTuple(statement, rows_[i].literals);
-        }
-        try {
-            db_.Execute(statement, dao::dbFailOnError);
-            written_ += db_.RecordsAffected();
-        } catch (const RuntimeError& error) {
-            if (!isRowFailure(error)) {
-                problems_.add({rows_.front().line, 0, engineMessage(error)});
-                failed_ = true;
-            } else {
-                rowByRow();
+        bool refused = false;
+        for (size_t i = 0; i < count_ && !failed_; ++i) {
+            const Row& row = rows_[i];
+            try {
+                if (!insert_)
+                    insert_ = db_.PrepareAction(sql_);
+                bind(row);
+                written_ += insert_->Run();
+            } catch (const RuntimeError& error) {
+                if (isRowFailure(error)) {
+                    problems_.add({row.line, 0, describe_(row.values, error)});
+                    refused = true;
+                } else {
+                    // The disk's or the engine's: the batch's, unless a row of it was refused.
+                    problems_.add(refused
+                                      ? CsvProblem{row.line, 0, describe_(row.values, error)}
+                                      : CsvProblem{rows_.front().line, 0, engineMessage(error)});
+                    failed_ = true;
+                }
             }
         }
-        rows_.clear();
+        count_ = 0;
         bytes_ = 0;
         return !failed_;
     }
@@ -323,32 +366,37 @@ class BatchInsert {
     static constexpr size_t kBytes = 256 * 1024;
 
     struct Row {
-        int64_t line;
-        std::vector<std::string> literals;
+        int64_t line = 0;
+        BoundRow values;
     };
 
-    void rowByRow() {
-        for (const Row& row : rows_) {
-            try {
-                std::string statement = head_;
-                appendTuple(statement, row.literals);
-                db_.Execute(statement, dao::dbFailOnError);
-                written_ += db_.RecordsAffected();
-            } catch (const RuntimeError& error) {
-                problems_.add({row.line, 0, describe_(row.literals, error)});
-                if (!isRowFailure(error)) {
-                    failed_ = true;
-                    return;
-                }
+    void bind(const Row& row) {
+        int32_t at = 1;
+        if (withLine_)
+            insert_->BindInteger(at++, row.line);
+        for (const BoundValue& value : row.values) {
+            switch (value.kind) {
+                case BoundValue::Kind::Null:
+                    insert_->BindNull(at++);
+                    break;
+                case BoundValue::Kind::Integer:
+                    insert_->BindInteger(at++, value.integer);
+                    break;
+                case BoundValue::Kind::Text:
+                    insert_->BindText(at++, value.text);
+                    break;
             }
         }
     }
 
     dao::Database& db_;
-    std::string head_;
+    std::string sql_;
+    std::unique_ptr<dao::ActionStatement> insert_;
+    bool withLine_;
     ProblemList& problems_;
     Describe describe_;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;  // the first count_ are the batch
+    size_t count_ = 0;
     size_t bytes_ = 0;
     int64_t written_ = 0;
     bool failed_ = false;
@@ -515,7 +563,7 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
         db.Execute("DELETE FROM " + target, dao::dbFailOnError);
         result.deleted = db.RecordsAffected();
     }
-    std::string head;
+    std::string insert;
     if (staging) {
         std::vector<std::string> stagedColumns = {"taliv_line INTEGER"};
         std::vector<std::string> stagedKey;
@@ -526,47 +574,48 @@ ImportResult importCsv(dao::Database& db, const std::string& table, std::istream
         db.Execute(std::string("CREATE TEMP TABLE taliv_import (") + joined(stagedColumns) +
                        ", UNIQUE (" + joined(stagedKey) + "))",
                    dao::dbFailOnError);
-        head = std::string("INSERT INTO ") + kStaging + " VALUES ";
+        insert = std::string("INSERT INTO ") + kStaging + " VALUES (" +
+                 joined(std::vector<std::string>(columns.size() + 1, "?")) + ")";
     } else {
-        head = "INSERT INTO " + target + " (" + joined(names) + ") VALUES ";
+        insert = "INSERT INTO " + target + " (" + joined(names) + ") VALUES (" +
+                 joined(std::vector<std::string>(columns.size(), "?")) + ")";
     }
     // A key the file repeats: the staged row that has it names the first line.
-    auto describe = [&](const std::vector<std::string>& literals, const RuntimeError& error) {
+    auto describe = [&](const BoundRow& values, const RuntimeError& error) {
         if (!staging || error.number() != dao::jet::kDuplicateKey)
             return engineMessage(error);
         std::vector<std::string> sameKey;
-        for (size_t at : keyAt)
-            sameKey.push_back(staged(at) + " = " + literals[at + 1]);
+        for (size_t at : keyAt) {
+            const BoundValue& value = values[at];
+            sameKey.push_back(staged(at) + " = " +
+                              (value.kind == BoundValue::Kind::Integer
+                                   ? std::to_string(value.integer)
+                                   : dao::sqlLiteral(value.text)));
+        }
         auto first = db.OpenRecordset(std::string("SELECT taliv_line FROM ") + kStaging +
                                           " WHERE " + joined(sameKey, " AND "),
                                       dao::dbOpenSnapshot);
         return "chave repetida no arquivo (já na linha " +
                (first->Eof() ? std::string("?") : first->Fields(0).Value().textOrEmpty()) + ")";
     };
-    BatchInsert rows(db, head, problems, describe);
+    BatchInsert rows(db, insert, staging, problems, describe);
     CsvRecord record;
     while (!rows.failed() && reader.next(record)) {
         ++result.rows;
         if (progress && result.rows % kProgressEvery == 0)
             progress(result.rows, reader.bytesRead());
-        auto literals =
-            record.bad ? std::nullopt : literalsFor(columns, record, options.decimal, found);
-        if (literals) {
-            for (size_t k = 0; k < keyAt.size(); ++k) {
-                if ((*literals)[keyAt[k]] == "NULL") {
-                    found.push_back({record.line, static_cast<int32_t>(keyAt[k] + 1),
-                                     "a coluna " + key[k] + " é " + rowKey.name + " e está vazia"});
-                    literals.reset();
-                    break;
-                }
+        BoundRow& values = rows.nextRow();
+        bool good = !record.bad && valuesFor(columns, record, options.decimal, found, values);
+        for (size_t k = 0; good && k < keyAt.size(); ++k) {
+            if (values[keyAt[k]].kind == BoundValue::Kind::Null) {
+                found.push_back({record.line, static_cast<int32_t>(keyAt[k] + 1),
+                                 "a coluna " + key[k] + " é " + rowKey.name + " e está vazia"});
+                good = false;
             }
         }
         keep();
-        if (!literals || !problems.empty())
-            continue;
-        if (staging)
-            literals->insert(literals->begin(), std::to_string(record.line));
-        rows.add(record.line, std::move(*literals));
+        if (good && problems.empty())
+            rows.add(record.line);
     }
     keep();
     if (problems.empty())

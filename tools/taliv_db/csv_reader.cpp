@@ -1,16 +1,36 @@
 #include "tools/taliv_db/csv_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/cp1252.h"
 
 namespace taliv::tools {
 namespace {
 
+constexpr size_t kChunk = 64 * 1024;
+
+// The offset of the first byte of `text` from `from` on that is not ASCII; text.size() when
+// there is none. Eight bytes at a time.
+size_t firstNonAscii(std::string_view text, size_t from = 0) {
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, text.data() + i, 8);
+        if (eight & 0x8080808080808080u)
+            break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 // The offset of the first byte that does not belong to a UTF-8 sequence, or npos.
-size_t firstBadUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
+size_t firstBadUtf8(std::string_view text) {
+    for (size_t i = firstNonAscii(text); i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (extra < 0 || (extra == 1 && c < 0xc2) ||
@@ -20,13 +40,13 @@ size_t firstBadUtf8(const std::string& text) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
                 return i;
         }
-        i += static_cast<size_t>(extra) + 1;
+        i = firstNonAscii(text, i + static_cast<size_t>(extra) + 1);
     }
     return std::string::npos;
 }
 
 // The length of `text` without a UTF-8 sequence cut short at its end (more bytes may follow).
-size_t wholeSequences(const std::string& text) {
+size_t wholeSequences(std::string_view text) {
     for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
         unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
         if ((c & 0xc0) == 0x80)
@@ -37,23 +57,23 @@ size_t wholeSequences(const std::string& text) {
     return text.size();
 }
 
-// Whether everything from the stream's position on is UTF-8; the position is left as it was.
-// Nullopt when the stream cannot seek back.
-std::optional<bool> restIsUtf8(std::streambuf& in) {
+// Whether `buffered` and everything from the stream's position on is UTF-8; the position is
+// left as it was. Nullopt when the stream cannot seek back.
+std::optional<bool> restIsUtf8(std::string_view buffered, std::streambuf& in) {
     const auto start = in.pubseekoff(0, std::ios::cur, std::ios::in);
     if (start == std::streampos(-1))
         return std::nullopt;
-    std::array<char, 64 * 1024> chunk;
-    std::string text;
+    std::string text(buffered);
     bool utf8 = true;
-    while (utf8) {
-        std::streamsize got = in.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (got <= 0)
-            break;
-        text.append(chunk.data(), static_cast<size_t>(got));
+    std::streamsize got = 1;
+    while (utf8 && got > 0) {
         size_t whole = wholeSequences(text);
-        utf8 = firstBadUtf8(text.substr(0, whole)) == std::string::npos;
+        utf8 = firstBadUtf8(std::string_view(text).substr(0, whole)) == std::string::npos;
         text.erase(0, whole);
+        size_t kept = text.size();
+        text.resize(kept + kChunk);
+        got = in.sgetn(text.data() + kept, static_cast<std::streamsize>(kChunk));
+        text.resize(kept + static_cast<size_t>(std::max<std::streamsize>(got, 0)));
     }
     utf8 = utf8 && firstBadUtf8(text) == std::string::npos;
     if (in.pubseekpos(start, std::ios::in) != start)
@@ -93,26 +113,26 @@ char separatorOfHeader(const std::string& bytes) {
 CsvReader::CsvReader(std::istream& in, std::vector<CsvProblem>& problems, CsvDialect dialect)
     : in_(in.rdbuf()), problems_(problems), encoding_(dialect.encoding) {
     constexpr size_t kDetectionBytes = 64 * 1024;
-    std::optional<bool> wholeFileIsUtf8;
-    if (encoding_ == CsvEncoding::Detect && in_)
-        wholeFileIsUtf8 = restIsUtf8(*in_);
-    readAhead(encoding_ == CsvEncoding::Detect && !wholeFileIsUtf8 ? kDetectionBytes : 3);
+    const bool seekable =
+        in_ && in_->pubseekoff(0, std::ios::cur, std::ios::in) != std::streampos(-1);
+    readAhead(encoding_ == CsvEncoding::Detect && !seekable ? kDetectionBytes : 3);
     // A byte-order mark is skipped, and says UTF-8; anything else in the first bytes is data.
-    const bool byteOrderMark = pending_.rfind("\xEF\xBB\xBF", 0) == 0;
+    const bool byteOrderMark = buffer_.rfind("\xEF\xBB\xBF", 0) == 0;
     if (byteOrderMark) {
-        pendingAt_ = 3;
+        at_ = 3;
         bytesRead_ = 3;
     }
     if (encoding_ == CsvEncoding::Detect) {
-        bool utf8 = byteOrderMark;
-        if (!utf8 && wholeFileIsUtf8)
-            utf8 = *wholeFileIsUtf8;
-        else if (!utf8)  // a pipe: the bytes read ahead decide
-            utf8 = firstBadUtf8(pending_.substr(0, wholeSequences(pending_))) == std::string::npos;
-        encoding_ = utf8 ? CsvEncoding::Utf8 : CsvEncoding::Cp1252;
+        if (byteOrderMark)
+            encoding_ = CsvEncoding::Utf8;
+        else if (!seekable)  // a pipe: the bytes read ahead decide
+            encoding_ = firstBadUtf8(std::string_view(buffer_).substr(
+                            0, wholeSequences(buffer_))) == std::string::npos
+                            ? CsvEncoding::Utf8
+                            : CsvEncoding::Cp1252;
+        // A file: decided at the first value that is not ASCII (decideEncoding).
     }
-    separator_ =
-        dialect.separator ? dialect.separator : separatorOfHeader(pending_.substr(pendingAt_));
+    separator_ = dialect.separator ? dialect.separator : separatorOfHeader(buffer_.substr(at_));
 }
 
 void CsvReader::readAhead(size_t bytes) {
@@ -120,35 +140,66 @@ void CsvReader::readAhead(size_t bytes) {
     bool lineEnded = false;
     size_t scanned = 0;
     while (in_) {
-        for (; scanned < pending_.size() && !lineEnded; ++scanned) {
-            if (pending_[scanned] == '"')
+        for (; scanned < buffer_.size() && !lineEnded; ++scanned) {
+            if (buffer_[scanned] == '"')
                 inQuotes = !inQuotes;
-            lineEnded = !inQuotes && pending_[scanned] == '\n';
+            lineEnded = !inQuotes && buffer_[scanned] == '\n';
         }
-        if (lineEnded && pending_.size() >= bytes)
+        if (lineEnded && buffer_.size() >= bytes)
             break;
         int c = in_->sbumpc();
         if (c == std::char_traits<char>::eof())
             break;
-        pending_ += static_cast<char>(c);
+        buffer_ += static_cast<char>(c);
     }
 }
 
-int CsvReader::get() {
-    if (pendingAt_ < pending_.size()) {
+bool CsvReader::refill() {
+    if (!in_)
+        return false;
+    buffer_.resize(kChunk);
+    std::streamsize got = in_->sgetn(buffer_.data(), static_cast<std::streamsize>(kChunk));
+    buffer_.resize(static_cast<size_t>(std::max<std::streamsize>(got, 0)));
+    at_ = 0;
+    return !buffer_.empty();
+}
+
+inline int CsvReader::peek() {
+    if (at_ == buffer_.size() && !refill())
+        return std::char_traits<char>::eof();
+    return static_cast<unsigned char>(buffer_[at_]);
+}
+
+inline int CsvReader::get() {
+    int c = peek();
+    if (c != std::char_traits<char>::eof()) {
+        ++at_;
         ++bytesRead_;
-        return static_cast<unsigned char>(pending_[pendingAt_++]);
     }
-    int c = in_ ? in_->sbumpc() : std::char_traits<char>::eof();
-    if (c != std::char_traits<char>::eof())
-        ++bytesRead_;
     return c;
 }
 
-int CsvReader::peek() {
-    if (pendingAt_ < pending_.size())
-        return static_cast<unsigned char>(pending_[pendingAt_]);
-    return in_ ? in_->sgetc() : std::char_traits<char>::eof();
+void CsvReader::appendPlain(std::string& field) {
+    while (true) {
+        const size_t from = at_;
+        while (at_ < buffer_.size()) {
+            const char c = buffer_[at_];
+            if (c == separator_ || c == '\n' || c == '\r' || c == '"')
+                break;
+            ++at_;
+        }
+        field.append(buffer_, from, at_ - from);
+        bytesRead_ += static_cast<int64_t>(at_ - from);
+        if (at_ < buffer_.size() || !refill())
+            return;
+    }
+}
+
+void CsvReader::decideEncoding(const std::string& value) {
+    bool utf8 = firstBadUtf8(value) == std::string::npos;
+    if (utf8 && in_)
+        utf8 = restIsUtf8(std::string_view(buffer_).substr(at_), *in_).value_or(true);
+    encoding_ = utf8 ? CsvEncoding::Utf8 : CsvEncoding::Cp1252;
 }
 
 void CsvReader::checkBytes(std::string& value, int64_t line, int32_t column, CsvRecord& record) {
@@ -156,7 +207,14 @@ void CsvReader::checkBytes(std::string& value, int64_t line, int32_t column, Csv
         problems_.push_back({line + linesBefore(value, nul), column,
                              "byte nulo (0x00) no valor; o arquivo não é um texto CSV"});
         record.bad = true;
-    } else if (encoding_ == CsvEncoding::Cp1252) {
+        return;
+    }
+    // ASCII reads the same in either encoding.
+    if (firstNonAscii(value) == value.size())
+        return;
+    if (encoding_ == CsvEncoding::Detect)
+        decideEncoding(value);
+    if (encoding_ == CsvEncoding::Cp1252) {
         value = utf8FromCp1252(value);
     } else if (size_t bad = firstBadUtf8(value); bad != std::string::npos) {
         problems_.push_back({line + linesBefore(value, bad), column,
@@ -165,19 +223,40 @@ void CsvReader::checkBytes(std::string& value, int64_t line, int32_t column, Csv
     }
 }
 
+namespace {
+
+// The record's count-th field, emptied: the strings of earlier records are used again.
+std::string& emptyField(CsvRecord& record, size_t count) {
+    if (count == record.fields.size())
+        record.fields.emplace_back();
+    record.fields[count].clear();
+    return record.fields[count];
+}
+
+}  // namespace
+
 bool CsvReader::next(CsvRecord& record) {
     constexpr int kEof = std::char_traits<char>::eof();
     while (!stopped_ && peek() != kEof) {
         record.line = line_;
-        record.fields.clear();
         record.quoted.clear();
         record.bad = false;
-        std::string field;
+        size_t count = 0;  // the record's fields so far
+        // Fields are read into the record's strings; on a problem that stops the reading, the
+        // record holds the fields read before it.
+        const auto stop = [&] {
+            record.fields.resize(count);
+            stopped_ = true;
+            return false;
+        };
+        std::string* field = &emptyField(record, count);
         bool quoted = false;
         int64_t fieldLine = line_;
         while (true) {
+            if (!quoted)
+                appendPlain(*field);
             int c = peek();
-            if (c == '"' && field.empty() && !quoted) {
+            if (c == '"' && field->empty() && !quoted) {
                 quoted = true;
                 get();
                 bool closed = false;
@@ -185,7 +264,7 @@ bool CsvReader::next(CsvRecord& record) {
                     if (c == '"') {
                         if (peek() == '"') {
                             get();
-                            field += '"';
+                            *field += '"';
                             continue;
                         }
                         closed = true;
@@ -193,32 +272,29 @@ bool CsvReader::next(CsvRecord& record) {
                     }
                     if (c == '\n')
                         ++line_;
-                    field += static_cast<char>(c);
+                    *field += static_cast<char>(c);
                 }
-                int32_t column = static_cast<int32_t>(record.fields.size() + 1);
+                int32_t column = static_cast<int32_t>(count + 1);
                 if (!closed) {
                     problems_.push_back({record.line, column, "aspas abertas e não fechadas"});
-                    stopped_ = true;
-                    return false;
+                    return stop();
                 }
                 c = peek();
                 if (c != kEof && c != separator_ && c != '\n' && c != '\r') {
                     problems_.push_back({line_, column, "texto depois das aspas de fechamento"});
-                    stopped_ = true;
-                    return false;
+                    return stop();
                 }
                 continue;
             }
             if (c == kEof || c == separator_ || c == '\n' || c == '\r') {
-                checkBytes(field, fieldLine, static_cast<int32_t>(record.fields.size() + 1),
-                           record);
-                record.fields.push_back(std::move(field));
+                checkBytes(*field, fieldLine, static_cast<int32_t>(count + 1), record);
+                ++count;
                 record.quoted.push_back(quoted);
-                field.clear();
                 quoted = false;
                 fieldLine = line_;
                 if (c == separator_) {
                     get();
+                    field = &emptyField(record, count);
                     continue;
                 }
                 if (c == '\r') {
@@ -232,15 +308,15 @@ bool CsvReader::next(CsvRecord& record) {
                 break;
             }
             if (c == '"') {
-                problems_.push_back({line_, static_cast<int32_t>(record.fields.size() + 1),
+                problems_.push_back({line_, static_cast<int32_t>(count + 1),
                                      "aspas no meio de um valor sem aspas"});
-                stopped_ = true;
-                return false;
+                return stop();
             }
-            field += static_cast<char>(get());
+            *field += static_cast<char>(get());
         }
+        record.fields.resize(count);
         // A blank line carries no record.
-        if (!(record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0]))
+        if (!(count == 1 && record.fields[0].empty() && !record.quoted[0]))
             return true;
     }
     return false;

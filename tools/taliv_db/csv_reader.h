@@ -37,7 +37,8 @@ class CsvReader {
   public:
     // Problems found while reading are appended to `problems`. An encoding left to detect is
     // decided on the whole file when the stream can seek back (a file), else on its first
-    // 64 KiB (a pipe): a later byte that is not UTF-8 is then reported.
+    // 64 KiB (a pipe): a later byte that is not UTF-8 is then reported. On a file the rest is
+    // read ahead for it only at the first value that is not ASCII (both read ASCII alike).
     CsvReader(std::istream& in, std::vector<CsvProblem>& problems, CsvDialect dialect = {});
 
     // The next record, blank lines skipped. False at the end of the file, and after a problem
@@ -48,18 +49,26 @@ class CsvReader {
 
     int64_t bytesRead() const { return bytesRead_; }
     char separator() const { return separator_; }
+    // Detect while every value read of a file to detect was ASCII.
     CsvEncoding encoding() const { return encoding_; }
 
   private:
     int get();
     int peek();
-    // Reads ahead into pending_ up to `bytes` in all, and on to the end of the first line.
+    // Reads ahead into buffer_ up to `bytes` in all, and on to the end of the first line.
     void readAhead(size_t bytes);
+    // The next bytes of the stream into buffer_; false at its end.
+    bool refill();
+    // Appends to `field` the bytes up to the next separator, line end, quote or the end.
+    void appendPlain(std::string& field);
+    // An encoding left to detect, at the first value that is not ASCII (everything before it
+    // was): UTF-8 when the value and the rest of the file are.
+    void decideEncoding(const std::string& value);
     void checkBytes(std::string& value, int64_t line, int32_t column, CsvRecord& record);
 
     std::streambuf* in_;
-    std::string pending_;  // bytes read ahead (the header line, the start for detection)
-    size_t pendingAt_ = 0;
+    std::string buffer_;  // bytes read and not yet taken (first the header line, read ahead)
+    size_t at_ = 0;
     std::vector<CsvProblem>& problems_;
     char separator_ = ',';
     CsvEncoding encoding_ = CsvEncoding::Utf8;

@@ -19,6 +19,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace taliv::dao {
+class ActionStatement;
+}
+
 namespace taliv::dao::detail {
 
 class SqliteRowSource;
@@ -57,6 +61,9 @@ class Connection {
     // recordset outliving Close holds no lock on the file.
     void track(SqliteRowSource* source) { sources_.insert(source); }
     void untrack(SqliteRowSource* source) { sources_.erase(source); }
+    // Likewise the prepared action queries (action_statement.h).
+    void track(ActionStatement* action) { actions_.insert(action); }
+    void untrack(ActionStatement* action) { actions_.erase(action); }
     // The prepared reads kept for the next read of the same shape; emptied before closing.
     StatementCache& statements() { return statements_; }
     // The read transaction of the caller's holds (read_hold.h).
@@ -79,6 +86,7 @@ class Connection {
     bool readOnly_;
     std::shared_ptr<PassThroughTransport> transport_;
     std::set<SqliteRowSource*> sources_;
+    std::set<ActionStatement*> actions_;
     StatementCache statements_;
     mutable ReadSnapshot snapshot_;
     mutable int engineStatements_ = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "db/engine/action_statement.h"
 #include "db/engine/detail/connection.h"
 #include "db/engine/pass_through.h"
 #include "db/engine/recordset.h"
@@ -17,6 +18,11 @@ std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connect
 
 // An action query; returns the rows it touched. A SELECT raises 3065.
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source);
+
+// An INSERT, UPDATE or DELETE with `?` placeholders, prepared for many runs; a SELECT raises 3065,
+// any other statement 3219, a failure to prepare what Execute raises for the same text.
+std::unique_ptr<ActionStatement> prepareAction(const std::shared_ptr<Connection>& connection,
+                                               const std::string& jetSql, const char* source);
 
 // Sends the batch through the database's transport; failures raise 3146 or 3151 after the
 // driver's entries.
