@@ -17,7 +17,7 @@
 namespace taliv::tools {
 
 const char* const kReportUsage =
-    "not-found [--since 7d|DATA] [--terminal ENDEREÇO] [--csv] [--excel]\n"
+    "not-found [--since 7d|DATA] [--terminal ENDEREÇO|NOME] [--csv] [--excel]\n"
     "  taliv-db report scans [--since 7d|DATA] [--by hour|day|terminal] [--csv] [--excel]\n"
     "  taliv-db report terminals [--since 7d|DATA] [--csv] [--excel]";
 const char* const kReportSummary =
