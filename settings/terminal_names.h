@@ -23,6 +23,8 @@ class TerminalNames {
     std::optional<std::string> addressOf(const std::string& name) const;
 
     void set(const std::string& address, const std::string& name) { names_[address] = name; }
+    // Every address given a name, with its name, in address order.
+    const std::map<std::string, std::string>& all() const { return names_; }
     bool empty() const { return names_.empty(); }
     std::size_t size() const { return names_.size(); }
 

@@ -1,6 +1,7 @@
 #include "web/status_metrics.h"
 
 #include <cstdio>
+#include <set>
 
 namespace taliv::web {
 namespace {
@@ -48,10 +49,14 @@ std::string prometheusText(const StatusSnapshot& now, const TerminalNames& names
     sample(out, "taliv_terminals_connected", now.connectedCount());
     family(out, "taliv_terminal_server_up", "gauge", "1 while the terminal server runs.");
     sample(out, "taliv_terminal_server_up", now.linkServerUp ? 1 : 0);
-    // One series per terminal listed since the start: as many as the board remembers (1024).
+    // One series per terminal listed since the start: as many as the board remembers (1024);
+    // and one for each terminal the store named that has not been listed since the start, down
+    // (it was expected and is not there: a terminal off while the console restarted).
     std::string terminalUp;
     std::string lastSeen;
+    std::set<std::string> listed;
     for (const TerminalStatus& t : now.terminals) {
+        listed.insert(t.address);
         const std::string labels = "{terminal=\"" + labelValue(names.shown(t.address)) +
                                    "\",address=\"" + labelValue(t.address) + "\"}";
         terminalUp += "taliv_terminal_up" + labels + (t.connected ? " 1\n" : " 0\n");
@@ -60,8 +65,15 @@ std::string prometheusText(const StatusSnapshot& now, const TerminalNames& names
                         seconds(*t.lastSeen) + "\n";
         }
     }
+    for (const auto& [address, name] : names.all()) {
+        if (!listed.count(address)) {
+            terminalUp += "taliv_terminal_up{terminal=\"" + labelValue(name) + "\",address=\"" +
+                          labelValue(address) + "\"} 0\n";
+        }
+    }
     family(out, "taliv_terminal_up", "gauge",
-           "1 while the terminal is connected, 0 once it left; by name and address.");
+           "1 while the terminal is connected, 0 once it left or, named, while not yet seen; by "
+           "name and address.");
     out += terminalUp;
     family(out, "taliv_terminal_last_seen_timestamp_seconds", "gauge",
            "When the roster last listed the terminal, in seconds since the epoch.");

@@ -24,11 +24,13 @@ TEST(StatusTexts, EachTerminalIsASeriesLabelledByItsNameEscaped) {
     TerminalNames names;
     names.set("10.0.0.1", "Corredor 3");
     names.set("10.0.0.2", "Caixa \"A\" \\ 2");
+    names.set("10.0.0.9", "Açougue");  // named, not seen since the start
     const std::string text = prometheusText(board.snapshot(), names, RecentScanCounts{40, 10});
     for (const char* line : {
              "taliv_terminal_up{terminal=\"Corredor 3\",address=\"10.0.0.1\"} 1\n",
              "taliv_terminal_up{terminal=\"Caixa \\\"A\\\" \\\\ 2\",address=\"10.0.0.2\"} 0\n",
              "taliv_terminal_up{terminal=\"10.0.0.3\",address=\"10.0.0.3\"} 1\n",
+             "taliv_terminal_up{terminal=\"Açougue\",address=\"10.0.0.9\"} 0\n",
              "taliv_terminal_last_seen_timestamp_seconds{terminal=\"Corredor 3\","
              "address=\"10.0.0.1\"} 1772366490.000\n",
              "taliv_terminal_last_seen_timestamp_seconds{terminal=\"Caixa \\\"A\\\" \\\\ 2\","
@@ -38,6 +40,9 @@ TEST(StatusTexts, EachTerminalIsASeriesLabelledByItsNameEscaped) {
              "taliv_journal_hour_not_found_ratio 0.2500\n",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // Never seen, it has no time it was last seen.
+    EXPECT_EQ(text.find("last_seen_timestamp_seconds{terminal=\"Açougue\""), std::string::npos)
+        << text;
     EXPECT_EQ(labelValue("a\nb"), "a\\nb");
     // Without a journal its metrics are left out rather than shown as zero.
     EXPECT_EQ(prometheusText(board.snapshot(), names).find("taliv_journal_hour"),
