@@ -24,6 +24,11 @@ std::string seconds(TimePoint at) {
     return text;
 }
 
+// A terminal's series labels: its name (or address) and its address.
+std::string terminalLabels(const std::string& name, const std::string& address) {
+    return "{terminal=\"" + labelValue(name) + "\",address=\"" + labelValue(address) + "\"}";
+}
+
 }  // namespace
 
 std::string labelValue(const std::string& text) {
@@ -57,8 +62,7 @@ std::string prometheusText(const StatusSnapshot& now, const TerminalNames& names
     std::set<std::string> listed;
     for (const TerminalStatus& t : now.terminals) {
         listed.insert(t.address);
-        const std::string labels = "{terminal=\"" + labelValue(names.shown(t.address)) +
-                                   "\",address=\"" + labelValue(t.address) + "\"}";
+        const std::string labels = terminalLabels(names.shown(t.address), t.address);
         terminalUp += "taliv_terminal_up" + labels + (t.connected ? " 1\n" : " 0\n");
         if (t.lastSeen) {
             lastSeen += "taliv_terminal_last_seen_timestamp_seconds" + labels + " " +
@@ -67,8 +71,7 @@ std::string prometheusText(const StatusSnapshot& now, const TerminalNames& names
     }
     for (const auto& [address, name] : names.all()) {
         if (!listed.count(address)) {
-            terminalUp += "taliv_terminal_up{terminal=\"" + labelValue(name) + "\",address=\"" +
-                          labelValue(address) + "\"} 0\n";
+            terminalUp += "taliv_terminal_up" + terminalLabels(name, address) + " 0\n";
         }
     }
     family(out, "taliv_terminal_up", "gauge",

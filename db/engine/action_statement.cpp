@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/engine/detail/connection.h"
+#include "db/engine/detail/statements.h"
 #include "db/engine/error_numbers.h"
 
 namespace taliv::dao {
@@ -53,26 +54,7 @@ int32_t ActionStatement::Run() {
     connection_->snapshot().end(db);  // a write never runs on an old snapshot
     connection_->recordsAffected = 0;
     const int64_t before = sqlite3_total_changes64(db);
-    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt_.get())) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        // As Execute: a statement refused at its commit (the file busy) leaves its implicit
-        // transaction open, holding the file; the run failed, so it is undone at once. Inside
-        // the caller's transaction SQLite undid this run's changes alone.
-        if (ownTransaction && sqlite3_get_autocommit(db) == 0) {
-            sqlite3_reset(stmt_.get());
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        try {
-            connection_->raiseSqlite(rc, sql_, kSource);
-        } catch (...) {
-            sqlite3_reset(stmt_.get());  // its message read first; ready for the next run
-            throw;
-        }
-    }
-    sqlite3_reset(stmt_.get());
+    detail::runWrite(*connection_, stmt_.get(), sqlite3_get_autocommit(db) != 0, sql_, kSource);
     connection_->recordsAffected = static_cast<int32_t>(sqlite3_total_changes64(db) - before);
     return connection_->recordsAffected;
 }

@@ -163,6 +163,31 @@ std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connect
     }
 }
 
+void runWrite(Connection& connection, sqlite3_stmt* stmt, bool ownTransaction,
+              const std::string& sql, const char* source) {
+    sqlite3* db = connection.db(source);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt);
+        return;
+    }
+    // A statement refused at its commit (the file busy) leaves its implicit transaction open,
+    // holding the file; the command failed, so it is undone at once. Inside the caller's
+    // transaction SQLite undid this statement's changes alone.
+    if (ownTransaction && sqlite3_get_autocommit(db) == 0) {
+        sqlite3_reset(stmt);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    try {
+        connection.raiseSqlite(rc, sql, source);
+    } catch (...) {
+        sqlite3_reset(stmt);  // its message read first; ready for another run
+        throw;
+    }
+}
+
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source) {
     connection.snapshot().end(connection.db(source));  // a write never runs on an old snapshot
     std::string sql = translateJetSql(jetSql);
@@ -190,20 +215,9 @@ int32_t executeAction(Connection& connection, const std::string& jetSql, const c
     if (tableChange)
         sizeRules.emplace(connection, source);
     schemaChange.beforeRun(source);
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        // A statement refused at its commit (the file busy) leaves its implicit transaction
-        // open, holding the file; the command failed, so it is undone at once.
-        // A table change's savepoint is taken back once the failure is raised (its message
-        // read first).
-        if (ownTransaction && !sizeRules && sqlite3_get_autocommit(db) == 0) {
-            stmt.reset();
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        connection.raiseSqlite(rc, sql, source);
-    }
+    // A table change's savepoint is taken back once the failure is raised (its message read
+    // first), not here.
+    runWrite(connection, stmt.get(), ownTransaction && !sizeRules, sql, source);
     schemaChange.afterRun(source);
     stmt.reset();
     if (sizeRules)

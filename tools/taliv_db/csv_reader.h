@@ -49,8 +49,6 @@ class CsvReader {
 
     int64_t bytesRead() const { return bytesRead_; }
     char separator() const { return separator_; }
-    // Detect while every value read of a file to detect was ASCII.
-    CsvEncoding encoding() const { return encoding_; }
 
   private:
     int get();

@@ -16,6 +16,12 @@ namespace taliv::dao::detail {
 std::unique_ptr<Recordset> openSelect(const std::shared_ptr<Connection>& connection,
                                       const std::string& jetSql, int32_t type, const char* source);
 
+// Steps a prepared write to its end and resets it. A failure raises the engine's error; when
+// the statement ran in its own transaction (`ownTransaction`: none was open before it) and a
+// refusal at its commit left that transaction open, holding the file, it is undone first.
+void runWrite(Connection& connection, sqlite3_stmt* stmt, bool ownTransaction,
+              const std::string& sql, const char* source);
+
 // An action query; returns the rows it touched. A SELECT raises 3065.
 int32_t executeAction(Connection& connection, const std::string& jetSql, const char* source);
 
